@@ -1,0 +1,46 @@
+#pragma once
+// Immediate-mode drawing and controls, called from GUI passes. Drawing happens on Repaint events only;
+// controls also look at input events. Coordinates are pixels relative to the innermost group.
+#include <string>
+
+#include "platform/Image.h"
+#include "platform/TextStyle.h"
+#include "platform/Types.h"
+
+namespace lantai {
+
+enum class ScaleMode { StretchToFill, ScaleToFit, ScaleAndCrop };
+
+class Canvas;  // platform/render
+
+class ImmediateGui {
+ public:
+  // Multiplies every image and text drawn (the GUI tint).
+  static Color& color();
+  // Multiplies the background images of boxes and buttons.
+  static Color& backgroundColor();
+
+  // A group translates its contents to the rectangle's top-left and clips them to it.
+  static void beginGroup(const Rect& r);
+  static void endGroup();
+
+  static void label(const Rect& r, const std::string& text, const TextStyle& style);
+  // A label with the style's background image drawn behind the text.
+  static void box(const Rect& r, const std::string& text, const TextStyle& style);
+  // True in the event in which it is clicked: the release over the control whose press began on it.
+  // Controls are identified by call order within a pass. Hover state draws while the pointer is over it.
+  static bool button(const Rect& r, const std::string& text, const TextStyle& style);
+  static void drawTexture(const Rect& r, const Image& image, ScaleMode mode = ScaleMode::StretchToFill);
+
+  static const Image& whiteTexture();
+  // The skin's label style (used for plain captions such as the frame-rate overlay).
+  static TextStyle& defaultLabelStyle();
+
+  // The runtime binds the canvas and resets tint, colours and the group stack at each pass.
+  static void bindCanvas(Canvas* canvas);
+  static Canvas* canvas();
+  static void beginPass();
+  static void endPass();
+};
+
+}  // namespace lantai
