@@ -3,6 +3,8 @@
 // GUI events carry top-left positions; the platform pointer position (Input::mousePosition) has its
 // origin at the bottom-left, y up. A drag's delta is in the platform convention (y up), so
 // `offset - delta.y` makes a list follow the finger.
+#include <set>
+
 #include "platform/Types.h"
 
 namespace lantai {
@@ -31,6 +33,18 @@ class Input {
   static bool getMouseButtonUp(int button);    // went up this frame
   static bool getKeyDown(KeyCode key);         // went down this frame
   static bool getKey(KeyCode key);             // held
+
+  // Runtime side: the state for the frame about to run.
+  struct FrameState {
+    Vec2 mousePosition;  // bottom-left origin
+    bool buttonHeld[3] = {false, false, false};
+    bool buttonDown[3] = {false, false, false};
+    bool buttonUp[3] = {false, false, false};
+    std::set<KeyCode> keysDown;
+    std::set<KeyCode> keysHeld;
+  };
+  static void setFrameState(const FrameState& state);
+  static const FrameState& frameState();
 };
 
 }  // namespace lantai
