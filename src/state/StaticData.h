@@ -1,0 +1,106 @@
+#pragma once
+// Every piece of state that outlives a screen, its persistence in the settings store, the Chinese text
+// services, and the book cipher and digests. One static class; its members are defined per concern:
+// StaticData.cpp (store), TextServices.cpp (tables and conversion), Cipher.cpp (cipher and digests);
+// loadBookChapterIndexs lives in content/, the advertising forwards in shell/.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Files.h"
+#include "state/BookEntry.h"
+#include "state/BookStoreState.h"
+
+namespace lantai {
+
+class BookStore;
+
+class StaticData {
+ public:
+  // Declaration order and defaults are those of the data model.
+  inline static BookStore* store = nullptr;
+  inline static BookStoreState storeSate = BookStoreState::Books;
+  inline static int32_t pageIndex = 0;
+  inline static int32_t chapterIndex = 0;
+  inline static int32_t chapterCount = 100;
+  inline static int32_t fontSize = 30;
+  inline static int32_t brightness = 8;
+  inline static int32_t scheme = 0;
+  inline static float sideSpace = 0;
+  inline static float lineSpace = 0;
+  inline static bool darkMode = false;
+  inline static bool firstRead = false;
+  inline static bool adDisplayed = false;
+  inline static std::string bookName = "jpmch";
+  inline static std::string lastBook = "jpmch";
+  inline static std::shared_ptr<BookEntry> bookItem;
+  inline static std::string policy;
+  inline static std::vector<std::string> chapters;
+  // Traditional to Simplified, one character to one (BMP code points, or whole code points beyond it).
+  inline static std::unordered_map<char32_t, char32_t> cnCharTable;
+  inline static std::map<std::string, std::string> lanTable;
+  inline static std::vector<std::string> filters;
+  // Least recent first, most recent last.
+  inline static std::vector<std::string> readedBooks;
+  inline static bool bannerGoogleReady = false;
+  inline static bool interstitialGoogleReady = false;
+  inline static bool interstitialGoogleShowing = false;
+  inline static std::string encryptMark = "@vexlorn";
+  inline static std::string storeString;
+  inline static std::string internalBooks = "jpmch;jpm;fsyy;jhy;rlws;lzzy1;lzzy2;lzzy3;lzzy4;sgyy";
+  inline static std::string booksPath;
+  inline static std::string booksTpPath;
+  inline static std::string booksExPath;
+  inline static std::optional<std::string> booksExListFile;  // none while there is no downloaded catalogue
+
+  // Read-only properties.
+  static bool fullscreenAdsShowing() { return interstitialGoogleShowing; }
+  static bool isDebug();
+  // The device language, read anew at every use ("ChineseSimplified" for Simplified Chinese).
+  static std::string systemLanguage();
+
+  // Store (StaticData.cpp).
+  static void loadConfig();
+  static void saveConfig();
+  static void loadBookConfig();
+  static void saveBookConfig();
+  static bool isInternalBook(const std::string& key);
+  static void clearBookCache();
+  static void clearBookConfig();
+  static void DrawDebugItems();
+  static void loadPolicy();
+
+  // Advertising forwards (defined in shell/).
+  static void showBannerAds();
+  static void hideBannerAds();
+  static void showFullscreenAds();
+
+  // Chapter list of bookItem into chapters and chapterCount (defined in content/).
+  static void loadBookChapterIndexs();
+
+  // Text services (TextServices.cpp).
+  static void loadCharTable();
+  static void loadLanTable();
+  static std::string chineseSimplifiedString(const std::string& str);
+  static std::string localString(const std::string& str);
+  static std::string numToCharacter(int num);
+
+  // Book cipher and digests (Cipher.cpp). An empty key selects storeString. The byte forms never raise:
+  // on any failure they return their input. The string form of DecryptDES raises DataError for text that
+  // is not Base64.
+  static std::string EncryptDES(const std::string& encryptString, const std::string& encryptKey = "");
+  static std::string DecryptDES(const std::string& decryptString, const std::string& encryptKey = "");
+  static Bytes EncryptDES(const Bytes& data, const std::string& str = "");
+  static Bytes DecryptDES(const Bytes& data, const std::string& str = "");
+  // Lowercase hex of each digest byte without leading zeros (16 to 32 characters).
+  static std::string md5Encode(const Bytes& data);
+  static std::string md5Encode(const std::string& str);
+  // Raises FileError when the file cannot be read.
+  static std::string md5File(const std::string& path);
+};
+
+}  // namespace lantai
