@@ -25,17 +25,24 @@ class Json {
   Json(int v) : mValue(Integer{v}) {}
   Json(int64_t v) : mValue(Integer{v}) {}
   Json(double v) : mValue(v) {}
-  Json(float v) : mValue(static_cast<double>(v)) {}
+  Json(float v) : mValue(Float{v}) {}
   Json(const char* v) : mValue(std::string(v)) {}
   Json(std::string v) : mValue(std::move(v)) {}
   Json(Array v);
   Json(Object v);
+  Json(const Json& other);
+  Json& operator=(const Json& other);
+  Json(Json&&) noexcept = default;
+  Json& operator=(Json&&) noexcept = default;
   static Json array() { return Json(Array{}); }
   static Json object() { return Json(Object{}); }
 
   bool isNull() const { return std::holds_alternative<std::monostate>(mValue); }
   bool isBool() const { return std::holds_alternative<bool>(mValue); }
-  bool isNumber() const { return std::holds_alternative<double>(mValue) || std::holds_alternative<Integer>(mValue); }
+  bool isNumber() const {
+    return std::holds_alternative<double>(mValue) || std::holds_alternative<Integer>(mValue) ||
+           std::holds_alternative<Float>(mValue);
+  }
   bool isString() const { return std::holds_alternative<std::string>(mValue); }
   bool isArray() const;
   bool isObject() const;
@@ -59,7 +66,13 @@ class Json {
   struct Integer {
     int64_t v;
   };
-  std::variant<std::monostate, bool, Integer, double, std::string, std::shared_ptr<Array>, std::shared_ptr<Object>>
+  // Kept apart from doubles so that a float is written in its own shortest form (0.1f as 0.1).
+  struct Float {
+    float v;
+  };
+  static void write(const Json& value, std::string& out);
+  std::variant<std::monostate, bool, Integer, double, Float, std::string, std::shared_ptr<Array>,
+               std::shared_ptr<Object>>
       mValue;
 };
 
