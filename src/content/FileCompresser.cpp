@@ -1,0 +1,320 @@
+#include "content/FileCompresser.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "platform/AppConfig.h"
+#include "platform/DataServices.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace lantai {
+namespace {
+
+[[noreturn]] void bad(const std::string& what) { throw ArchiveError("bad archive: " + what); }
+
+// Smallest encodings: a string is at least its one-byte prefix; a file row adds two 64-bit numbers.
+constexpr size_t kMinFolderRow = 1;
+constexpr size_t kMinFileRow = 1 + 8 + 8;
+
+int32_t readCount(BinaryReader& br, size_t minRow, const char* what) {
+  const int32_t n = br.readInt32();
+  if (n < 0) bad(std::string("negative ") + what + " count " + std::to_string(n));
+  if (static_cast<uint64_t>(n) * minRow > br.remaining())
+    bad(std::string(what) + " count " + std::to_string(n) + " does not fit in the stream");
+  return n;
+}
+
+void checkSpan(const BinaryReader& br, const std::string& path, int64_t offset, int64_t length) {
+  if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > br.size() ||
+      static_cast<uint64_t>(length) > br.size() - static_cast<uint64_t>(offset))
+    bad("entry " + path + " (offset " + std::to_string(offset) + ", length " + std::to_string(length) +
+        ") lies outside the " + std::to_string(br.size()) + "-byte stream");
+}
+
+std::string errnoText(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// True when every existing component of root/rel is a real folder (no symbolic link), so that writing
+// there stays inside root.
+bool staysInside(const fs::path& root, const std::string& rel) {
+  fs::path cur = root;
+  size_t start = 0;
+  while (start <= rel.size()) {
+    const size_t slash = rel.find('/', start);
+    const std::string seg = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    cur /= seg;
+    std::error_code ec;
+    const auto st = fs::symlink_status(cur, ec);
+    if (ec || st.type() == fs::file_type::not_found) return true;  // nothing below exists yet
+    if (st.type() == fs::file_type::symlink) return false;
+    if (slash == std::string::npos) return true;
+    if (st.type() != fs::file_type::directory) return false;  // a file where a folder must go
+    start = slash + 1;
+  }
+  return true;
+}
+
+// Replaces any file of that name and writes length bytes in pieces of at most 2048, refusing to follow a
+// link planted at the path.
+void writeEntryFile(const std::string& target, const uint8_t* data, uint64_t length) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw ArchiveError("cannot unpack " + target + ": a folder of that name exists");
+    if (::unlink(target.c_str()) != 0) throw FileError(errnoText("cannot replace", target));
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw FileError(errnoText("cannot create", target));
+  uint64_t done = 0;
+  while (done < length) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(length - done, FileCompresser::kPieceSize));
+    const ssize_t n = ::write(fd, data + done, piece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string msg = errnoText("cannot write", target);
+      ::close(fd);
+      throw FileError(msg);
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  if (::close(fd) != 0) throw FileError(errnoText("cannot write", target));
+}
+
+std::vector<std::string> sortedNames(std::vector<std::string> names) {
+  // Byte order, so the same folder always packs to the same archive.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bytes gzipOut(const Bytes& stream) { return gzip::compress(stream.data(), stream.size(), 9); }
+
+}  // namespace
+
+uint64_t FileCompresser::sizeLimit() {
+  const auto v = AppConfig::find("archiveSizeLimit");
+  if (!v || v->empty()) return kDefaultSizeLimit;
+  try {
+    size_t used = 0;
+    const unsigned long long n = std::stoull(*v, &used);
+    if (used == v->size() && n > 0) return n;
+  } catch (const std::exception&) {
+  }
+  Log::error("archiveSizeLimit {0} is not a byte count; using {1}", *v, kDefaultSizeLimit);
+  return kDefaultSizeLimit;
+}
+
+Bytes FileCompresser::decompressStream(const Bytes& indata) { return gzip::decompress(indata, sizeLimit()); }
+
+Bytes FileCompresser::decompressFile(const std::string& inpath) {
+  const int fd = ::open(inpath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(errnoText("cannot open", inpath));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto read = [&](uint8_t* buf, size_t n) -> size_t {
+    for (;;) {
+      const ssize_t r = ::read(fd, buf, n);
+      if (r >= 0) return static_cast<size_t>(r);
+      if (errno != EINTR) throw FileError(errnoText("cannot read", inpath));
+    }
+  };
+  return gzip::decompressStream(read, kPieceSize, sizeLimit());
+}
+
+ArchiveIndex FileCompresser::readIndex(BinaryReader& br) {
+  ArchiveIndex index;
+  const int32_t folderCount = readCount(br, kMinFolderRow, "folder");
+  index.folders.reserve(static_cast<size_t>(folderCount));
+  for (int32_t i = 0; i < folderCount; ++i) index.folders.push_back(br.readString());
+  const int32_t fileCount = readCount(br, kMinFileRow, "file");
+  index.files.reserve(static_cast<size_t>(fileCount));
+  for (int32_t i = 0; i < fileCount; ++i) {
+    ArchiveEntry e;
+    e.path = br.readString();
+    e.offset = br.readInt64();
+    e.length = br.readInt64();
+    checkSpan(br, e.path, e.offset, e.length);
+    index.files.push_back(std::move(e));
+  }
+  return index;
+}
+
+std::optional<Bytes> FileCompresser::DecompressOneFile(BinaryReader& br, const std::string& path) {
+  const int32_t folderCount = readCount(br, kMinFolderRow, "folder");
+  for (int32_t i = 0; i < folderCount; ++i) br.readStringView();
+  const int32_t fileCount = readCount(br, kMinFileRow, "file");
+  for (int32_t i = 0; i < fileCount; ++i) {
+    const std::string_view name = br.readStringView();
+    const int64_t offset = br.readInt64();
+    const int64_t length = br.readInt64();
+    checkSpan(br, std::string(name), offset, length);
+    if (name == path) {
+      br.seek(static_cast<uint64_t>(offset));
+      const uint8_t* p = br.readBytes(static_cast<uint64_t>(length));
+      return Bytes(p, p + length);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Bytes> FileCompresser::Decompress(const Bytes& indata, const std::string& path) {
+  const Bytes stream = decompressStream(indata);
+  BinaryReader br(stream);
+  return DecompressOneFile(br, path);
+}
+
+std::optional<Bytes> FileCompresser::Decompress(const std::string& inpath, const std::string& path) {
+  const Bytes stream = decompressFile(inpath);
+  BinaryReader br(stream);
+  return DecompressOneFile(br, path);
+}
+
+std::string FileCompresser::unsafePathReason(const std::string& path) {
+  if (path.empty()) return "an empty path";
+  if (path.front() == '/') return "an absolute path";
+  if (path.find('\\') != std::string::npos) return "a backslash";
+  if (path.find('\0') != std::string::npos) return "a NUL byte";
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const std::string_view seg =
+        std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (seg.empty()) return "an empty segment";
+    if (seg == "..") return "a \"..\" segment";
+    if (seg == ".") return "a \".\" segment";
+    if (slash == std::string::npos) return {};
+    start = slash + 1;
+  }
+}
+
+void FileCompresser::DecompressOneFolder(BinaryReader& br, const std::string& info) {
+  const ArchiveIndex index = readIndex(br);
+
+  // Check everything before the first write, so a refused archive leaves the folder as it was.
+  std::set<std::string> filePaths;
+  std::set<std::string> folderPaths;
+  auto addParents = [&](const std::string& p) {
+    for (size_t s = p.find('/'); s != std::string::npos; s = p.find('/', s + 1)) folderPaths.insert(p.substr(0, s));
+  };
+  auto check = [&](const std::string& p) {
+    const std::string why = unsafePathReason(p);
+    if (!why.empty()) throw ArchiveError("archive refused: entry path \"" + p + "\" has " + why);
+  };
+  for (const auto& f : index.folders) {
+    check(f);
+    folderPaths.insert(f);
+    addParents(f);
+  }
+  for (const auto& e : index.files) {
+    check(e.path);
+    filePaths.insert(e.path);
+    addParents(e.path);
+  }
+  for (const auto& p : filePaths)
+    if (folderPaths.count(p)) throw ArchiveError("archive refused: \"" + p + "\" is both a file and a folder");
+
+  files::createDirectories(info);
+  std::error_code ec;
+  const fs::path root = fs::canonical(info, ec);
+  if (ec) throw FileError("cannot open folder " + info + ": " + ec.message());
+  for (const auto& p : folderPaths)
+    if (!staysInside(root, p)) throw ArchiveError("archive refused: \"" + p + "\" would lead outside " + info);
+  for (const auto& p : filePaths)
+    if (!staysInside(root, p)) throw ArchiveError("archive refused: \"" + p + "\" would lead outside " + info);
+
+  for (const auto& f : index.folders) files::createDirectories((root / f).string());
+  for (const auto& e : index.files) {
+    const fs::path target = root / e.path;
+    files::createDirectories(target.parent_path().string());
+    // A link planted between the check and now still must not take the write elsewhere.
+    const fs::path parent = fs::canonical(target.parent_path(), ec);
+    const std::string rootText = root.string() + "/";
+    if (ec || (parent != root && parent.string().rfind(rootText, 0) != 0))
+      throw ArchiveError("archive refused: \"" + e.path + "\" would lead outside " + info);
+    writeEntryFile(target.string(), br.data() + e.offset, static_cast<uint64_t>(e.length));
+  }
+}
+
+void FileCompresser::DecompressAll(const std::string& inpath, const std::string& outpath) {
+  if (!files::isFile(inpath)) {
+    Log::error("can't found : {0}", inpath);
+    return;
+  }
+  const Bytes stream = decompressFile(inpath);
+  BinaryReader br(stream);
+  DecompressOneFolder(br, outpath);
+}
+
+void FileCompresser::FileDatasInFolder(const std::string& path, const std::string& info,
+                                       std::vector<FolderData>& efs, std::vector<FileData>& fds) {
+  const auto fileNames = sortedNames(files::listFiles(info));
+  const auto dirNames = sortedNames(files::listDirectories(info));
+  if (fileNames.empty() && dirNames.empty()) {
+    efs.push_back({path, info});
+    return;
+  }
+  for (const auto& name : fileNames) fds.push_back({path + "/" + name, files::join(info, name), 0});
+  for (const auto& name : dirNames) FileDatasInFolder(path + "/" + name, files::join(info, name), efs, fds);
+}
+
+void FileCompresser::CompressOneFolder(BinaryWriter& bw, const std::string& info) {
+  std::vector<FolderData> efs;
+  std::vector<FileData> fds;
+  // The first segment is the folder's own name, also when it was given as "." or with a trailing "/".
+  const std::string name = files::fileName(fs::absolute(fs::path(info)).lexically_normal().string());
+  FileDatasInFolder(name, info, efs, fds);
+  if (efs.size() > INT32_MAX || fds.size() > INT32_MAX) throw ArchiveError("too many entries in " + info);
+
+  bw.writeInt32(static_cast<int32_t>(efs.size()));
+  for (const auto& f : efs) bw.writeString(f.path);
+  bw.writeInt32(static_cast<int32_t>(fds.size()));
+  for (auto& f : fds) {
+    bw.writeString(f.path);
+    f.offset = static_cast<int64_t>(bw.position());
+    bw.writeInt64(0);
+    bw.writeInt64(0);
+  }
+  for (const auto& f : fds) {
+    const size_t p = bw.size();
+    const Bytes content = files::readBytes(f.info);
+    bw.seek(static_cast<size_t>(f.offset));
+    bw.writeInt64(static_cast<int64_t>(p));
+    bw.writeInt64(static_cast<int64_t>(content.size()));
+    bw.seek(p);
+    bw.writeBytes(content);
+  }
+}
+
+void FileCompresser::CompressOneFile(BinaryWriter& bw, const std::string& info) {
+  const Bytes content = files::readBytes(info);
+  bw.writeInt32(0);
+  bw.writeInt32(1);
+  bw.writeString(files::fileName(info));
+  bw.writeInt64(static_cast<int64_t>(bw.position() + 16));
+  bw.writeInt64(static_cast<int64_t>(content.size()));
+  bw.writeBytes(content);
+}
+
+void FileCompresser::CompressAll(const std::string& inpath, const std::string& outpath) {
+  BinaryWriter bw;
+  if (files::isDirectory(inpath)) {
+    CompressOneFolder(bw, inpath);
+  } else if (files::isFile(inpath)) {
+    CompressOneFile(bw, inpath);
+  } else {
+    Log::error("can't found : {0}", inpath);
+  }
+  files::writeBytes(outpath, gzipOut(bw.data()));
+}
+
+}  // namespace lantai
