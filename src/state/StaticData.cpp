@@ -1,0 +1,148 @@
+// The reading state's persistence: the global keys ("readedBooks", "filters", "policy") and one JSON
+// record per book id in the settings store.
+#include <algorithm>
+
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/ResourceStore.h"
+#include "platform/Runtime.h"
+#include "platform/SettingsStore.h"
+#include "state/JsonLookup.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+
+namespace lantai {
+
+namespace {
+
+constexpr const char* kDefaultInternalBooks = "jpmch;jpm;fsyy;jhy;rlws;lzzy1;lzzy2;lzzy3;lzzy4;sgyy";
+constexpr const char* kFirstBook = "jpmch";
+
+// The string elements of a stored JSON array; anything that is not an array counts as an empty one.
+std::vector<std::string> readStringArray(const std::string& key) {
+  std::vector<std::string> out;
+  const std::string text = SettingsStore::getString(key, "");
+  if (text.empty()) return out;
+  const std::optional<Json> parsed = Json::parse(text);
+  if (!parsed || !parsed->isArray()) return out;
+  for (const Json& e : parsed->asArray())
+    if (e.isString()) out.push_back(e.asString());
+  return out;
+}
+
+std::string stringArrayText(const std::vector<std::string>& list) {
+  Json array = Json::array();
+  for (const std::string& s : list) array.push(Json(s));
+  return array.dump();
+}
+
+std::string trimmed(const std::string& s) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && isSpace(s[b])) ++b;
+  while (e > b && isSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Saves never fail their caller (a reader must still be able to leave its screen); a store that cannot be
+// written is logged.
+void flushStore() {
+  try {
+    SettingsStore::flush();
+  } catch (const std::exception& e) {
+    Log::error("Settings could not be saved : {0}", e.what());
+  }
+}
+
+}  // namespace
+
+bool StaticData::isDebug() { return Runtime::isDevelopmentBuild(); }
+
+void StaticData::loadConfig() {
+  const std::string& data = Runtime::dataPath();
+  booksPath = data + "/books";
+  booksTpPath = data + "/books/temp";
+  booksExPath = data + "/books/external";
+
+  const std::optional<std::string> list = ResourceStore::loadText("books/list");
+  internalBooks = list ? trimmed(*list) : std::string(kDefaultInternalBooks);
+
+  readedBooks = readStringArray("readedBooks");
+  if (readedBooks.empty()) readedBooks.emplace_back(kFirstBook);
+  lastBook = readedBooks.back();
+
+  filters = readStringArray("filters");
+}
+
+void StaticData::saveConfig() {
+  const auto it = std::find(readedBooks.begin(), readedBooks.end(), lastBook);
+  if (it != readedBooks.end()) readedBooks.erase(it);
+  readedBooks.push_back(lastBook);
+
+  SettingsStore::setString("policy", policy);
+  SettingsStore::setString("filters", stringArrayText(filters));
+  SettingsStore::setString("readedBooks", stringArrayText(readedBooks));
+  flushStore();
+}
+
+void StaticData::loadBookConfig() {
+  std::optional<Json> parsed = Json::parse(SettingsStore::getString(bookName, "{}"));
+  const Json record = parsed && parsed->isObject() ? std::move(*parsed) : Json::object();
+
+  pageIndex = JsonLookup::getInt(record, "pageIndex", 0);
+  chapterIndex = JsonLookup::getInt(record, "chapterIndex", 0);
+  fontSize = JsonLookup::getInt(record, "fontSize", Rector::fontSize(32));
+  brightness = JsonLookup::getInt(record, "brightness", 8);
+  darkMode = JsonLookup::getBool(record, "darkMode", false);
+  sideSpace = JsonLookup::getFloat(record, "sideSpace", 0);
+  lineSpace = JsonLookup::getFloat(record, "lineSpace", 0);
+  scheme = JsonLookup::getInt(record, "scheme", 0);
+  if (darkMode) scheme = 1;
+}
+
+void StaticData::saveBookConfig() {
+  Json record = Json::object();
+  record.set("pageIndex", Json(pageIndex));
+  record.set("chapterIndex", Json(chapterIndex));
+  record.set("fontSize", Json(fontSize));
+  record.set("brightness", Json(brightness));
+  record.set("scheme", Json(scheme));
+  record.set("sideSpace", Json(sideSpace));
+  record.set("lineSpace", Json(lineSpace));
+  SettingsStore::setString(bookName, record.dump());
+  flushStore();
+}
+
+bool StaticData::isInternalBook(const std::string& key) {
+  std::string_view rest = internalBooks;
+  while (!rest.empty()) {
+    const size_t sep = rest.find(';');
+    const std::string_view piece = rest.substr(0, sep);
+    if (!piece.empty() && piece == key) return true;
+    if (sep == std::string_view::npos) break;
+    rest.remove_prefix(sep + 1);
+  }
+  return false;
+}
+
+void StaticData::clearBookCache() {
+  // An unset path must not turn into the working folder.
+  if (booksPath.empty()) return;
+  if (files::isDirectory(booksPath)) files::removeAll(booksPath);
+}
+
+void StaticData::clearBookConfig() {
+  SettingsStore::deleteAll();
+  flushStore();
+}
+
+void StaticData::DrawDebugItems() {}
+
+void StaticData::loadPolicy() {
+  policy = SettingsStore::getString("policy", "");
+  firstRead = policy.empty();
+}
+
+}  // namespace lantai
