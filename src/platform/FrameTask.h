@@ -14,9 +14,12 @@
 // ends its tasks. An exception escaping a task is logged at error level with its message and ends that
 // task (an awaiting parent task ends with it).
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace lantai {
 
@@ -46,9 +49,10 @@ class FrameTask {
     return h;
   }
 
-  // Awaiting a nested task (see above).
+  // Awaiting a nested task (see above). The child runs at once (symmetric transfer); its exception, if
+  // any, is rethrown in the parent.
   bool await_ready() const noexcept;
-  void await_suspend(std::coroutine_handle<> parent);
+  std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent);
   void await_resume();
 
  private:
@@ -58,20 +62,21 @@ class FrameTask {
 // What a suspended task waits for; the runner checks it each frame.
 struct WaitCondition {
   enum class Kind { None, NextFrame, Seconds, Request, Operation, Task } kind = Kind::None;
-  double until = 0;  // Seconds: runtime time at which to resume
+  double until = 0;     // Seconds: runtime time at which to resume
+  uint64_t serial = 0;  // the step serial when the wait began: a wait never ends in the same step
   std::shared_ptr<HttpGet> request;
   std::shared_ptr<AsyncOperation> operation;
 };
 
 struct NextFrameAwaiter {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h);
+  void await_suspend(std::coroutine_handle<FrameTask::promise_type> h);
   void await_resume() const noexcept {}
 };
 struct SecondsAwaiter {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h);
+  void await_suspend(std::coroutine_handle<FrameTask::promise_type> h);
   void await_resume() const noexcept {}
 };
 NextFrameAwaiter nextFrame();
@@ -80,13 +85,13 @@ SecondsAwaiter seconds(float s);
 struct RequestAwaiter {
   std::shared_ptr<HttpGet> request;
   bool await_ready() const noexcept;
-  void await_suspend(std::coroutine_handle<> h);
+  void await_suspend(std::coroutine_handle<FrameTask::promise_type> h);
   void await_resume() const noexcept {}
 };
 struct OperationAwaiter {
   std::shared_ptr<AsyncOperation> operation;
   bool await_ready() const noexcept;
-  void await_suspend(std::coroutine_handle<> h);
+  void await_suspend(std::coroutine_handle<FrameTask::promise_type> h);
   void await_resume() const noexcept {}
 };
 RequestAwaiter operator co_await(std::shared_ptr<HttpGet> request);
@@ -98,10 +103,9 @@ OperationAwaiter operator co_await(std::shared_ptr<Op> op) {
 
 struct FrameTask::promise_type {
   WaitCondition wait;
-  std::coroutine_handle<promise_type> child;   // innermost awaited nested task
-  std::coroutine_handle<> parent;              // task awaiting this one
+  std::coroutine_handle<promise_type> child;   // the nested task this one awaits (owned by its frame)
+  std::coroutine_handle<promise_type> parent;  // the task awaiting this one
   std::exception_ptr exception;
-  TaskRunner* runner = nullptr;
 
   FrameTask get_return_object() { return FrameTask(Handle::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }
@@ -118,7 +122,7 @@ struct FrameTask::promise_type {
 // The tasks of one owner.
 class TaskRunner {
  public:
-  TaskRunner() = default;
+  TaskRunner();
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
   ~TaskRunner();  // destroys every task
@@ -129,11 +133,16 @@ class TaskRunner {
   void stop(int id);
   void stopAll();
   size_t count() const;
-  // Resumes every task whose wait is over, in start order (the runtime calls this once per frame).
+  // Resumes every task whose wait is over, in start order (a tool loop may call this directly).
   void step();
+  // One step over several runners: the tasks resume in their global start order (the runtime calls this
+  // once per frame with the runners of the screen's controllers).
+  static void stepAll(const std::vector<TaskRunner*>& runners);
 
  private:
   struct Entry;
+  static void resumeEntry(TaskRunner* runner, int id);
+  void removeFinished();
   std::vector<std::unique_ptr<Entry>> mTasks;
   int mNextId = 1;
 };

@@ -3,6 +3,7 @@
 // peers are verified. Plain http:// is accepted for loopback hosts only, unless allowPlainHttp is set (the
 // content tool reads public pages). An HTTP status of 400 or above is an error, and so is a transfer with no
 // progress for the stall timeout (60 s).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ class HttpGet {
   struct Options {
     bool allowPlainHttp = false;
     double stallTimeoutSeconds = 60;
+    int maxRedirects = 5;                  // each hop is checked by the same rules as the first URL
+    uint64_t maxBodyBytes = 1ull << 30;    // a larger body ends the transfer as an error
   };
   // Starts the request.
   static std::shared_ptr<HttpGet> get(const std::string& url, Options options);

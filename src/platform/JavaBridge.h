@@ -74,6 +74,11 @@ class JavaBridge {
   // What the advertising stand-in recorded, in call order: "name(arg1, arg2, ...)".
   static std::vector<std::string> pluginCalls();
   static void clearPluginCalls();
+  // The result the stand-in's "loadAndShowRewardedAd" reports through "errCode" / "errMessage" (tests).
+  static void setRewardedResult(int errCode, const std::string& errMessage);
+  // The brightness applied to the window by "setAttributes": 0..1, negative while never set. The window
+  // host dims the presented canvas by it.
+  static float windowBrightness();
   // Stops the user-interface thread and forgets every class.
   static void shutdown();
 

@@ -25,6 +25,12 @@ class ResourceStore {
   static Image loadImage(const std::string& path);
   // Releases cached resources nothing refers to; the operation is done at the end of the frame.
   static std::shared_ptr<AsyncOperation> unloadUnused();
+  // Runtime side: finishes the pending unload operations (end of every frame).
+  static void endOfFrame();
+  // Number of cached images (tests).
+  static size_t cachedImageCount();
+  // Forgets the root and the cache (tests).
+  static void reset();
 };
 
 }  // namespace lantai

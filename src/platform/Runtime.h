@@ -10,6 +10,8 @@
 //  6. a finished ScreenSwitch destroys the old screen's controllers (onDestroy) and creates the new ones:
 //     all awake steps, then all start steps.
 // An exception escaping a step or a GUI pass is logged at error level and the app goes on.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 namespace lantai {
 
 class Canvas;
+class ScreenSwitch;
 
 class Controller {
  public:
@@ -56,6 +59,10 @@ class Runtime {
   static void setDataPath(const std::string& path);
   static void setDeviceLanguage(const std::string& name);
   static void setDevelopmentBuild(bool dev);
+  // The headless host makes the real-time clock follow the frame time, so timing on it is repeatable.
+  static void setSimulatedRealtime(bool simulated);
+  // Called at step 5 of every frame with the finished canvas (the window host presents it).
+  static void setPresentHook(std::function<void(Canvas&)> hook);
   // Enters the first screen (a ScreenRegistry name): its controllers are created and started at once.
   static void startFirstScreen(const std::string& name);
   // Runs one frame with the queued input.
@@ -79,6 +86,10 @@ class Runtime {
   static std::string deviceLanguage();  // "ChineseSimplified", "ChineseTraditional", "English", ...
   static const std::string& dataPath();
   static uint64_t frameCount();
+  // The name of the screen shown (empty before the first screen).
+  static const std::string& currentScreen();
+  // ScreenSwitch::load's side: the switch is carried out at the end of the next frame.
+  static void queueScreenSwitch(std::shared_ptr<ScreenSwitch> op);
 
   // Keeps a controller of the current screen alive across every later switch (it stays in screen order
   // before the next screen's controllers).

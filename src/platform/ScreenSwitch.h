@@ -31,8 +31,11 @@ using ScreenFactory = std::function<std::vector<std::unique_ptr<Controller>>()>;
 
 class ScreenRegistry {
  public:
+  // Adds (or replaces) a screen. The first screen added is the one the app opens with.
   static void add(const std::string& name, ScreenFactory factory);
   static bool has(const std::string& name);
+  static std::string first();
+  static std::vector<std::string> names();
   static std::vector<std::unique_ptr<Controller>> make(const std::string& name);
   static void clear();
 };

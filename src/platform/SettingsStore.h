@@ -2,6 +2,7 @@
 // The persistent key-value store: string keys and values in memory, written on flush as one file in the
 // data folder (temporary file, fsync, rename, fsync of the folder). A file that does not parse is moved
 // aside, never deleted, and the store starts empty; the log says so.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,9 @@ class SettingsStore {
   static void flush();
   // Forgets everything in memory and unbinds the file (tests).
   static void reset();
+  // Tests: called during flush at "temp-written" (the temporary file is complete and synced, the rename
+  // has not happened). A hook that throws makes the flush fail there.
+  static void setFlushHook(std::function<void(const std::string& stage)> hook);
 };
 
 }  // namespace lantai

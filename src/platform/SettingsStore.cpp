@@ -1,0 +1,187 @@
+#include "platform/SettingsStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+namespace lantai {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct State {
+  std::string path;
+  std::map<std::string, std::string> values;
+  bool dirty = false;
+  std::function<void(const std::string&)> hook;
+};
+
+State& st() {
+  static State s;
+  return s;
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+std::string timestamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+// Moves an unreadable settings file out of the way, keeping it for inspection.
+void moveAside(const std::string& path) {
+  std::string aside = path + ".corrupt-" + timestamp();
+  for (int n = 1; fs::exists(aside); ++n) aside = path + ".corrupt-" + timestamp() + "-" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  if (ec) {
+    Log::error("Settings file {0} does not parse and cannot be moved aside ({1}); starting empty", path,
+               ec.message());
+    return;
+  }
+  Log::error("Settings file {0} does not parse; moved to {1}, starting empty", path, aside);
+}
+
+// Temporary files of a save that never finished; the real file is intact, so they can go.
+void removeStaleTemps(const std::string& path) {
+  fs::path p(path);
+  std::error_code ec;
+  fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  std::string prefix = p.filename().string() + ".tmp-";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0) fs::remove(it->path(), ec);
+  }
+}
+
+void writeAll(int fd, const std::string& data, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("Cannot write " + path + ": " + errnoText());
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void SettingsStore::open(const std::string& path) {
+  State& s = st();
+  s.path = path;
+  s.values.clear();
+  s.dirty = false;
+  removeStaleTemps(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  if (!in.good() && !in.eof()) {
+    Log::error("Settings file {0} cannot be read; starting empty", path);
+    return;
+  }
+  nlohmann::json doc = nlohmann::json::parse(buf.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    moveAside(path);
+    return;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.value().is_string())
+      s.values[it.key()] = it.value().get<std::string>();
+    else
+      s.values[it.key()] = it.value().dump();
+  }
+}
+
+const std::string& SettingsStore::path() { return st().path; }
+
+std::string SettingsStore::getString(const std::string& key, const std::string& defaultValue) {
+  auto it = st().values.find(key);
+  return it == st().values.end() ? defaultValue : it->second;
+}
+
+bool SettingsStore::hasKey(const std::string& key) { return st().values.count(key) > 0; }
+
+void SettingsStore::setString(const std::string& key, const std::string& value) {
+  st().values[key] = value;
+  st().dirty = true;
+}
+
+void SettingsStore::deleteAll() {
+  st().values.clear();
+  st().dirty = true;
+}
+
+void SettingsStore::flush() {
+  State& s = st();
+  if (s.path.empty()) return;
+  std::error_code ec;
+  if (!s.dirty && fs::exists(s.path, ec)) return;
+
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [k, v] : s.values) doc[k] = v;
+  // Invalid UTF-8 cannot be stored in JSON; it is replaced rather than failing the whole save.
+  std::string text = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text += '\n';
+
+  fs::path target(s.path);
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::create_directories(dir, ec);
+  std::string temp = s.path + ".tmp-" + std::to_string(::getpid());
+
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw FileError("Cannot write " + temp + ": " + errnoText());
+  try {
+    writeAll(fd, text, temp);
+    if (::fsync(fd) != 0) throw FileError("Cannot sync " + temp + ": " + errnoText());
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw FileError("Cannot close " + temp + ": " + errnoText());
+    }
+    fd = -1;
+    if (s.hook) s.hook("temp-written");
+    if (::rename(temp.c_str(), s.path.c_str()) != 0)
+      throw FileError("Cannot replace " + s.path + ": " + errnoText());
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // The rename is durable only once the folder's entry is on disk.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  s.dirty = false;
+}
+
+void SettingsStore::reset() {
+  State& s = st();
+  s.path.clear();
+  s.values.clear();
+  s.dirty = false;
+  s.hook = nullptr;
+}
+
+void SettingsStore::setFlushHook(std::function<void(const std::string& stage)> hook) { st().hook = std::move(hook); }
+
+}  // namespace lantai
