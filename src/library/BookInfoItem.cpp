@@ -1,0 +1,76 @@
+#include "library/BookInfoItem.h"
+
+#include "platform/ImmediateGui.h"
+#include "platform/Utf.h"
+#include "shell/BookStore.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+#include "ui/UIEffect.h"
+#include "ui/UIStyles.h"
+
+namespace lantai {
+
+BookInfoItem::BookInfoItem() {
+  style.font = BookStore::defaultFont;
+  style.fontSize = Rector::fontSize(40);
+  style.normal.textColor = Color::white();
+  style.alignment = TextAnchor::MiddleLeft;
+  styleStr.normal.textColor = Color::white();
+}
+
+std::string BookInfoItem::coverStr() const {
+  const char* key = nullptr;
+  switch (existMode) {
+    case BookExistMode::None: key = "clicktoget"; break;
+    case BookExistMode::Downloaded: key = "clicktoread"; break;
+    case BookExistMode::Downloading: key = "downloading"; break;
+    case BookExistMode::OutDated: key = "clicktoupdate"; break;
+    default: return {};
+  }
+  const std::string text = StaticData::localString(key);
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char32_t cp = utf::next(text, pos);
+    if (!out.empty()) out += '\n';
+    utf::append(out, cp);
+  }
+  return out;
+}
+
+void BookInfoItem::draw(float offsety) {
+  const float h = rect.height;
+  const float w = rect.width;
+  const float l = 44 * Rector::yscale;
+
+  ImmediateGui::beginGroup(Rect{rect.x, rect.y + offsety, w, h});
+  const Rect c{0, 0, h * 80 / 128, h};
+  if (cover)
+    UIEffect::DrawBookCover(c, cover, 3);
+  else
+    UIEffect::DrawUnknownCover(c, coverStr(), styleStr);
+  if (existMode == BookExistMode::Downloading) UIEffect::DrawBookDownloading(c, UIStyles::texCover, dlProgress);
+  if (onBookItemPressed && ImmediateGui::button(c, "", style)) onBookItemPressed(index);
+
+  const Scheme& scheme = UIStyles::scheme;
+  const float tw = w - c.width - 10;
+  const Rect titleRect = Rector::rect(10, 0, tw, l, c, GUIAlign::LeftTop, GUIAlign::RightTop);
+  const Rect writerRect = Rector::rect(0, 10, tw, l, titleRect, GUIAlign::Top, GUIAlign::Bottom);
+  const Rect catalogRect = Rector::rect(0, 10, tw, l, writerRect, GUIAlign::Top, GUIAlign::Bottom);
+  const Rect descRect = Rector::rect(0, 10, tw, h - 3 * l, catalogRect, GUIAlign::Top, GUIAlign::Bottom);
+
+  auto text = [this](const Rect& r, const std::string& s, int size, Color col, bool wrap, TextAnchor al) {
+    style.fontSize = Rector::fontSize(size);
+    style.normal.textColor = col;
+    style.wordWrap = wrap;
+    style.alignment = al;
+    ImmediateGui::label(r, s, style);
+  };
+  text(titleRect, title, 40, scheme.txtColor, false, TextAnchor::MiddleLeft);
+  text(writerRect, writer, 30, scheme.txtColor, false, TextAnchor::MiddleLeft);
+  text(catalogRect, catalog, 30, scheme.selecedColor, false, TextAnchor::MiddleLeft);
+  text(descRect, description, 24, scheme.txtColor, true, TextAnchor::UpperLeft);
+  ImmediateGui::endGroup();
+}
+
+}  // namespace lantai

@@ -1,0 +1,138 @@
+// The builders of shelf entries: the packaged list, one book from its archive, and the downloadable list
+// from the catalogue.
+#include <algorithm>
+#include <map>
+
+#include "content/BookIntro.h"
+#include "content/BookLoader.h"
+#include "library/BookList.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "state/StaticData.h"
+
+namespace lantai {
+
+namespace {
+
+std::vector<std::string> splitIds(const std::string& list) {
+  std::vector<std::string> ids;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) ids.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return ids;
+}
+
+void setTexts(BookInfoItem& item, const std::string& introText) {
+  const BookIntro intro = BookIntro::parse(introText);
+  item.title = StaticData::chineseSimplifiedString(intro.title);
+  item.writer = StaticData::chineseSimplifiedString(intro.writer);
+  item.catalog = StaticData::chineseSimplifiedString(intro.catalog);
+  item.description = StaticData::chineseSimplifiedString(intro.description);
+}
+
+}  // namespace
+
+bool BookList::isSafeBookId(const std::string& id) {
+  if (id.empty()) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+void BookList::buildInternalBookList() {
+  mInternalBookItems.clear();
+  const auto ids = splitIds(StaticData::internalBooks);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto item = newEntry();
+    item->index = static_cast<int32_t>(i);
+    item->id = ids[i];
+    item->existMode = BookExistMode::Internal;
+    try {
+      buildBookItem(*item);
+    } catch (const std::exception& e) {
+      Log::error("book {0} skipped: {1}", ids[i], e.what());
+      continue;
+    }
+    mInternalBookItems.push_back(item);
+    addFilter(item->catalog);
+  }
+}
+
+void BookList::buildBookItem(BookInfoItem& item) {
+  setTexts(item, BookLoader::LoadBookText(item, "intro.txt"));
+  item.cover = BookLoader::LoadBookTexture(item, "cover.jpg");
+}
+
+BookExistMode BookList::checkBookExistMode(const BookInfoItem& item, const std::string& md5) {
+  if (!files::isFile(item.pwPath)) return BookExistMode::None;
+  return StaticData::md5File(item.pwPath) == md5 ? BookExistMode::Downloaded : BookExistMode::OutDated;
+}
+
+void BookList::buildExBookItems() {
+  mAllBookItems.clear();
+  std::map<std::string, BookInfoItemPtr> byId;
+
+  if (StaticData::booksExListFile) {
+    const std::string& listFile = *StaticData::booksExListFile;
+    const int k = static_cast<int>(mAllBookItems.size());
+    const std::vector<std::string> folders = files::isDirectory(StaticData::booksExPath)
+                                                 ? files::listDirectories(StaticData::booksExPath)
+                                                 : std::vector<std::string>{};
+    Log::info("{0} new books found", folders.size());
+    for (size_t i = 0; i < folders.size(); ++i) {
+      const std::string& n = folders[i];
+      if (!isSafeBookId(n)) {
+        Log::error("catalogue folder {0} skipped: a book id may hold only letters, digits, _ and -", n);
+        continue;
+      }
+      const bool read = std::find(StaticData::readedBooks.begin(), StaticData::readedBooks.end(), n) !=
+                        StaticData::readedBooks.end();
+      std::string md5;
+      std::string introText;
+      try {
+        md5 = BookLoader::LoadText("external", n, "md5.txt", listFile);
+        introText = BookLoader::LoadText("external", n, "intro.txt", listFile);
+      } catch (const std::exception& e) {
+        Log::error("catalogue book {0} skipped: {1}", n, e.what());
+        continue;
+      }
+      auto item = newEntry();
+      item->id = n;
+      item->pwPath = StaticData::booksTpPath + "/" + n + ".pw";
+      item->existMode = checkBookExistMode(*item, md5);
+      // A current download that has been read is on the reading list instead.
+      if (item->existMode == BookExistMode::Downloaded && read) continue;
+
+      Log::info("{0} found", files::join(StaticData::booksExPath, n));
+      item->index = k + static_cast<int>(i);
+      setTexts(*item, introText);
+      if (item->readyToRead()) {
+        try {
+          item->cover = BookLoader::LoadBookTexture(*item, "cover.jpg");
+        } catch (const std::exception& e) {
+          Log::error("cover of book {0} not loaded: {1}", n, e.what());
+        }
+      }
+      byId[n] = item;
+      mAllBookItems.push_back(item);
+      addFilter(item->catalog);
+    }
+  }
+
+  followFiltersIfEmpty();
+
+  for (const std::string& id : StaticData::readedBooks) {
+    auto found = byId.find(id);
+    if (found == byId.end()) continue;
+    auto it = std::find(mAllBookItems.begin(), mAllBookItems.end(), found->second);
+    if (it == mAllBookItems.end()) continue;
+    mAllBookItems.erase(it);
+    mAllBookItems.insert(mAllBookItems.begin(), found->second);
+  }
+}
+
+}  // namespace lantai

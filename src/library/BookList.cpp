@@ -1,0 +1,353 @@
+#include "library/BookList.h"
+
+#include <algorithm>
+
+#include "library/FiltersPage.h"
+#include "library/StoreBottomBar.h"
+#include "platform/Format.h"
+#include "platform/GuiEvent.h"
+#include "platform/ImmediateGui.h"
+#include "platform/Log.h"
+#include "platform/ResourceStore.h"
+#include "platform/ScreenSwitch.h"
+#include "shell/AdmobHandler.h"
+#include "shell/BookStore.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+#include "ui/UIStyles.h"
+
+namespace lantai {
+
+namespace {
+
+void showWinBanner() {
+  if (AdmobHandler::Instance) AdmobHandler::Instance->ShowWinBannerAd();
+}
+void hideWinBanner() {
+  if (AdmobHandler::Instance) AdmobHandler::Instance->HideWinBannerAd();
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+BookList::BookList() = default;
+BookList::~BookList() = default;
+
+void BookList::start() {
+  mConentRect = Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+
+  mBottomBar = std::make_unique<StoreBottomBar>();
+  mBottomBar->setVisible(true);
+  mBottomBar->onBarButtonClicked = [this](const std::string& s) { onBarButtonClicked(s); };
+
+  mLoadingStyle.font = BookStore::defaultFont;
+  mLoadingStyle.normal.textColor = Color::white();
+  mLoadingStyle.hover.textColor = Color::white();
+  mLoadingStyle.alignment = TextAnchor::MiddleRight;
+
+  mBackgroundTextStyle.normal.textColor = Color::white();
+  mBackgroundTextStyle.alignment = TextAnchor::MiddleCenter;
+  mBackgroundTextStyle.fontSize = Rector::fontSize(40);
+
+  mSplitBarStyle.border = RectOffset{2, 2, 2, 2};
+  const Image splitBar = UIStyles::UITexture("split_bar");
+  mSplitBarStyle.normal.background = splitBar;
+  mSplitBarStyle.hover.background = splitBar;
+
+  buildInternalBookList();
+  showInternalList();
+
+  mFiltersPage = std::make_unique<FiltersPage>(mAllFilters);
+}
+
+BookInfoItemPtr BookList::newEntry() {
+  auto item = std::make_shared<BookInfoItem>();
+  item->onBookItemPressed = [this](int i) { onBookItemPressed(i); };
+  return item;
+}
+
+void BookList::addFilter(const std::string& category) {
+  if (!contains(mAllFilters, category)) mAllFilters.push_back(category);
+  if (mFiltersFollowAll && !contains(StaticData::filters, category)) StaticData::filters.push_back(category);
+}
+
+void BookList::followFiltersIfEmpty() {
+  if (!StaticData::filters.empty()) return;
+  // Nothing chosen yet: every category is shown, also those met later while this shelf lives.
+  StaticData::filters = mAllFilters;
+  mFiltersFollowAll = true;
+}
+
+void BookList::showInternalList() {
+  mListMode = BookListMode::Internal;
+  mBackgroundText = StaticData::localString("downloading");
+  showWinBanner();
+  startTask(buildReadedBookList([this] { onReadedBookListBuilt(); }), "buildReadedBookList");
+}
+
+FrameTask BookList::buildReadedBookList(std::function<void()> done) {
+  mReadedBookItems.clear();
+  mExternalBookDownloading = true;
+  co_await seconds(0.1f);
+
+  const size_t s = StaticData::readedBooks.size();
+  if (s == 0) {
+    done();
+    co_return;
+  }
+  std::string id = StaticData::readedBooks[0];
+  co_await seconds(0.1f);
+  for (size_t i = 0;;) {
+    const std::string path = StaticData::booksTpPath + "/" + id + ".pw";
+    if (!StaticData::isInternalBook(id) && isSafeBookId(id) && files::isFile(path)) {
+      auto item = newEntry();
+      item->index = 0;
+      item->id = id;
+      item->pwPath = path;
+      item->existMode = BookExistMode::Downloaded;
+      try {
+        buildBookItem(*item);
+        mReadedBookItems.push_back(item);
+        addFilter(item->catalog);
+      } catch (const std::exception& e) {
+        // One unreadable archive must not keep the whole list from being built.
+        Log::error("book {0} skipped: {1}", id, e.what());
+      }
+    }
+    if (++i >= s || i >= StaticData::readedBooks.size()) break;
+    id = StaticData::readedBooks[i];
+    co_await seconds(0.1f);
+  }
+  done();
+}
+
+void BookList::onReadedBookListBuilt() {
+  mExternalBookDownloading = false;
+  resortByReadTime();
+  rebuildItemsByFilters();
+  hideWinBanner();
+  mBackgroundText.clear();
+}
+
+void BookList::resortByReadTime() {
+  std::vector<BookInfoItemPtr> ordered;
+  auto put = [&ordered](const BookInfoItemPtr& e) {
+    auto it = std::find_if(ordered.begin(), ordered.end(), [&](const BookInfoItemPtr& o) { return o->id == e->id; });
+    if (it == ordered.end())
+      ordered.push_back(e);
+    else
+      *it = e;
+  };
+  for (const auto& e : mReadedBookItems) put(e);
+  for (const auto& e : mInternalBookItems) put(e);
+  mAllBookItems = ordered;
+
+  followFiltersIfEmpty();
+
+  for (const std::string& id : StaticData::readedBooks) {
+    auto it = std::find_if(mAllBookItems.begin(), mAllBookItems.end(),
+                           [&](const BookInfoItemPtr& o) { return o->id == id; });
+    if (it == mAllBookItems.end()) continue;
+    BookInfoItemPtr e = *it;
+    mAllBookItems.erase(it);
+    mAllBookItems.insert(mAllBookItems.begin(), e);
+  }
+}
+
+void BookList::rebuildItemsByFilters() {
+  mMouseDown = false;
+  mIndexOffsetY = 0;
+  mCurrentBookItems.clear();
+  const float cw = mConentRect.width;
+  int k = 0;
+  for (const auto& e : mAllBookItems) {
+    if (!contains(StaticData::filters, e->catalog)) continue;
+    e->index = k;
+    e->rect = Rect{0, static_cast<float>(k) * mIndexSpacing * cw, cw, mIndexHeight * cw};
+    mCurrentBookItems.push_back(e);
+    ++k;
+  }
+}
+
+void BookList::openBook(const BookInfoItemPtr& item) {
+  StaticData::bookItem = item;
+  StaticData::bookName = item->id;
+  StaticData::loadBookConfig();
+  StaticData::loadBookChapterIndexs();
+  BookStore::pageIndex = StaticData::pageIndex;
+  BookStore::chapterIndex = StaticData::chapterIndex;
+}
+
+void BookList::onBookItemPressed(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= mCurrentBookItems.size()) return;
+  BookInfoItemPtr e = mCurrentBookItems[static_cast<size_t>(i)];
+  switch (e->existMode) {
+    case BookExistMode::Internal:
+    case BookExistMode::Downloaded:
+      StaticData::lastBook = e->id;
+      openBook(e);
+      startTask(loadSceneImpl(), "loadSceneImpl");
+      break;
+    case BookExistMode::Downloading: break;
+    case BookExistMode::None:
+    case BookExistMode::OutDated:
+      startTask(GetExternalBook(e,
+                                [](const std::optional<std::string>& msg) {
+                                  if (msg && !msg->empty()) Log::info("{0}", *msg);
+                                }),
+                "GetExternalBook");
+      break;
+  }
+}
+
+bool BookList::resumeRead() {
+  BookInfoItemPtr candidate = mInternalBookItems.empty() ? nullptr : mInternalBookItems.front();
+  bool found = false;
+  for (const auto* list : {&mInternalBookItems, &mReadedBookItems}) {
+    for (const auto& e : *list) {
+      if (e->id == StaticData::lastBook) {
+        candidate = e;
+        found = true;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  if (!candidate) {
+    Log::error("no book to resume");
+    return false;
+  }
+  openBook(candidate);
+  return true;
+}
+
+void BookList::onBarButtonClicked(const std::string& str) {
+  if (str == "home") {
+    mFiltersPage->hideFiltersPage();
+    if (mListMode == BookListMode::External)
+      showInternalList();
+    else
+      showExternalList();
+  } else if (str == "catalog") {
+    mFiltersPage->showFiltersPage();
+    rebuildItemsByFilters();
+    if (!mFiltersPage->visible()) StaticData::saveConfig();
+  } else if (str == "resume") {
+    if (resumeRead()) startTask(loadSceneImpl(), "loadSceneImpl");
+  }
+}
+
+void BookList::showExternalList() {
+  mListMode = BookListMode::External;
+  mBackgroundText = StaticData::localString("downloading");
+  showWinBanner();
+  startTask(GetExternalBooks([this](const std::optional<std::string>& e) { onExternalBooksDownloaded(e); }),
+            "GetExternalBooks");
+}
+
+void BookList::onExternalBooksDownloaded(const std::optional<std::string>& e) {
+  mExternalBookDownloading = false;
+  if (mListMode != BookListMode::External) return;
+  if (e) {
+    Log::info("{0}", *e);
+    mBackgroundText = StaticData::localString("downloadfailedretry");
+    return;
+  }
+  buildExBookItems();
+  rebuildItemsByFilters();
+  hideWinBanner();
+  mBackgroundText.clear();
+}
+
+void BookList::nextScene() { startTask(loadSceneImpl(), "loadSceneImpl"); }
+
+FrameTask BookList::loadSceneImpl() {
+  co_await seconds(0.2f);
+  co_await ResourceStore::unloadUnused();
+  std::shared_ptr<ScreenSwitch> op = ScreenSwitch::load("Book");
+  mLoadingTask = op;
+  co_await op;
+}
+
+void BookList::draw() {
+  if (mLoadingTask) {
+    const int percent = static_cast<int>(mLoadingTask->progress() * 100);
+    ImmediateGui::label(Rector::scaleRect(-40, -30, 480, 32, GUIAlign::RightBottom),
+                        format("{0} LOADING...", percent), mLoadingStyle);
+    return;
+  }
+  drawBackground();
+  if (!mExternalBookDownloading) drawBookItems();
+  if (mFiltersPage && mFiltersPage->visible()) mFiltersPage->drawIndexs();
+}
+
+void BookList::drawBackground() {
+  const Scheme& scheme = UIStyles::scheme;
+  ImmediateGui::color() = scheme.bkColor;
+  ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture ? scheme.bkTexture : ImmediateGui::whiteTexture());
+
+  ImmediateGui::color() = scheme.bkColor + Color::grey() * 0.2f;
+  const auto sw = static_cast<float>(Runtime::screenWidth());
+  const auto sh = static_cast<float>(Runtime::screenHeight());
+  ImmediateGui::drawTexture(Rector::scaleRect(0, 320, sw, sh, GUIAlign::Center), UIStyles::texMask,
+                            ScaleMode::ScaleToFit);
+
+  ImmediateGui::color() = Color::white();
+  ImmediateGui::color() = scheme.txtColor;
+  const Rect& bar = mBottomBar->rect();
+  ImmediateGui::label(Rector::rect(0, 0, bar.width, bar.height, bar, GUIAlign::Bottom, GUIAlign::Top),
+                      mBackgroundText, mBackgroundTextStyle);
+
+  ImmediateGui::color() = Color::white();
+  mBottomBar->draw();
+}
+
+void BookList::drawBookItems() {
+  const GuiEvent& ev = GuiEvent::current();
+  const float cw = mConentRect.width;
+  const float ch = mConentRect.height;
+  const float total = mIndexSpacing * cw * static_cast<float>(mCurrentBookItems.size());
+  const bool fits = ch >= total;
+  const bool filtersShown = mFiltersPage && mFiltersPage->visible();
+  if (fits) mIndexOffsetY = 0;
+
+  if (ev.type == EventType::MouseDrag && !filtersShown) {
+    mMouseDown = false;
+    mIndexOffsetY -= ev.delta.y;
+    if (!fits) {
+      if (mIndexOffsetY >= 0) mIndexOffsetY = 0;
+      if (mIndexOffsetY <= ch - total) mIndexOffsetY = ch - total;
+    }
+    return;
+  }
+
+  bool drawRows = false;
+  if (ev.type == EventType::Repaint) {
+    drawRows = true;
+  } else if (ev.type == EventType::MouseDown && !mMouseDown && !filtersShown) {
+    mMouseDown = true;
+    drawRows = true;
+  } else if (ev.type == EventType::MouseUp && !filtersShown) {
+    mMouseDown = false;
+    drawRows = true;
+  }
+  if (!drawRows) return;
+
+  // A cover's callback may start a download or a switch; the rows drawn are those of this event.
+  const std::vector<BookInfoItemPtr> rows = mCurrentBookItems;
+  ImmediateGui::beginGroup(mConentRect);
+  for (const auto& e : rows) {
+    e->draw(mIndexOffsetY);
+    ImmediateGui::color() = UIStyles::scheme.frontColor;
+    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * cw,
+                                   e->rect, GUIAlign::Top, GUIAlign::Bottom),
+                      "", mSplitBarStyle);
+    ImmediateGui::color() = Color::white();
+  }
+  ImmediateGui::endGroup();
+}
+
+}  // namespace lantai

@@ -1,0 +1,116 @@
+#pragma once
+// The bookshelf: the reading list (packaged books and the downloaded books in the reading history) and
+// the downloadable list from the book server, both ordered by the reading history and filtered by the
+// category selection. A tap on a cover opens the book or downloads it; the bar switches lists, opens the
+// filter page and resumes the last book.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/BookInfoItem.h"
+#include "library/BookListMode.h"
+#include "platform/FrameTask.h"
+#include "platform/Runtime.h"
+#include "platform/TextStyle.h"
+#include "platform/Types.h"
+#include "state/BookExistMode.h"
+
+namespace lantai {
+
+class AsyncOperation;
+class FiltersPage;
+class StoreBottomBar;
+
+class BookList : public Controller {
+ public:
+  // A download's completion: a message on failure, none on success.
+  using DownloadDone = std::function<void(const std::optional<std::string>&)>;
+
+  BookList();
+  ~BookList() override;
+
+  void start() override;
+
+  void showInternalList();
+  void showExternalList();
+  FrameTask buildReadedBookList(std::function<void()> done);
+  void resortByReadTime();
+  void rebuildItemsByFilters();
+  void onBookItemPressed(int i);
+  // False when there is no book to resume.
+  bool resumeRead();
+  void onBarButtonClicked(const std::string& str);
+  // For every GUI event while the shelf is shown.
+  void draw();
+  void nextScene();
+  FrameTask loadSceneImpl();
+
+  // Entries from the packaged list, from a book's archive and from the catalogue.
+  void buildInternalBookList();
+  void buildBookItem(BookInfoItem& item);
+  void buildExBookItems();
+  static BookExistMode checkBookExistMode(const BookInfoItem& item, const std::string& md5);
+
+  // Downloads from the book server.
+  FrameTask GetExternalBooks(DownloadDone done);
+  FrameTask GetExternalBook(BookInfoItemPtr item, DownloadDone done);
+
+  // Book ids name files and URL paths: letters, digits, "_" and "-" only.
+  static bool isSafeBookId(const std::string& id);
+  // The book server's base address (setting "bookServerUrl") without a trailing "/"; empty when unset.
+  static std::string bookServerUrl();
+
+  // Read access for tests and the host.
+  BookListMode listMode() const { return mListMode; }
+  bool externalBookDownloading() const { return mExternalBookDownloading; }
+  float indexOffsetY() const { return mIndexOffsetY; }
+  const Rect& conentRect() const { return mConentRect; }
+  const std::string& backgroundText() const { return mBackgroundText; }
+  StoreBottomBar* bottomBar() const { return mBottomBar.get(); }
+  FiltersPage* filtersPage() const { return mFiltersPage.get(); }
+  const std::shared_ptr<AsyncOperation>& loadingTask() const { return mLoadingTask; }
+  const std::vector<std::string>& allFilters() const { return mAllFilters; }
+  const std::vector<BookInfoItemPtr>& allBookItems() const { return mAllBookItems; }
+  const std::vector<BookInfoItemPtr>& currentBookItems() const { return mCurrentBookItems; }
+  const std::vector<BookInfoItemPtr>& readedBookItems() const { return mReadedBookItems; }
+  const std::vector<BookInfoItemPtr>& internalBookItems() const { return mInternalBookItems; }
+
+  static constexpr float mIndexHeight = 0.45f;
+  static constexpr float mIndexSplitBarHeight = 0.05f;
+  static constexpr float mIndexSpacing = 0.5f;
+
+ private:
+  void onReadedBookListBuilt();
+  void onExternalBooksDownloaded(const std::optional<std::string>& e);
+  void drawBackground();
+  void drawBookItems();
+  BookInfoItemPtr newEntry();
+  // Adds a category the shelf has met; while the selection follows the category list, it is selected too.
+  void addFilter(const std::string& category);
+  // An empty stored selection follows the category list for the rest of this shelf.
+  void followFiltersIfEmpty();
+  void openBook(const BookInfoItemPtr& item);
+
+  BookListMode mListMode = BookListMode::Internal;
+  bool mMouseDown = false;
+  bool mExternalBookDownloading = false;
+  float mIndexOffsetY = 0;
+  Rect mConentRect;
+  std::string mBackgroundText;
+  TextStyle mLoadingStyle;
+  TextStyle mSplitBarStyle;
+  TextStyle mBackgroundTextStyle;
+  std::unique_ptr<StoreBottomBar> mBottomBar;
+  std::shared_ptr<AsyncOperation> mLoadingTask;
+  std::vector<std::string> mAllFilters;
+  std::vector<BookInfoItemPtr> mAllBookItems;
+  std::vector<BookInfoItemPtr> mCurrentBookItems;
+  std::vector<BookInfoItemPtr> mReadedBookItems;
+  std::vector<BookInfoItemPtr> mInternalBookItems;
+  std::unique_ptr<FiltersPage> mFiltersPage;
+  bool mFiltersFollowAll = false;
+};
+
+}  // namespace lantai

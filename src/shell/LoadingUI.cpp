@@ -1,0 +1,27 @@
+#include "shell/LoadingUI.h"
+
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "platform/ScreenSwitch.h"
+#include "shell/AdmobHandler.h"
+#include "state/StaticData.h"
+#include "ui/UIStyles.h"
+
+namespace lantai {
+
+void LoadingUI::start() { startTask(startUp(), "LoadingUI.start"); }
+
+FrameTask LoadingUI::startUp() {
+  StaticData::loadBookConfig();
+  StaticData::loadConfig();
+  UIStyles::Load();
+  Log::write(Log::Level::Info, Runtime::dataPath());
+  Log::info("Screen Size : {0}x{1}", Runtime::screenWidth(), Runtime::screenHeight());
+  Log::info("Screen Size : {0}", Runtime::safeArea());
+  Log::info("Google Ads Initialize Started...");
+  if (AdmobHandler::Instance) AdmobHandler::Instance->InitAds(StaticData::isDebug());
+  std::shared_ptr<ScreenSwitch> op = ScreenSwitch::load("BookStore");
+  co_await op;
+}
+
+}  // namespace lantai

@@ -1,0 +1,43 @@
+#pragma once
+// The privacy-policy consent dialog of the shelf screen: fetches the current policy text, and when it is
+// new or changed shows it full-screen with "OK" (go on) and "NO" (quit).
+#include <functional>
+#include <string>
+
+#include "platform/FrameTask.h"
+#include "platform/Image.h"
+#include "platform/TextStyle.h"
+#include "platform/Types.h"
+
+namespace lantai {
+
+class PrivacyPolicy {
+ public:
+  // Layout from the screen size and scale factors of this moment; hidden.
+  PrivacyPolicy();
+
+  Rect mFrameRect;
+  Rect mPolicyRect;
+  Rect mButtonOKRect;
+  Rect mButtonNORect;
+  TextStyle mPolicyStyle;
+  TextStyle mButtonStyle;
+  Image mBackground;
+  bool visible = false;
+  std::function<void()> agreed;
+  std::function<void(const std::string&)> downloaded;
+  std::string policyText;
+
+  // Starts the download task on the shelf's root controller, so it ends with the shelf screen.
+  void download();
+  // For every GUI event.
+  void draw();
+
+  // The policy server's address (setting "policyServerUrl") with the policy path.
+  static std::string policyUrl();
+
+ private:
+  FrameTask downloadTask();
+};
+
+}  // namespace lantai
