@@ -26,13 +26,20 @@ class Image {
   explicit operator bool() const { return !empty(); }
   int width() const;
   int height() const;
-  // Row-major RGBA8, top row first.
+  // Row-major RGBA8 (not premultiplied), top row first. The writable form counts as a change (version).
   uint8_t* pixels();
   const uint8_t* pixels() const;
   Color pixel(int x, int y) const;  // for tests
   void setPixel(int x, int y, Color c);
   Bytes encodePng() const;
+  // Writes the PNG through a temporary file (see files::writeBytes); raises on an empty image.
   void savePng(const std::string& path) const;
+  // Baseline JPEG of the colour channels (alpha dropped), quality 1..100; empty bytes for an empty image.
+  Bytes encodeJpeg(int quality = 90) const;
+  // Decoders refuse pictures larger than this on a side or in total, so hostile headers cannot make
+  // them allocate without bound.
+  static constexpr int kMaxSide = 16384;
+  static constexpr long long kMaxPixels = 1LL << 25;
   bool sameAs(const Image& other) const { return mData == other.mData; }
   // Bumped when the pixels change, so caches keyed by image can notice.
   uint64_t version() const;
@@ -43,6 +50,10 @@ class Image {
     int height = 0;
     uint64_t version = 0;
     std::vector<uint8_t> rgba;
+    // The canvas keeps a premultiplied copy for blending, rebuilt when version moves on.
+    std::vector<uint32_t> premultiplied;
+    uint64_t premultipliedVersion = ~uint64_t{0};
+    bool opaque = false;  // every alpha is 255 (valid with premultiplied)
   };
   const std::shared_ptr<Data>& data() const { return mData; }
   long useCount() const { return mData.use_count(); }

@@ -1,0 +1,211 @@
+#include "platform/ImmediateGui.h"
+
+#include <limits>
+#include <vector>
+
+#include "platform/GuiEvent.h"
+#include "platform/render/Canvas.h"
+
+namespace lantai {
+
+namespace {
+
+struct Group {
+  Vec2 origin;
+  Rect clip;  // canvas pixels
+};
+
+struct GuiState {
+  Canvas* canvas = nullptr;
+  Color color = Color::white();
+  Color background = Color::white();
+  std::vector<Group> groups;
+  int nextId = 0;
+  int pressedId = 0;  // 0: no control holds the pointer
+  bool passIsMouseUp = false;
+};
+
+GuiState& gui() {
+  static GuiState s;
+  return s;
+}
+
+Rect screenClip() {
+  Canvas* c = gui().canvas;
+  if (c) return {0, 0, static_cast<float>(c->width()), static_cast<float>(c->height())};
+  const float big = std::numeric_limits<float>::max() / 4;
+  return {-big, -big, 2 * big, 2 * big};
+}
+
+const Group& top() {
+  auto& g = gui().groups;
+  if (g.empty()) g.push_back({{}, screenClip()});
+  return g.back();
+}
+
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+bool isRepaint() { return GuiEvent::current().type == EventType::Repaint; }
+
+// The event's pointer over r (relative to the current group) and inside the visible part of the group.
+bool pointerOver(const Rect& r) {
+  const Group& g = top();
+  const Vec2 p = GuiEvent::current().mousePosition;
+  const Rect abs{r.x + g.origin.x, r.y + g.origin.y, r.width, r.height};
+  return abs.contains(p) && g.clip.contains(p);
+}
+
+void drawStyled(const Rect& r, const std::string& text, const TextStyle& style, const TextStyleState& state,
+                bool withBackground) {
+  Canvas* c = gui().canvas;
+  if (!c) return;
+  if (withBackground && !state.background.empty())
+    c->drawImageBordered(r, state.background, style.border, mul(gui().background, gui().color));
+  if (!text.empty()) c->drawText(r, text, style, mul(state.textColor, gui().color));
+}
+
+}  // namespace
+
+Color& ImmediateGui::color() { return gui().color; }
+Color& ImmediateGui::backgroundColor() { return gui().background; }
+
+void ImmediateGui::beginGroup(const Rect& r) {
+  const Group& g = top();
+  const Vec2 o = g.origin + Vec2{r.x, r.y};
+  const Rect want{o.x, o.y, r.width, r.height};
+  const float x0 = std::max(g.clip.x, want.x), y0 = std::max(g.clip.y, want.y);
+  const float x1 = std::min(g.clip.xMax(), want.xMax()), y1 = std::min(g.clip.yMax(), want.yMax());
+  gui().groups.push_back({o, {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)}});
+  if (gui().canvas) gui().canvas->pushGroup(r);
+}
+
+void ImmediateGui::endGroup() {
+  auto& g = gui().groups;
+  if (g.size() > 1) {
+    g.pop_back();
+    if (gui().canvas) gui().canvas->popGroup();
+  }
+}
+
+void ImmediateGui::label(const Rect& r, const std::string& text, const TextStyle& style) {
+  if (isRepaint()) drawStyled(r, text, style, style.normal, false);
+}
+
+void ImmediateGui::box(const Rect& r, const std::string& text, const TextStyle& style) {
+  if (isRepaint()) drawStyled(r, text, style, style.normal, true);
+}
+
+bool ImmediateGui::button(const Rect& r, const std::string& text, const TextStyle& style) {
+  GuiState& s = gui();
+  const int id = ++s.nextId;
+  GuiEvent& ev = GuiEvent::current();
+  switch (ev.type) {
+    case EventType::MouseDown:
+      if (pointerOver(r)) {
+        s.pressedId = id;
+        ev.type = EventType::Ignore;  // used: controls drawn later do not see the press
+      }
+      return false;
+    case EventType::MouseDrag:
+      if (s.pressedId == id) ev.type = EventType::Ignore;
+      return false;
+    case EventType::MouseUp:
+      if (s.pressedId == id) {
+        s.pressedId = 0;
+        ev.type = EventType::Ignore;
+        return pointerOver(r);
+      }
+      return false;
+    case EventType::Repaint: {
+      // While another control holds the pointer, this one shows no hover.
+      const bool hover = pointerOver(r) && (s.pressedId == 0 || s.pressedId == id);
+      TextStyleState state = hover ? style.hover : style.normal;
+      if (hover && state.background.empty()) state.background = style.normal.background;
+      drawStyled(r, text, style, state, true);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void ImmediateGui::drawTexture(const Rect& r, const Image& image, ScaleMode mode) {
+  if (!isRepaint() || image.empty() || !gui().canvas) return;
+  Canvas& c = *gui().canvas;
+  const float iw = static_cast<float>(image.width()), ih = static_cast<float>(image.height());
+  if (!(r.width > 0) || !(r.height > 0)) return;
+  const float imageAspect = iw / ih, rectAspect = r.width / r.height;
+  switch (mode) {
+    case ScaleMode::StretchToFill:
+      c.drawImage(r, image, gui().color);
+      break;
+    case ScaleMode::ScaleToFit: {
+      Rect fit = r;
+      if (rectAspect > imageAspect) {
+        fit.width = r.height * imageAspect;
+        fit.x = r.x + (r.width - fit.width) / 2;
+      } else {
+        fit.height = r.width / imageAspect;
+        fit.y = r.y + (r.height - fit.height) / 2;
+      }
+      c.drawImage(fit, image, gui().color);
+      break;
+    }
+    case ScaleMode::ScaleAndCrop: {
+      Rect uv{0, 0, 1, 1};
+      if (rectAspect > imageAspect) {
+        uv.height = imageAspect / rectAspect;
+        uv.y = (1 - uv.height) / 2;
+      } else {
+        uv.width = rectAspect / imageAspect;
+        uv.x = (1 - uv.width) / 2;
+      }
+      c.drawImage(r, image, uv, gui().color);
+      break;
+    }
+  }
+}
+
+const Image& ImmediateGui::whiteTexture() { return Image::white(); }
+
+TextStyle& ImmediateGui::defaultLabelStyle() {
+  static TextStyle style = [] {
+    TextStyle s;
+    s.normal.textColor = Color::white();
+    s.hover.textColor = Color::white();
+    s.wordWrap = true;
+    return s;
+  }();
+  return style;
+}
+
+void ImmediateGui::bindCanvas(Canvas* canvas) {
+  GuiState& s = gui();
+  s.canvas = canvas;
+  s.groups.clear();
+  if (canvas) canvas->resetGroups();
+}
+
+Canvas* ImmediateGui::canvas() { return gui().canvas; }
+
+void ImmediateGui::beginPass() {
+  GuiState& s = gui();
+  s.color = Color::white();
+  s.background = Color::white();
+  s.nextId = 0;
+  s.groups.clear();
+  s.groups.push_back({{}, screenClip()});
+  if (s.canvas) s.canvas->resetGroups();
+  s.passIsMouseUp = GuiEvent::current().type == EventType::MouseUp;
+}
+
+void ImmediateGui::endPass() {
+  GuiState& s = gui();
+  // A release ends every press, also one whose control was not drawn in this pass.
+  if (s.passIsMouseUp) s.pressedId = 0;
+  s.groups.clear();
+  s.groups.push_back({{}, screenClip()});
+  if (s.canvas) s.canvas->resetGroups();
+}
+
+}  // namespace lantai

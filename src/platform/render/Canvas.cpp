@@ -1,0 +1,176 @@
+#include "platform/render/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/render/Raster.h"
+#include "platform/render/TextLayout.h"
+
+namespace lantai {
+
+namespace {
+
+Rect intersectRect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+int roundPx(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+
+}  // namespace
+
+Canvas::Canvas(int width, int height) { resize(width, height); }
+
+void Canvas::resize(int width, int height) {
+  mImage = Image::create(width, height);
+  if (mImage.empty()) throw std::runtime_error("Invalid canvas size");
+  resetGroups();
+}
+
+int Canvas::width() const { return mImage.width(); }
+int Canvas::height() const { return mImage.height(); }
+
+void Canvas::clear(Color c) {
+  raster::clear(*mImage.data(), {0, 0, width(), height()}, c);
+  mImage.touch();
+}
+
+void Canvas::pushGroup(const Rect& r) {
+  Vec2 o = origin() + Vec2{r.x, r.y};
+  mClips.push_back(intersectRect(clip(), {o.x, o.y, r.width, r.height}));
+  mOrigins.push_back(o);
+}
+
+void Canvas::popGroup() {
+  // The screen itself is the bottom entry and stays.
+  if (mClips.size() > 1) {
+    mClips.pop_back();
+    mOrigins.pop_back();
+  }
+}
+
+void Canvas::resetGroups() {
+  mClips.assign(1, Rect{0, 0, static_cast<float>(width()), static_cast<float>(height())});
+  mOrigins.assign(1, Vec2{});
+}
+
+Vec2 Canvas::origin() const { return mOrigins.back(); }
+Rect Canvas::clip() const { return mClips.back(); }
+
+void Canvas::drawImage(const Rect& dst, const Image& src, Color tint) { drawImage(dst, src, {0, 0, 1, 1}, tint); }
+
+void Canvas::drawImage(const Rect& dst, const Image& src, const Rect& uv, Color tint) {
+  if (src.empty() || src.width() <= 0) return;
+  const Vec2 o = origin();
+  const Rect r{dst.x + o.x, dst.y + o.y, dst.width, dst.height};
+  const raster::Bounds clipPx = raster::pixelBounds(clip());
+  Image::Data& d = *mImage.data();
+  if (src.width() == 1 && src.height() == 1) {
+    // A single texel (the GUI's white image above all): a solid fill.
+    const Color p = src.pixel(0, 0);
+    raster::fill(d, raster::intersect(clipPx, raster::pixelBounds(r)),
+                 {p.r * tint.r, p.g * tint.g, p.b * tint.b, p.a * tint.a});
+  } else {
+    raster::blit(d, clipPx, r, *src.data(), uv, tint);
+  }
+  mImage.touch();
+}
+
+void Canvas::drawImageBordered(const Rect& dst, const Image& src, const RectOffset& border, Color tint) {
+  if (src.empty()) return;
+  if (border == RectOffset{}) {
+    drawImage(dst, src, tint);
+    return;
+  }
+  const float sw = static_cast<float>(src.width()), sh = static_cast<float>(src.height());
+  // Borders wider than the image or the target shrink in proportion so the slices never overlap.
+  float bl = std::clamp(static_cast<float>(border.left), 0.0f, sw), br = std::clamp(static_cast<float>(border.right), 0.0f, sw);
+  float bt = std::clamp(static_cast<float>(border.top), 0.0f, sh), bb = std::clamp(static_cast<float>(border.bottom), 0.0f, sh);
+  if (bl + br > sw) bl = br = sw / 2;
+  if (bt + bb > sh) bt = bb = sh / 2;
+  float dl = bl, dr = br, dt = bt, db = bb;
+  if (dl + dr > dst.width && dl + dr > 0) {
+    float k = std::max(dst.width, 0.0f) / (dl + dr);
+    dl *= k;
+    dr *= k;
+  }
+  if (dt + db > dst.height && dt + db > 0) {
+    float k = std::max(dst.height, 0.0f) / (dt + db);
+    dt *= k;
+    db *= k;
+  }
+  const float xs[4] = {dst.x, dst.x + dl, dst.xMax() - dr, dst.xMax()};
+  const float ys[4] = {dst.y, dst.y + dt, dst.yMax() - db, dst.yMax()};
+  const float us[4] = {0, bl / sw, (sw - br) / sw, 1};
+  const float vs[4] = {0, bt / sh, (sh - bb) / sh, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      Rect part{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+      Rect uv{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]};
+      if (part.width > 0 && part.height > 0 && uv.width > 0 && uv.height > 0) drawImage(part, src, uv, tint);
+    }
+}
+
+void Canvas::fillRect(const Rect& dst, Color c) {
+  const Vec2 o = origin();
+  raster::fill(*mImage.data(),
+               raster::intersect(raster::pixelBounds(clip()),
+                                 raster::pixelBounds({dst.x + o.x, dst.y + o.y, dst.width, dst.height})),
+               c);
+  mImage.touch();
+}
+
+void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& style, Color color) {
+  if (text.empty() || !(color.a > 0)) return;
+  const Vec2 o = origin();
+  const Rect box{r.x + o.x, r.y + o.y, r.width, r.height};
+  const Rect content{box.x + style.padding.left, box.y + style.padding.top,
+                     box.width - style.padding.left - style.padding.right,
+                     box.height - style.padding.top - style.padding.bottom};
+  thread_local TextLayout layout;
+  layout.build(text, style, style.wordWrap ? std::max(content.width, 1.0f) : 0);
+  const float lineHeight = layout.set->lineHeight();
+  const float total = lineHeight * static_cast<float>(layout.lines.size());
+
+  const int anchor = static_cast<int>(style.alignment);
+  const int column = anchor % 3;  // left, centre, right
+  const int band = anchor / 3;    // upper, middle, lower
+  float top = content.y;
+  if (band == 1) top += (content.height - total) / 2;
+  if (band == 2) top += content.height - total;
+  top += style.contentOffset.y;
+
+  Rect clipRect = clip();
+  if (style.clipping == TextClipping::Clip) clipRect = intersectRect(clipRect, box);
+  const raster::Bounds clipPx = raster::pixelBounds(clipRect);
+  if (clipPx.empty()) return;
+  uint32_t table[256];
+  raster::coverageTable(color, table);
+  Image::Data& d = *mImage.data();
+
+  for (size_t li = 0; li < layout.lines.size(); ++li) {
+    const TextLine& line = layout.lines[li];
+    float x = content.x + style.contentOffset.x;
+    if (column == 1) x += (content.width - static_cast<float>(line.width)) / 2;
+    if (column == 2) x += content.width - static_cast<float>(line.width);
+    const float lineTop = top + lineHeight * static_cast<float>(li);
+    const int baseline = roundPx(lineTop) + layout.set->ascender();
+    // Lines well outside the clip are skipped (a margin of a line covers glyphs that overhang the box).
+    if (lineTop - lineHeight >= static_cast<float>(clipPx.y1) || lineTop + 2 * lineHeight <= static_cast<float>(clipPx.y0))
+      continue;
+    int pen = roundPx(x);
+    for (int k = line.begin; k < line.end; ++k) {
+      const Glyph* g = layout.glyphs[k];
+      if (!g) continue;
+      if (g->width > 0 && g->height > 0)
+        raster::coverage(d, clipPx, pen + g->left, baseline - g->top, g->width, g->height, g->coverage.data(),
+                         g->width, table);
+      pen += g->advance;
+    }
+  }
+  mImage.touch();
+}
+
+}  // namespace lantai

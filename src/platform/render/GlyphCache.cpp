@@ -1,0 +1,140 @@
+#include "platform/render/GlyphCache.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/TextStyle.h"
+
+namespace lantai {
+
+namespace {
+
+FT_Library library() {
+  // Never released: faces held by static fonts may outlive any destructor order we could pick.
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) throw std::runtime_error("FreeType could not be initialised");
+    return l;
+  }();
+  return lib;
+}
+
+void activate(FontFace& f, int size) {
+  if (f.activeSize == size) return;
+  FT_Set_Pixel_Sizes(f.ft, 0, static_cast<FT_UInt>(size));
+  f.activeSize = size;
+}
+
+int clampSize(int size) {
+  if (size <= 0) return TextStyle::kDefaultFontSize;
+  return std::min(size, GlyphCache::kMaxSize);
+}
+
+}  // namespace
+
+FontFace::~FontFace() {
+  if (ft) FT_Done_Face(ft);
+}
+
+GlyphSet::GlyphSet(FontFace* face, int size, FontStyle style) : mFace(face), mSize(size), mStyle(style) {
+  activate(*face, size);
+  const FT_Size_Metrics& m = face->ft->size->metrics;
+  mLineHeight = static_cast<float>(m.height) / 64.0f;
+  mAscender = static_cast<int>((m.ascender + 32) >> 6);
+}
+
+const Glyph& GlyphSet::glyph(char32_t cp) {
+  if (mLast && cp == mLastCp) return *mLast;
+  auto it = mGlyphs.find(cp);
+  if (it == mGlyphs.end()) {
+    Glyph g;
+    FT_Face ft = mFace->ft;
+    activate(*mFace, mSize);
+    FT_UInt index = FT_Get_Char_Index(ft, cp);  // 0: the font's missing glyph
+    g.missing = index == 0;
+    if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
+      FT_GlyphSlot slot = ft->glyph;
+      if (mStyle == FontStyle::Italic || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Oblique(slot);
+      if (mStyle == FontStyle::Bold || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Embolden(slot);
+      g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        const FT_Bitmap& bm = slot->bitmap;
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        g.width = static_cast<int>(bm.width);
+        g.height = static_cast<int>(bm.rows);
+        g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+        for (int y = 0; y < g.height; ++y) {
+          const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                                                   : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
+          std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width, src, static_cast<size_t>(g.width));
+        }
+      }
+    }
+    it = mGlyphs.emplace(cp, std::move(g)).first;
+  }
+  mLastCp = cp;
+  mLast = &it->second;
+  return it->second;
+}
+
+std::shared_ptr<FontFace> GlyphCache::openFile(const std::string& path, int index, const std::string& name) {
+  FT_Face ft = nullptr;
+  if (FT_New_Face(library(), path.c_str(), index, &ft) != 0 || !ft)
+    throw std::runtime_error("Cannot load font: " + name);
+  if (!FT_IS_SCALABLE(ft)) {
+    FT_Done_Face(ft);
+    throw std::runtime_error("Font is not scalable: " + name);
+  }
+  auto face = std::make_shared<FontFace>();
+  face->ft = ft;
+  face->name = name;
+  face->path = path;
+  face->index = index;
+  return face;
+}
+
+GlyphSet& GlyphCache::set(const Font& font, int size, FontStyle style) {
+  Font f = font.isNull() ? Font::defaultFont() : font;
+  FontFace& face = *f.face();
+  size = clampSize(size);
+  const int key = size * 4 + static_cast<int>(style);
+  if (face.lastSet && face.lastKey == key) return *face.lastSet;
+  auto& slot = face.sets[key];
+  if (!slot) slot = std::make_unique<GlyphSet>(&face, size, style);
+  face.lastSet = slot.get();
+  face.lastKey = key;
+  return *slot;
+}
+
+bool GlyphCache::findFamily(const std::string& family, std::string& path, int& index) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  // Added as a plain family, so characters such as '-' or ':' in the name are not pattern syntax.
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  int faceIndex = 0;
+  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  if (ok) {
+    path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) != FcResultMatch) faceIndex = 0;
+    index = faceIndex;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+}  // namespace lantai

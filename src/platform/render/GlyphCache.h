@@ -1,0 +1,71 @@
+#pragma once
+// FreeType faces and their rendered glyphs. A face keeps one glyph set per pixel size and style; a set
+// renders a code point on first use and keeps its advance and 8-bit coverage for the rest of the run.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/FontMetrics.h"
+
+struct FT_FaceRec_;
+
+namespace lantai {
+
+struct Glyph {
+  int advance = 0;         // whole pixels
+  bool missing = false;    // drawn with the font's missing glyph
+  int left = 0, top = 0;   // bitmap's top-left relative to the pen on the baseline (top: up)
+  int width = 0, height = 0;
+  std::vector<uint8_t> coverage;  // width x height
+};
+
+struct FontFace;
+
+class GlyphSet {
+ public:
+  GlyphSet(FontFace* face, int size, FontStyle style);
+  // Renders on a miss. The reference stays valid for the life of the face.
+  const Glyph& glyph(char32_t cp);
+  int size() const { return mSize; }
+  FontStyle style() const { return mStyle; }
+  float lineHeight() const { return mLineHeight; }
+  int ascender() const { return mAscender; }
+
+ private:
+  FontFace* mFace;
+  int mSize;
+  FontStyle mStyle;
+  float mLineHeight = 0;
+  int mAscender = 0;
+  std::unordered_map<char32_t, Glyph> mGlyphs;
+  char32_t mLastCp = 0;
+  const Glyph* mLast = nullptr;
+};
+
+struct FontFace {
+  FT_FaceRec_* ft = nullptr;
+  std::string name;  // as asked for (path or family)
+  std::string path;  // the file loaded
+  int index = 0;     // face within a collection
+  int activeSize = -1;
+  std::map<int, std::unique_ptr<GlyphSet>> sets;  // key: size * 4 + style
+  GlyphSet* lastSet = nullptr;
+  int lastKey = -1;
+  ~FontFace();
+};
+
+class GlyphCache {
+ public:
+  // Loads a face from a file (face 0, or the face of a collection whose family is wanted).
+  static std::shared_ptr<FontFace> openFile(const std::string& path, int index, const std::string& name);
+  // The glyph set of the font (null: the default font) at the size (clamped to 1..kMaxSize) and style.
+  static GlyphSet& set(const Font& font, int size, FontStyle style);
+  static constexpr int kMaxSize = 1024;
+  // Looks a family up through fontconfig: the file and face index of the best match; false if none.
+  static bool findFamily(const std::string& family, std::string& path, int& index);
+};
+
+}  // namespace lantai

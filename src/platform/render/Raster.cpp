@@ -1,0 +1,306 @@
+#include "platform/render/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/render/WorkerPool.h"
+
+namespace lantai::raster {
+
+namespace {
+
+// Pixels are read and written as whole words; the attribute lets a word alias the byte vector.
+using Px = uint32_t __attribute__((__may_alias__));
+
+constexpr uint32_t kAlpha = 0xFF000000u;
+// Work smaller than this is not worth waking the helper threads for.
+constexpr long long kParallelPixels = 160 * 1024;
+constexpr int kMinBandRows = 16;
+
+inline Px* row(Image::Data& d, int y) { return reinterpret_cast<Px*>(d.rgba.data()) + static_cast<size_t>(y) * d.width; }
+
+inline float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN -> 0
+inline int to8(float v) { return static_cast<int>(std::lround(clamp01(v) * 255.0f)); }
+inline int to256(float v) { return static_cast<int>(std::lround(clamp01(v) * 256.0f)); }
+
+inline uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+// Premultiplied s over straight d.
+inline uint32_t over(uint32_t s, uint32_t d) {
+  const uint32_t sa = s >> 24;
+  if (sa == 255) return s;
+  if (sa == 0) return d;
+  const uint32_t inv = 255 - sa;
+  const uint32_t da = d >> 24;
+  if (da == 255) {
+    // Opaque target, the common case: two channels per multiply, exact rounding of x / 255.
+    uint32_t rb = (d & 0x00FF00FFu) * inv + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t g = ((d >> 8) & 0xFFu) * inv;
+    g = div255(g);
+    return (s + (rb | (g << 8))) | kAlpha;
+  }
+  if (da == 0) {
+    // Un-premultiply the source alone.
+    uint32_t r = std::min<uint32_t>(255, ((s & 0xFF) * 255 + sa / 2) / sa);
+    uint32_t g = std::min<uint32_t>(255, (((s >> 8) & 0xFF) * 255 + sa / 2) / sa);
+    uint32_t b = std::min<uint32_t>(255, (((s >> 16) & 0xFF) * 255 + sa / 2) / sa);
+    return r | (g << 8) | (b << 16) | (sa << 24);
+  }
+  // Both translucent: compose premultiplied and return to straight alpha.
+  const uint32_t den = sa * 255 + da * inv;  // alpha x 255
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    uint32_t num = sc * 255 * 255 + dc * da * inv;
+    out |= std::min<uint32_t>(255, (num + den / 2) / den) << shift;
+  }
+  return out | (div255(den) << 24);
+}
+
+inline uint32_t premultiply(uint32_t p) {
+  const uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  uint32_t r = div255((p & 0xFF) * a), g = div255(((p >> 8) & 0xFF) * a), b = div255(((p >> 16) & 0xFF) * a);
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+// Splits rows y0..y1 into bands on the pool when the work is large enough.
+template <typename F>
+void forBands(int y0, int y1, long long pixels, const F& bandFn) {
+  const int rows = y1 - y0;
+  int bands = 1;
+  if (pixels >= kParallelPixels) bands = std::clamp(rows / kMinBandRows, 1, WorkerPool::concurrency());
+  if (bands <= 1) {
+    bandFn(y0, y1);
+    return;
+  }
+  WorkerPool::run(bands, [&](int i) {
+    int a = y0 + static_cast<int>(static_cast<long long>(rows) * i / bands);
+    int b = y0 + static_cast<int>(static_cast<long long>(rows) * (i + 1) / bands);
+    bandFn(a, b);
+  });
+}
+
+void fillWord(Image::Data& dst, Bounds b, uint32_t word) {
+  forBands(b.y0, b.y1, b.area(), [&](int ya, int yb) {
+    for (int y = ya; y < yb; ++y) std::fill(row(dst, y) + b.x0, row(dst, y) + b.x1, word);
+  });
+}
+
+// Scratch of one band, kept per thread so a blit allocates nothing once warm.
+struct BandScratch {
+  std::vector<uint16_t> rows[2];  // horizontally filtered, tinted source rows, 8.8 fixed point per channel
+  int rowIndex[2] = {-1, -1};
+  std::vector<uint32_t> out;  // premultiplied result of one target row
+};
+thread_local BandScratch tScratch;
+
+struct Columns {
+  std::vector<int> i0, i1;
+  std::vector<uint16_t> w;  // weight of i1, 0..255
+};
+thread_local Columns tColumns;
+
+// Source positions of target pixel centres along one axis: texel i0, i1 and the weight of i1.
+void mapAxis(int first, int count, double dst0, double dstLen, double src0, double srcLen, int lo, int hi,
+             int* i0, int* i1, uint16_t* w) {
+  const double scale = srcLen / dstLen;
+  for (int k = 0; k < count; ++k) {
+    double s = src0 + ((first + k + 0.5) - dst0) * scale - 0.5;
+    double fl = std::floor(s);
+    int i = static_cast<int>(fl);
+    int f = static_cast<int>((s - fl) * 256.0);
+    f = std::clamp(f, 0, 255);
+    int a = std::clamp(i, lo, hi), b = std::clamp(i + 1, lo, hi);
+    if (a == b) f = 0;
+    i0[k] = a;
+    i1[k] = b;
+    w[k] = static_cast<uint16_t>(f);
+  }
+}
+
+}  // namespace
+
+Bounds pixelBounds(const Rect& r) {
+  if (!(r.width > 0) || !(r.height > 0)) return {};
+  auto lo = [](double v) { return static_cast<int>(std::clamp(std::ceil(v - 0.5), -1e9, 1e9)); };
+  return {lo(r.x), lo(r.y), lo(static_cast<double>(r.x) + r.width), lo(static_cast<double>(r.y) + r.height)};
+}
+
+Bounds intersect(const Bounds& a, const Bounds& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+void preparePremultiplied(Image::Data& src) {
+  if (src.premultipliedVersion == src.version &&
+      src.premultiplied.size() == static_cast<size_t>(src.width) * src.height)
+    return;
+  const size_t n = static_cast<size_t>(src.width) * src.height;
+  src.premultiplied.resize(n);
+  const Px* in = reinterpret_cast<const Px*>(src.rgba.data());
+  uint32_t all = kAlpha;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t p = in[i];
+    all &= p;
+    src.premultiplied[i] = premultiply(p);
+  }
+  src.opaque = (all & kAlpha) == kAlpha;
+  src.premultipliedVersion = src.version;
+}
+
+void clear(Image::Data& dst, Bounds b, Color c) {
+  b = intersect(b, {0, 0, dst.width, dst.height});
+  if (b.empty()) return;
+  uint32_t word = static_cast<uint32_t>(to8(c.r)) | static_cast<uint32_t>(to8(c.g)) << 8 |
+                  static_cast<uint32_t>(to8(c.b)) << 16 | static_cast<uint32_t>(to8(c.a)) << 24;
+  fillWord(dst, b, word);
+}
+
+void fill(Image::Data& dst, Bounds b, Color c) {
+  b = intersect(b, {0, 0, dst.width, dst.height});
+  if (b.empty()) return;
+  const uint32_t a = static_cast<uint32_t>(to8(c.a));
+  if (a == 0) return;
+  uint32_t s = static_cast<uint32_t>(to8(c.r)) | static_cast<uint32_t>(to8(c.g)) << 8 |
+               static_cast<uint32_t>(to8(c.b)) << 16 | a << 24;
+  if (a == 255) {
+    fillWord(dst, b, s);
+    return;
+  }
+  s = premultiply(s);
+  forBands(b.y0, b.y1, b.area(), [&](int ya, int yb) {
+    for (int y = ya; y < yb; ++y) {
+      Px* p = row(dst, y);
+      for (int x = b.x0; x < b.x1; ++x) p[x] = over(s, p[x]);
+    }
+  });
+}
+
+void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, const Rect& uv, Color tint) {
+  if (src.width <= 0 || src.height <= 0) return;
+  Bounds b = intersect(intersect(clip, pixelBounds(dstRect)), {0, 0, dst.width, dst.height});
+  if (b.empty() || !(uv.width > 0) || !(uv.height > 0)) return;
+
+  // Tint factors in 0..256. An alpha above 1 cannot brighten: it lifts translucent texels towards
+  // opaque, which needs a per-pixel boost after filtering.
+  const float ta = tint.a > 0 ? tint.a : 0;
+  const float taBase = std::min(ta, 1.0f);
+  const int mr = to256(clamp01(tint.r) * taBase), mg = to256(clamp01(tint.g) * taBase),
+            mb = to256(clamp01(tint.b) * taBase), ma = to256(taBase);
+  if (ma == 0) return;
+  preparePremultiplied(src);
+  const bool boost = ta > 1 && !src.opaque;
+  const bool opaqueResult = src.opaque && ma == 256;
+  uint16_t boostTable[256];
+  if (boost) {
+    for (int a = 0; a < 256; ++a)
+      boostTable[a] = static_cast<uint16_t>(a == 0 ? 0 : std::min(ta * 256.0f, 255.0f * 256.0f / a));
+  }
+
+  // Source window in texels; filtering clamps to it so neighbouring slices do not bleed in.
+  const double sx0 = static_cast<double>(uv.x) * src.width, sxw = static_cast<double>(uv.width) * src.width;
+  const double sy0 = static_cast<double>(uv.y) * src.height, syh = static_cast<double>(uv.height) * src.height;
+  const int loX = std::clamp(static_cast<int>(std::floor(sx0)), 0, src.width - 1);
+  const int hiX = std::clamp(static_cast<int>(std::ceil(sx0 + sxw)) - 1, loX, src.width - 1);
+  const int loY = std::clamp(static_cast<int>(std::floor(sy0)), 0, src.height - 1);
+  const int hiY = std::clamp(static_cast<int>(std::ceil(sy0 + syh)) - 1, loY, src.height - 1);
+
+  const int n = b.x1 - b.x0;
+  Columns& cols = tColumns;
+  cols.i0.resize(n);
+  cols.i1.resize(n);
+  cols.w.resize(n);
+  mapAxis(b.x0, n, dstRect.x, dstRect.width, sx0, sxw, loX, hiX, cols.i0.data(), cols.i1.data(), cols.w.data());
+  const int* ci0 = cols.i0.data();
+  const int* ci1 = cols.i1.data();
+  const uint16_t* cw = cols.w.data();
+  const uint32_t* texels = src.premultiplied.data();
+  const int sw = src.width;
+
+  auto band = [&](int ya, int yb) {
+    BandScratch& sc = tScratch;
+    for (auto& r : sc.rows) r.resize(static_cast<size_t>(n) * 4);
+    sc.rowIndex[0] = sc.rowIndex[1] = -1;
+    sc.out.resize(n);
+
+    // Filters source row sr horizontally into a slot (the one not holding keep) and tints it.
+    auto filtered = [&](int sr, int keep) -> const uint16_t* {
+      for (int s = 0; s < 2; ++s)
+        if (sc.rowIndex[s] == sr) return sc.rows[s].data();
+      int slot = sc.rowIndex[0] == keep ? 1 : 0;
+      sc.rowIndex[slot] = sr;
+      uint16_t* o = sc.rows[slot].data();
+      const uint32_t* line = texels + static_cast<size_t>(sr) * sw;
+      for (int k = 0; k < n; ++k) {
+        const uint32_t p0 = line[ci0[k]], p1 = line[ci1[k]];
+        const uint32_t w1 = cw[k], w0 = 256 - w1;
+        const uint32_t rb = (p0 & 0x00FF00FFu) * w0 + (p1 & 0x00FF00FFu) * w1;
+        const uint32_t ga = ((p0 >> 8) & 0x00FF00FFu) * w0 + ((p1 >> 8) & 0x00FF00FFu) * w1;
+        o[4 * k + 0] = static_cast<uint16_t>(((rb & 0xFFFF) * mr) >> 8);
+        o[4 * k + 1] = static_cast<uint16_t>(((ga & 0xFFFF) * mg) >> 8);
+        o[4 * k + 2] = static_cast<uint16_t>(((rb >> 16) * mb) >> 8);
+        o[4 * k + 3] = static_cast<uint16_t>(((ga >> 16) * ma) >> 8);
+      }
+      return o;
+    };
+
+    int ri0 = 0, ri1 = 0;
+    uint16_t rw = 0;
+    for (int y = ya; y < yb; ++y) {
+      mapAxis(y, 1, dstRect.y, dstRect.height, sy0, syh, loY, hiY, &ri0, &ri1, &rw);
+      const uint16_t* top = filtered(ri0, ri1);
+      const uint16_t* bottom = filtered(ri1, ri0);
+      Px* target = row(dst, y) + b.x0;
+      // Opaque results go straight into the target row; others are composed from a scratch row.
+      uint8_t* o8 = opaqueResult ? reinterpret_cast<uint8_t*>(target) : reinterpret_cast<uint8_t*>(sc.out.data());
+      const uint32_t w1 = rw, w0 = 256 - w1;
+      const int m = 4 * n;
+      if (w1 == 0) {
+        for (int k = 0; k < m; ++k) o8[k] = static_cast<uint8_t>((top[k] + 128u) >> 8);
+      } else {
+        for (int k = 0; k < m; ++k) o8[k] = static_cast<uint8_t>((top[k] * w0 + bottom[k] * w1 + 32768u) >> 16);
+      }
+      if (opaqueResult) continue;
+      uint32_t* s = sc.out.data();
+      if (boost) {
+        for (int k = 0; k < n; ++k) {
+          uint32_t p = s[k], f = boostTable[p >> 24], q = 0;
+          for (int shift = 0; shift < 32; shift += 8) q |= std::min<uint32_t>(255, (((p >> shift) & 0xFF) * f) >> 8) << shift;
+          s[k] = q;
+        }
+      }
+      for (int k = 0; k < n; ++k) target[k] = over(s[k], target[k]);
+    }
+  };
+  forBands(b.y0, b.y1, b.area(), band);
+}
+
+void coverageTable(Color c, uint32_t out[256]) {
+  const uint32_t ca = static_cast<uint32_t>(to8(c.a));
+  const uint32_t r = static_cast<uint32_t>(to8(c.r)), g = static_cast<uint32_t>(to8(c.g)),
+                 bl = static_cast<uint32_t>(to8(c.b));
+  for (uint32_t cov = 0; cov < 256; ++cov) {
+    uint32_t a = div255(cov * ca);
+    out[cov] = div255(r * a) | div255(g * a) << 8 | div255(bl * a) << 16 | a << 24;
+  }
+}
+
+void coverage(Image::Data& dst, Bounds clip, int x, int y, int w, int h, const uint8_t* mask, int maskStride,
+              const uint32_t* table) {
+  Bounds b = intersect(intersect(clip, {x, y, x + w, y + h}), {0, 0, dst.width, dst.height});
+  if (b.empty()) return;
+  for (int yy = b.y0; yy < b.y1; ++yy) {
+    const uint8_t* m = mask + static_cast<size_t>(yy - y) * maskStride + (b.x0 - x);
+    Px* p = row(dst, yy) + b.x0;
+    for (int k = 0, n = b.x1 - b.x0; k < n; ++k) {
+      const uint32_t cv = m[k];
+      if (cv) p[k] = over(table[cv], p[k]);
+    }
+  }
+}
+
+}  // namespace lantai::raster

@@ -1,0 +1,38 @@
+#pragma once
+// Pixel kernels of the canvas: solid fills, tinted bilinear blits and coverage masks, all alpha-blended
+// over a straight-alpha RGBA8 target. Geometry arrives in canvas pixels; clipping is by whole pixels.
+#include <cstdint>
+
+#include "platform/Image.h"
+#include "platform/Types.h"
+
+namespace lantai::raster {
+
+// Half-open pixel ranges [x0, x1) x [y0, y1).
+struct Bounds {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+};
+
+// The pixels whose centres lie inside r (as a rasteriser fills a rectangle).
+Bounds pixelBounds(const Rect& r);
+Bounds intersect(const Bounds& a, const Bounds& b);
+
+// Brings src's premultiplied copy up to date with its pixels.
+void preparePremultiplied(Image::Data& src);
+
+// Writes c into every pixel of b, no blending (the canvas clear).
+void clear(Image::Data& dst, Bounds b, Color c);
+// Blends the straight colour c (alpha clamped to 0..1) over b.
+void fill(Image::Data& dst, Bounds b, Color c);
+// Draws the uv part (0..1, top-left origin) of src stretched over dstRect, bilinear, multiplied by tint,
+// blended; only pixels inside clip change.
+void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, const Rect& uv, Color tint);
+// Blends colour c through an 8-bit coverage mask of w x h placed with its top-left at (x, y).
+void coverage(Image::Data& dst, Bounds clip, int x, int y, int w, int h, const uint8_t* mask, int maskStride,
+              const uint32_t* premultipliedByCoverage);
+// The 256 premultiplied values of c at each coverage, for coverage().
+void coverageTable(Color c, uint32_t out[256]);
+
+}  // namespace lantai::raster
