@@ -1,0 +1,148 @@
+#pragma once
+// The reading screen's controller: reads every chapter of the open book, typesets the chapter shown into
+// lines and pages (no platform wrapping), keeps and moves the reading position, repaginates on option
+// changes, draws the page with its sliding page turn, and owns the options bar and the chapter index.
+// Sources: AllPages.cpp (controller and navigation), Paginator.cpp (typesetting), PageRendering.cpp
+// (drawing and input).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FontMetrics.h"
+#include "platform/FrameTask.h"
+#include "platform/Image.h"
+#include "platform/Runtime.h"
+#include "platform/TextStyle.h"
+#include "platform/Types.h"
+#include "reader/BottomBar.h"
+#include "reader/IndexesPage.h"
+
+namespace lantai {
+
+class AllPages : public Controller {
+ public:
+  struct Line {
+    std::string str;
+    TextStyle style;  // the line's own copy of the page style
+  };
+  struct Page {
+    std::string content;  // unused by the line paginator
+    std::vector<Line> lines;
+  };
+  struct Chapter {
+    int32_t index = 0;
+    bool dirty = false;
+    std::string title;
+    std::string content;
+    std::vector<Page> pages;
+  };
+  enum class TurnPageEfxState { None = 0, Prev = 1, Next = 2 };
+  // Running size of the paginator: width used on the line, height used on the page.
+  using RunningSize = Vec2;
+
+  AllPages();
+  ~AllPages() override;
+
+  // State, in declaration order.
+  int32_t mPageIndex = 0;
+  int32_t mChapterIndex = 0;
+  int32_t mLastPageIndex = 0;
+  int32_t mLastChapterIndex = 0;
+  float mLoadingProgress = 0;
+  float mTurnPageEfxOffset = 0;
+  float mPageLineSpaceFactor = 2;
+  float mPageWidth = 0;
+  std::vector<Chapter> mChapters;
+  TurnPageEfxState mTurnPageEfxState = TurnPageEfxState::None;
+  Rect mPageRect;
+  Rect mTitleRect;
+  Rect mIndexRect;
+  std::string mTitleText;
+  std::string mIndexText;
+  TextStyle mPageStyle;
+  TextStyle mTitleStyle;
+  TextStyle mIndexStyle;
+  Image mCoverTex;
+  Image mBackgroundTex;
+  bool mShowingMoreMenu = false;
+  std::unique_ptr<BottomBar> mBottomBar;      // made in init, after the scale factors
+  std::unique_ptr<IndexesPage> mIndexesPage;  // made in init, after the scale factors
+  // Why the book could not be opened, shown on the loading view before returning to the shelf.
+  std::string mLoadingError;
+
+  // Screen hooks.
+  void awake() override;
+  void update() override;
+  void onGUI() override;
+  void onDestroy() override;
+  void onApplicationQuit() override;
+
+  // Controller and navigation.
+  void init();
+  void loadConfig();
+  void saveConfig();
+  FrameTask loadChaptersImpl();
+  Chapter loadOneChapter(int index);
+  void rebuildOneChapter(int chpIndex);
+  void rebuildPages();
+  void nextPage();
+  void prevPage();
+  void nextChapter();
+  void prevChapter();
+  void startTurnPageEfx(TurnPageEfxState st);
+  void onPageIndexChanged();
+  void onChapterIndexClicked(int index);
+  void onSideSpaceChanged(float fz);
+  void onLineSpaceChanged(float fz);
+  void onFontSizeChanged(float fz);
+  void onBottomBarVisibleChanged(bool b);
+  void onBarButtonClicked(const std::string& str);
+  void onDarkModeChanged();
+  void onEscapeKeyEvent();
+  void showAds();
+  FrameTask loadSceneImpl();
+
+  // Typesetting.
+  void calculatePages(Chapter& chp);
+  FrameTask calculatePagesAsync(Chapter& chp);
+  Line calculateOneLine(TextStyle style, float lineHeight, const std::string& str, RunningSize& rz);
+  Line calculateOneLine(TextStyle style, float lineHeight, std::string& str, RunningSize& rz);
+  static bool validChar(char16_t ch);
+
+  // Drawing and input.
+  void drawPage();
+  void drawPageEffect();
+  void drawMoreMenu();
+  void drawLoading();
+  void inputHandler();
+  void showMoreMenu();
+  void hideMoreMenu();
+
+  // The screen the reader returns to: the shelf, or the first screen while there is no shelf.
+  static std::string shelfScreenName();
+
+ private:
+  // Whole-pixel advances of BMP code units at one font and size, filled on first use: the text loop asks
+  // the font for each character once per size instead of once per occurrence.
+  struct AdvanceCache {
+    Font font;
+    int size = 0;
+    std::array<std::unique_ptr<int16_t[]>, 256> blocks;
+    int advance(char32_t cp);
+    void reset(const Font& f, int s);
+  };
+  AdvanceCache& advances(const TextStyle& style);
+  // The text line on a view of the paragraph, so long paragraphs are not copied at every line.
+  Line textLine(TextStyle&& style, float lineHeight, std::string_view& str, RunningSize& rz);
+  // The lines of a page in the page rectangle (its group is open), in the scheme's text colour.
+  void drawLines(Page& page);
+  void clampPosition();
+
+  std::vector<AdvanceCache> mAdvanceCaches;
+  size_t mAdvanceCacheNext = 0;
+};
+
+}  // namespace lantai

@@ -1,0 +1,82 @@
+#pragma once
+// The reading options bar: slides up from the bottom of the reading screen with five icon buttons (home,
+// chapter index, brightness and colours, text options, more) and shows one option panel above itself:
+// the text panel (font size, line space, side space) or the brightness panel (colour schemes and
+// brightness). Reports buttons by name and slider changes through callbacks; applies only brightness and
+// the colour scheme itself.
+#include <functional>
+#include <string>
+
+#include "platform/Image.h"
+#include "platform/Types.h"
+#include "ui/HSlider.h"
+
+namespace lantai {
+
+class BottomBar {
+ public:
+  enum class State { Normal = 0, FadeIn = 1, FadeOut = 2 };
+  enum class OptionMode { None = 0, Indexes = 1, Brightness = 2, TextAndFont = 3, More = 4, Home = 5 };
+
+  BottomBar();
+
+  // Layout in pixels; all zero until the bar first moves.
+  Rect mBarRect;
+  Rect mBarHomeRect;
+  Rect mBarMoreRect;
+  Rect mBarLightRect;
+  Rect mBarOptionRect;
+  Rect mBarIndexesRect;
+  Rect mOptionMenuRect;
+  bool mVisible = false;
+  State mState = State::Normal;
+  OptionMode mOptionMode = OptionMode::None;
+  Vec2 mOffset;  // design units below the resting place
+  HSlider mLineSpaceBar;
+  HSlider mSideSpaceBar;
+  HSlider mFontSliderBar;
+  HSlider mBrightnessSliderBar;
+  bool darkMode = false;
+  float fontSize = 30;
+
+  std::function<void(bool)> onVisibleChanged;
+  std::function<void(float)> onFontSizeChanged;
+  std::function<void(float)> onSideSpaceChanged;
+  std::function<void(float)> onLineSpaceChanged;
+  std::function<void(const std::string&)> onBarButtonClicked;
+
+  bool visible() const { return mVisible; }
+  void setVisible(bool value);
+  bool optionShowing() const { return mOptionMode != OptionMode::None; }
+  // The pointer lies over the bar or its open panel.
+  bool mouseIn() const;
+
+  void draw();
+  void layout(float offsetX, float offsetY);
+  bool ImageButton(const Rect& r, const Image& t, OptionMode mode);
+  void drawBarBar(const Rect& r);
+  void drawOptionBar(const Rect& r);
+  void drawOptionMenu();
+
+  void ShowIndexesMenu();
+  void ShowFontTextMenu();
+  void ShowMoreMenu();
+  void ShowLightnessMenu();
+  void showOptionMenu();
+
+  void _onFontSizeChanged(float f);
+  void _onSideSpaceChanged(float f);
+  void _onLineSpaceChanged(float f);
+  void onBrightnessChanged(float f);
+
+  // How far below its resting place a hidden bar lies, in design units: out of sight on every screen.
+  static float hiddenOffset();
+
+ private:
+  void advanceAnimation();
+  Rect panelRect() const;
+  void drawTextPanel(const Rect& m);
+  void drawBrightnessPanel(const Rect& m);
+};
+
+}  // namespace lantai

@@ -1,0 +1,167 @@
+#include "reader/IndexesPage.h"
+
+#include <algorithm>
+
+#include "platform/GuiEvent.h"
+#include "platform/ImmediateGui.h"
+#include "platform/Runtime.h"
+#include "shell/BookStore.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+#include "ui/UIEffect.h"
+#include "ui/UIStyles.h"
+
+namespace lantai {
+
+namespace {
+
+constexpr float kWheelRows = 3;  // rows scrolled per wheel step
+
+// The pointer of the event being handled, in the platform convention (origin bottom-left, y up).
+Vec2 eventPointer() {
+  const Vec2 p = GuiEvent::current().mousePosition;
+  return {p.x, static_cast<float>(Runtime::screenHeight()) - p.y};
+}
+
+}  // namespace
+
+IndexesPage::IndexesPage() {
+  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 42, 64, GUIAlign::Top);
+  mIndexesRect = Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+
+  mTitleStyle.font = BookStore::defaultFont;
+  mTitleStyle.fontSize = Rector::fontSize(32);
+  mTitleStyle.normal.textColor = Color::black();
+  mTitleStyle.normal.background = Image();
+  mTitleStyle.alignment = TextAnchor::MiddleLeft;
+
+  mIndexStyle.font = BookStore::defaultFont;
+  mIndexStyle.fontSize = Rector::fontSize(30);
+  mIndexStyle.normal.textColor = Color::black();
+  mIndexStyle.normal.background = Image();
+  mIndexStyle.hover.textColor = Color::white();
+  mIndexStyle.alignment = TextAnchor::MiddleLeft;
+
+  mBackgroundTex = UIStyles::UITexture("background_light");
+  mIndexBackground = UIStyles::UITexture("index_back");
+}
+
+void IndexesPage::buildChapterIndexes() {
+  const auto& chapters = StaticData::chapters;
+  if (chapters.empty()) return;
+  mBookTitle = StaticData::chineseSimplifiedString(chapters[0]);
+  std::vector<IndexItem> items;
+  items.reserve(chapters.size() - 1);
+  for (size_t i = 1; i < chapters.size(); ++i) {
+    IndexItem item;
+    item.str = StaticData::chineseSimplifiedString(chapters[i]);
+    item.style = mIndexStyle;
+    items.push_back(std::move(item));
+  }
+  mIndexItems = std::move(items);
+}
+
+void IndexesPage::showIndexesPage(const Image& tex, bool /*dark*/, int chpIndex) {
+  mBackgroundTex = tex;
+  mVisible = true;
+  mNormalColor = UIStyles::scheme.txtColor;
+  mSelectedColor = Color::cyan();
+  mCurrentChapterIndex = chpIndex;
+  buildChapterIndexes();
+}
+
+void IndexesPage::onDarModeChanged(const Image& tex, bool /*dark*/) {
+  if (!mVisible) return;
+  mBackgroundTex = tex;
+  mNormalColor = UIStyles::scheme.txtColor;
+  mSelectedColor = Color::cyan();
+}
+
+void IndexesPage::draw() {
+  if (!mVisible) return;
+  drawIndexs();
+}
+
+float IndexesPage::rowHeight() const { return mIndexSpaceing * Rector::yscale; }
+
+int IndexesPage::rowCount() const {
+  // The chapter count and the list come from the same chapter file; never index past the list.
+  return std::min(std::max(StaticData::chapterCount, 0), static_cast<int>(mIndexItems.size()));
+}
+
+float IndexesPage::lowestOffset() const {
+  return mIndexesRect.height - rowHeight() * static_cast<float>(StaticData::chapterCount);
+}
+
+void IndexesPage::scrollBy(float delta) {
+  float offset = mIndexOffsetY - delta;
+  if (offset >= 0) offset = 0;
+  if (offset <= lowestOffset()) offset = lowestOffset();
+  mIndexOffsetY = offset;
+}
+
+void IndexesPage::drawIndexs() {
+  const GuiEvent& ev = GuiEvent::current();
+  switch (ev.type) {
+    case EventType::MouseDrag:
+      mTappedIndex = -1;
+      mMouseDown = false;
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) scrollBy(ev.delta.y);
+      break;
+    case EventType::ScrollWheel:
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer()))
+        scrollBy(ev.delta.y * kWheelRows * rowHeight());
+      break;
+    case EventType::Repaint: {
+      const Scheme& scheme = UIStyles::scheme;
+      ImmediateGui::color() = scheme.bkColor;
+      ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
+      ImmediateGui::color() = Color::white();
+      mTitleStyle.normal.textColor = mNormalColor;
+      UIEffect::Label(mTitleRect, mBookTitle, mTitleStyle, mNormalColor);
+
+      ImmediateGui::beginGroup(mIndexesRect);
+      const float h = rowHeight();
+      const int rows = rowCount();
+      for (int i = 0; i < rows; ++i) {
+        IndexItem& item = mIndexItems[i];
+        item.r = {0, mIndexOffsetY + h * static_cast<float>(i), mIndexesRect.width, h};
+        item.visible = item.r.y + item.r.height > 0 && item.r.y < mIndexesRect.height;
+        const bool current = i == mCurrentChapterIndex;
+        item.style.normal.background = current ? mIndexBackground : Image();
+        item.style.normal.textColor = current ? mSelectedColor : mNormalColor;
+        if (item.visible) {
+          ImmediateGui::backgroundColor() = Color{0, 0, 0, 0.3f};
+          ImmediateGui::box(item.r, item.str, item.style);
+          ImmediateGui::backgroundColor() = Color::white();
+        }
+      }
+      ImmediateGui::endGroup();
+      break;
+    }
+    case EventType::MouseDown:
+      if (mMouseDown) break;
+      mTappedIndex = -1;
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) {
+        mMouseDown = true;
+        const int rows = rowCount();
+        for (int i = 0; i < rows; ++i) {
+          const IndexItem& item = mIndexItems[i];
+          if (!item.visible) continue;
+          Rect screen = item.r;
+          screen.x += mIndexesRect.x;
+          screen.y += mIndexesRect.y;
+          if (Rector::rectContainsTouchPosition(screen, eventPointer())) mTappedIndex = i;
+        }
+      }
+      break;
+    case EventType::MouseUp:
+      mMouseDown = false;
+      if (mTappedIndex != -1 && onChapterIndexClicked) onChapterIndexClicked(mTappedIndex);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace lantai

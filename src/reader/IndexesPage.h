@@ -1,0 +1,61 @@
+#pragma once
+// The chapter index: a full-screen list of the open book's chapter titles over the reading page, with the
+// book title on top. Dragging scrolls it, a tap on a title chooses that chapter. Reads the pointer from the
+// raw GUI events so that a drag never chooses a row.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Image.h"
+#include "platform/TextStyle.h"
+#include "platform/Types.h"
+
+namespace lantai {
+
+class IndexesPage {
+ public:
+  struct IndexItem {
+    Rect r;  // in the index area's coordinates, as last painted
+    std::string str;
+    TextStyle style;
+    bool visible = false;
+  };
+
+  IndexesPage();
+
+  Rect mTitleRect;
+  Rect mIndexesRect;
+  TextStyle mTitleStyle;
+  TextStyle mIndexStyle;
+  Image mBackgroundTex;
+  Image mIndexBackground;
+  std::vector<IndexItem> mIndexItems;
+  bool mVisible = false;
+  Color mNormalColor = Color::black();
+  Color mSelectedColor = Color::cyan();
+  std::string mBookTitle;
+  bool mMouseDown = false;
+  int mTappedIndex = -1;
+  int mCurrentChapterIndex = -1;
+  float mIndexOffsetY = 0;     // pixels: top of row 0 relative to the top of the index area
+  float mIndexSpaceing = 60;   // design units: row height
+  std::function<void(int)> onChapterIndexClicked;
+
+  void buildChapterIndexes();
+  void showIndexesPage(const Image& tex, bool dark, int chpIndex);
+  void onDarModeChanged(const Image& tex, bool dark);
+  void hide() { mVisible = false; }
+  bool visible() const { return mVisible; }
+  void draw();
+  void drawIndexs();
+
+  // The lowest scroll offset: the last row ends at the bottom of the index area.
+  float lowestOffset() const;
+
+ private:
+  int rowCount() const;
+  float rowHeight() const;
+  void scrollBy(float delta);
+};
+
+}  // namespace lantai

@@ -1,0 +1,182 @@
+// Drawing and input of the reading screen: the page, the sliding page turn, the loading and "more" views,
+// and the touch zones.
+#include <algorithm>
+
+#include "platform/Format.h"
+#include "platform/GuiEvent.h"
+#include "platform/ImmediateGui.h"
+#include "reader/AllPages.h"
+#include "shell/AdmobHandler.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+#include "ui/UIEffect.h"
+#include "ui/UIStyles.h"
+
+namespace lantai {
+
+namespace {
+
+constexpr float kEffectStep = 30;  // pixels the old page slides per GUI pass
+
+Rect shifted(Rect r, float d) {
+  r.x += d;
+  return r;
+}
+
+}  // namespace
+
+void AllPages::onGUI() {
+  const bool repaint = GuiEvent::current().type == EventType::Repaint;
+  if (mLoadingProgress >= 100) {
+    if (repaint) drawPage();
+    drawPageEffect();
+    drawMoreMenu();
+    mIndexesPage->draw();
+    mBottomBar->draw();
+  } else if (repaint) {
+    drawLoading();
+  }
+}
+
+void AllPages::drawLines(Page& page) {
+  const float f = mPageLineSpaceFactor;
+  const float s = static_cast<float>(mPageStyle.fontSize);
+  const float x = (mPageRect.width - mPageWidth) * 0.5f;
+  const Color text = UIStyles::scheme.txtColor;
+  for (size_t i = 0; i < page.lines.size(); ++i) {
+    Line& line = page.lines[i];
+    line.style.normal.textColor = text;
+    ImmediateGui::label({x, f * (static_cast<float>(i) * s), mPageWidth, f * s}, line.str, line.style);
+  }
+}
+
+void AllPages::drawPage() {
+  mIndexStyle.fontSize = Rector::fontSize(22);
+  mIndexStyle.alignment = TextAnchor::MiddleRight;
+  const Scheme& scheme = UIStyles::scheme;
+  const Rect screen = Rector::screenRect();
+
+  ImmediateGui::beginGroup(screen);
+  ImmediateGui::color() = scheme.bkColor;
+  ImmediateGui::drawTexture(screen, scheme.bkTexture);
+  ImmediateGui::color() = Color::white();
+
+  ImmediateGui::beginGroup(mPageRect);
+  Chapter& chp = mChapters[mChapterIndex];
+  if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) drawLines(chp.pages[mPageIndex]);
+  ImmediateGui::endGroup();
+
+  mTitleStyle.normal.textColor = scheme.titleTxtColor;
+  ImmediateGui::label(mTitleRect, mTitleText, mTitleStyle);
+  ImmediateGui::label(mIndexRect, mIndexText, mIndexStyle);
+  ImmediateGui::endGroup();
+}
+
+void AllPages::drawPageEffect() {
+  if (mTurnPageEfxState == TurnPageEfxState::None) return;
+  const TurnPageEfxState direction = mTurnPageEfxState;
+  mTurnPageEfxOffset += kEffectStep;
+  if (mTurnPageEfxOffset > static_cast<float>(Runtime::screenWidth())) mTurnPageEfxState = TurnPageEfxState::None;
+  // The offset advances on every event; only the repaint shows it.
+  if (GuiEvent::current().type != EventType::Repaint) return;
+
+  const float d = direction == TurnPageEfxState::Prev ? mTurnPageEfxOffset : -mTurnPageEfxOffset;
+  const Scheme& scheme = UIStyles::scheme;
+  const Rect screen = Rector::screenRect();
+
+  ImmediateGui::beginGroup(screen);
+  ImmediateGui::color() = scheme.bkColor;
+  ImmediateGui::drawTexture(shifted(screen, d), scheme.bkTexture);
+  ImmediateGui::color() = Color::white();
+
+  const bool known = mLastChapterIndex >= 0 && mLastChapterIndex < static_cast<int>(mChapters.size());
+  ImmediateGui::beginGroup(shifted(mPageRect, d));
+  // A repagination while the page slides may have shortened the old chapter: then its page is gone.
+  if (known && mLastPageIndex >= 0 && mLastPageIndex < static_cast<int>(mChapters[mLastChapterIndex].pages.size()))
+    drawLines(mChapters[mLastChapterIndex].pages[mLastPageIndex]);
+  ImmediateGui::endGroup();
+
+  if (known) {
+    const Chapter& last = mChapters[mLastChapterIndex];
+    ImmediateGui::label(shifted(mTitleRect, d), last.title, mTitleStyle);
+    ImmediateGui::label(shifted(mIndexRect, d), format("{0}/{1}", mLastPageIndex + 1, last.pages.size()),
+                        mIndexStyle);
+  }
+  ImmediateGui::endGroup();
+}
+
+void AllPages::drawMoreMenu() {
+  if (!mShowingMoreMenu) return;
+  const Scheme& scheme = UIStyles::scheme;
+  const Rect screen = Rector::screenRect();
+  ImmediateGui::color() = scheme.bkColor;
+  ImmediateGui::drawTexture(screen, scheme.bkTexture);
+  ImmediateGui::color() = scheme.bkColor + Color::grey() * 0.2f;
+  ImmediateGui::drawTexture(
+      Rector::scaleRect(0, 320, static_cast<float>(Runtime::screenWidth()),
+                        static_cast<float>(Runtime::screenHeight()), GUIAlign::Center),
+      UIStyles::texMask, ScaleMode::ScaleToFit);
+  StaticData::DrawDebugItems();
+  ImmediateGui::color() = Color::white();
+}
+
+void AllPages::drawLoading() {
+  mIndexStyle.normal.textColor = Color::white();
+  mIndexStyle.fontSize = Rector::fontSize(30);
+  mIndexStyle.alignment = TextAnchor::MiddleRight;
+  UIEffect::DrawBookCover(Rector::screenRect(), mCoverTex, 6);
+  const Rect label = Rector::scaleRect(-40, -30, 480, 32, GUIAlign::RightBottom);
+  if (!mLoadingError.empty()) {
+    // Wider than the progress label, so a longer message fits; it ends at the same place.
+    const Rect wide = Rector::scaleRect(-40, -30, Rector::developWidth - 80, 32, GUIAlign::RightBottom);
+    ImmediateGui::label(wide, mLoadingError, mIndexStyle);
+    return;
+  }
+  const int number = static_cast<int>(mLoadingProgress * 0.1f) + 90;
+  ImmediateGui::label(label, format("{0} LOADING...", number), mIndexStyle);
+}
+
+void AllPages::showMoreMenu() {
+  if (mShowingMoreMenu) return;
+  mShowingMoreMenu = true;
+  if (AdmobHandler::Instance) AdmobHandler::Instance->ShowWinBannerAd();
+}
+
+void AllPages::hideMoreMenu() {
+  if (!mShowingMoreMenu) return;
+  mShowingMoreMenu = false;
+  if (AdmobHandler::Instance) AdmobHandler::Instance->HideWinBannerAd();
+}
+
+void AllPages::inputHandler() {
+  if (mLoadingProgress < 100) return;
+  if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
+
+  // Desktop keys turn pages like the touch zones do, unless the chapter index is open.
+  if (!mIndexesPage->visible()) {
+    if (Input::getKeyDown(KeyCode::Left) || Input::getKeyDown(KeyCode::PageUp)) prevPage();
+    if (Input::getKeyDown(KeyCode::Right) || Input::getKeyDown(KeyCode::PageDown) ||
+        Input::getKeyDown(KeyCode::Space))
+      nextPage();
+  }
+
+  if (!Input::getMouseButtonDown(0)) return;
+  if (mIndexesPage->visible()) return;
+  if (mBottomBar->visible() && mBottomBar->mouseIn()) return;
+
+  const Vec2 p = Input::mousePosition();
+  const float w = static_cast<float>(Runtime::screenWidth());
+  const float h = static_cast<float>(Runtime::screenHeight());
+  auto toggleBar = [this] { mBottomBar->setVisible(!mBottomBar->visible()); };
+  if (p.y >= h * 0.5f) {
+    toggleBar();
+  } else if (p.x >= 0 && p.x < w * 0.25f) {
+    prevPage();
+  } else if (p.x >= w * 0.75f && p.x < w) {
+    nextPage();
+  } else if (p.x > w * 0.3f && p.x < w * 0.7f) {
+    toggleBar();
+  }
+}
+
+}  // namespace lantai

@@ -1,0 +1,204 @@
+// Typesetting: chapters into lines and pages from whole-pixel advances, with the centred heading rule.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/Log.h"
+#include "platform/Utf.h"
+#include "reader/AllPages.h"
+
+namespace lantai {
+
+namespace {
+
+// Four U+3000 IDEOGRAPHIC SPACE characters open a heading.
+constexpr std::string_view kHeadingMarker = "\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80";
+constexpr size_t kHeadingMaxUnits = 32;
+constexpr size_t kAdvanceCaches = 8;
+
+bool isHeading(std::string_view p) {
+  return p.starts_with(kHeadingMarker) && utf::utf16Length(p) < kHeadingMaxUnits;
+}
+
+// Calls f for each paragraph (the text between line feeds, empty ones included).
+template <typename F>
+void forEachParagraph(std::string_view text, F&& f) {
+  size_t start = 0;
+  while (true) {
+    const size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      f(text.substr(start));
+      return;
+    }
+    f(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+}
+
+}  // namespace
+
+void AllPages::AdvanceCache::reset(const Font& f, int s) {
+  font = f;
+  size = s;
+  for (auto& b : blocks) b.reset();
+}
+
+int AllPages::AdvanceCache::advance(char32_t cp) {
+  auto& block = blocks[(cp >> 8) & 0xFF];
+  if (!block) {
+    block = std::make_unique<int16_t[]>(256);
+    std::fill_n(block.get(), 256, int16_t{-1});
+  }
+  int16_t& slot = block[cp & 0xFF];
+  if (slot < 0) {
+    FontMetrics::requestCharacters(font, cp, size, FontStyle::Normal);
+    slot = static_cast<int16_t>(std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
+  }
+  return slot;
+}
+
+AllPages::AdvanceCache& AllPages::advances(const TextStyle& style) {
+  const Font font = style.effectiveFont();
+  const int size = style.effectiveFontSize();
+  for (auto& c : mAdvanceCaches)
+    if (c.size == size && c.font == font) return c;
+  if (mAdvanceCaches.size() < kAdvanceCaches) {
+    mAdvanceCaches.emplace_back();
+    mAdvanceCaches.back().reset(font, size);
+    return mAdvanceCaches.back();
+  }
+  AdvanceCache& c = mAdvanceCaches[mAdvanceCacheNext];
+  mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
+  c.reset(font, size);
+  return c;
+}
+
+bool AllPages::validChar(char16_t ch) { return !utf::isSurrogate(ch); }
+
+AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, const std::string& str,
+                                          RunningSize& rz) {
+  std::string text = utf::trim(str);
+  for (int s = style.effectiveFontSize(); s >= 1; --s) {
+    style.fontSize = s;
+    if (style.singleLineWidth(text) <= mPageWidth) break;
+  }
+  // A heading takes its line's height even when no size fits, so the page never overflows.
+  rz.x = 0;
+  rz.y += lineHeight;
+  return Line{std::move(text), std::move(style)};
+}
+
+AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, std::string& str, RunningSize& rz) {
+  std::string_view view = str;
+  Line line = textLine(std::move(style), lineHeight, view, rz);
+  str.erase(0, str.size() - view.size());
+  return line;
+}
+
+AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::string_view& str, RunningSize& rz) {
+  AdvanceCache& cache = advances(style);
+  const float width = mPageWidth;
+  size_t i = 0;      // byte position of the code point being measured
+  size_t units = 0;  // UTF-16 code units before it
+  while (i < str.size()) {
+    const size_t at = i;
+    const char32_t cp = utf::next(str, i);
+    if (cp > 0xFFFF) {  // a surrogate pair: two code units without width
+      units += 2;
+      continue;
+    }
+    rz.x += static_cast<float>(cache.advance(cp));
+    if (rz.x > width) {
+      // The line ends before this character, but always takes at least one.
+      size_t cut = at;
+      size_t lineUnits = units;
+      if (units == 0) {
+        cut = i;
+        lineUnits = 1;
+      }
+      Line line{std::string(str.substr(0, cut)), std::move(style)};
+      str.remove_prefix(cut);
+      if (lineUnits <= 1) Log::error("{0} : {1}", rz.x, str);
+      rz.x = 0;
+      rz.y += lineHeight;
+      return line;
+    }
+    units += 1;
+  }
+  Line line{std::string(str), std::move(style)};
+  str = {};
+  rz.x = 0;
+  rz.y += lineHeight;
+  return line;
+}
+
+void AllPages::calculatePages(Chapter& chp) {
+  chp.pages.clear();
+  chp.pages.emplace_back();
+  const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
+  const float pageHeight = mPageRect.height;
+  RunningSize rz{0, lineHeight};
+  auto place = [&](Line&& line) {
+    if (rz.y > pageHeight) {
+      rz = {0, lineHeight};
+      chp.pages.emplace_back();
+    }
+    chp.pages.back().lines.push_back(std::move(line));
+  };
+  forEachParagraph(chp.content, [&](std::string_view p) {
+    if (isHeading(p)) {
+      TextStyle style = mPageStyle;
+      style.alignment = TextAnchor::MiddleCenter;
+      place(calculateOneLine(std::move(style), lineHeight, std::string(p), rz));
+      return;
+    }
+    while (!p.empty()) {
+      TextStyle style = mPageStyle;
+      style.alignment = TextAnchor::MiddleLeft;
+      place(textLine(std::move(style), lineHeight, p, rz));
+    }
+  });
+}
+
+FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
+  chp.pages.clear();
+  chp.pages.emplace_back();
+  const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
+  const float pageHeight = mPageRect.height;
+  RunningSize rz{0, 0};
+  // The paragraphs are walked by hand: the task yields in the middle of one at every page break.
+  const std::string& text = chp.content;
+  size_t start = 0;
+  bool more = true;
+  while (more) {
+    size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) {
+      lf = text.size();
+      more = false;
+    }
+    std::string_view p(text.data() + start, lf - start);
+    start = lf + 1;
+    const bool heading = isHeading(p);
+    while (heading || !p.empty()) {
+      TextStyle style = mPageStyle;
+      Line line;
+      if (heading) {
+        style.alignment = TextAnchor::MiddleCenter;
+        line = calculateOneLine(std::move(style), lineHeight, std::string(p), rz);
+      } else {
+        style.alignment = TextAnchor::MiddleLeft;
+        line = textLine(std::move(style), lineHeight, p, rz);
+      }
+      if (rz.y > pageHeight) {
+        rz = {0, lineHeight};
+        chp.pages.emplace_back();
+        mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
+        co_await seconds(0);
+      }
+      chp.pages.back().lines.push_back(std::move(line));
+      if (heading) break;
+    }
+  }
+}
+
+}  // namespace lantai
