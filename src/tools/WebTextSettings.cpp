@@ -1,0 +1,83 @@
+#include "tools/WebTextSettings.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/Files.h"
+#include "platform/Json.h"
+
+namespace lantai {
+
+namespace {
+
+double parseDelay(const std::string& value) {
+  size_t used = 0;
+  double d = -1;
+  try {
+    d = std::stod(value, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != value.size() || !std::isfinite(d) || d < 0)
+    throw std::runtime_error("pageDelay must be a number of seconds, not \"" + value + "\"");
+  return d;
+}
+
+}  // namespace
+
+const std::vector<std::string>& WebTextSettings::keys() {
+  static const std::vector<std::string> k = {"siteA",         "siteB",
+                                             "siteC",         "siteD",
+                                             "siteE",         "resourcesRoot",
+                                             "packagedResources", "pageDelay"};
+  return k;
+}
+
+void WebTextSettings::set(const std::string& key, const std::string& value) {
+  if (key == "siteA") siteA = value;
+  else if (key == "siteB") siteB = value;
+  else if (key == "siteC") siteC = value;
+  else if (key == "siteD") siteD = value;
+  else if (key == "siteE") siteE = value;
+  else if (key == "resourcesRoot") resourcesRoot = value;
+  else if (key == "packagedResources") packagedResources = value;
+  else if (key == "pageDelay") pageDelay = parseDelay(value);
+  else throw std::runtime_error("Unknown setting \"" + key + "\"");
+}
+
+void WebTextSettings::loadFile(const std::string& path) {
+  std::string text;
+  try {
+    text = files::readText(path);
+  } catch (const FileError& e) {
+    throw std::runtime_error("Cannot read settings file " + path + ": " + e.what());
+  }
+  const std::optional<Json> json = Json::parse(text);
+  if (!json || !json->isObject()) throw std::runtime_error("Settings file " + path + " is not a JSON object");
+  for (const auto& [key, value] : json->asObject()) {
+    if (value.isString())
+      set(key, value.asString());
+    else if (value.isNumber())
+      set(key, value.dump());
+    else
+      throw std::runtime_error("Settings file " + path + ": \"" + key + "\" must be a string");
+  }
+}
+
+std::string WebTextSettings::site(char letter) const {
+  const std::string* value = nullptr;
+  switch (letter) {
+    case 'A': value = &siteA; break;
+    case 'B': value = &siteB; break;
+    case 'C': value = &siteC; break;
+    case 'D': value = &siteD; break;
+    case 'E': value = &siteE; break;
+    default: break;
+  }
+  if (!value || value->empty()) throw std::runtime_error(std::string("site") + letter + " is not set");
+  std::string base = *value;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace lantai
