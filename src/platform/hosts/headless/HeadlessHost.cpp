@@ -1,0 +1,239 @@
+#include "platform/hosts/headless/HeadlessHost.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/AppConfig.h"
+#include "platform/JavaBridge.h"
+#include "platform/Log.h"
+#include "platform/ResourceStore.h"
+#include "platform/ScreenSwitch.h"
+#include "platform/SettingsStore.h"
+#include "platform/render/Canvas.h"
+
+namespace lantai {
+
+namespace {
+
+LaunchOptions testOptions(int width, int height, const std::string& dataDir) {
+  LaunchOptions o;
+  o.headless = true;
+  o.width = width;
+  o.height = height;
+  o.dataDir = dataDir;
+  return o;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size() && std::isfinite(out);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(const LaunchOptions& options, const std::string& exePath) {
+  Runtime::reset();
+  Launcher::configure(options, exePath);
+  Runtime::setSimulatedRealtime(true);
+}
+
+HeadlessHost::HeadlessHost(int width, int height, const std::string& dataDir)
+    : HeadlessHost(testOptions(width, height, dataDir)) {}
+
+HeadlessHost::~HeadlessHost() {
+  Runtime::shutdown();
+  JavaBridge::shutdown();
+  Runtime::reset();
+  SettingsStore::reset();
+  ResourceStore::reset();
+  AppConfig::clear();
+  Log::closeFile();
+}
+
+void HeadlessHost::start(const std::string& screen) {
+  std::string name = screen.empty() ? ScreenRegistry::first() : screen;
+  if (name.empty()) throw std::runtime_error("No screen is registered");
+  Runtime::startFirstScreen(name);
+  mStarted = true;
+}
+
+void HeadlessHost::step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    std::vector<InputEvent> events = std::move(mQueued);
+    mQueued.clear();
+    Runtime::frame(kFrameTime, events);
+  }
+}
+
+int HeadlessHost::framesFor(double seconds) {
+  return std::max(1, static_cast<int>(std::ceil(seconds * 30.0 - 1e-9)));
+}
+
+void HeadlessHost::stepSeconds(double seconds) { step(framesFor(seconds)); }
+
+void HeadlessHost::press(float x, float y) { queue({InputEvent::Kind::PointerDown, {x, y}}); }
+void HeadlessHost::moveTo(float x, float y) { queue({InputEvent::Kind::PointerMove, {x, y}}); }
+void HeadlessHost::release(float x, float y) { queue({InputEvent::Kind::PointerUp, {x, y}}); }
+void HeadlessHost::queue(const InputEvent& event) { mQueued.push_back(event); }
+
+void HeadlessHost::tap(float x, float y) {
+  press(x, y);
+  step();
+  release(x, y);
+  step();
+}
+
+void HeadlessHost::drag(float x1, float y1, float x2, float y2, double seconds) {
+  int n = std::max(1, static_cast<int>(std::lround(seconds * 30.0)));
+  press(x1, y1);
+  step();
+  for (int i = 1; i <= n; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(n);
+    moveTo(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+    step();
+    if (Runtime::quitRequested()) return;
+  }
+  release(x2, y2);
+  step();
+}
+
+void HeadlessHost::key(KeyCode k) {
+  queue({InputEvent::Kind::KeyDown, {}, k});
+  queue({InputEvent::Kind::KeyUp, {}, k});
+  step();
+}
+
+const Image& HeadlessHost::canvas() const { return Runtime::canvas().image(); }
+
+void HeadlessHost::screenshot(const std::string& path) const { canvas().savePng(path); }
+
+bool HeadlessHost::quitRequested() const { return Runtime::quitRequested(); }
+
+std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& text, const std::string& name) {
+  std::vector<Command> out;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& why) {
+      return ScriptError(name + ":" + std::to_string(number) + ": " + why);
+    };
+    auto numbers = [&](size_t count) {
+      if (w.size() != count + 1)
+        throw fail("'" + w[0] + "' takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s"));
+      std::vector<double> v;
+      for (size_t i = 1; i < w.size(); ++i) {
+        double d = 0;
+        if (!parseNumber(w[i], d)) throw fail("'" + w[i] + "' is not a number");
+        v.push_back(d);
+      }
+      return v;
+    };
+    Command c;
+    c.line = number;
+    const std::string& cmd = w[0];
+    if (cmd == "frames") {
+      auto v = numbers(1);
+      if (v[0] < 0 || v[0] != std::floor(v[0])) throw fail("frames takes a whole number of frames");
+      c.kind = Command::Kind::Frames;
+      c.frames = static_cast<int>(v[0]);
+    } else if (cmd == "wait") {
+      auto v = numbers(1);
+      if (v[0] < 0) throw fail("wait takes a time of 0 seconds or more");
+      c.kind = Command::Kind::Wait;
+      c.seconds = v[0];
+    } else if (cmd == "tap") {
+      auto v = numbers(2);
+      c.kind = Command::Kind::Tap;
+      c.x1 = static_cast<float>(v[0]);
+      c.y1 = static_cast<float>(v[1]);
+    } else if (cmd == "drag") {
+      auto v = numbers(5);
+      if (v[4] < 0) throw fail("drag takes a time of 0 seconds or more");
+      c.kind = Command::Kind::Drag;
+      c.x1 = static_cast<float>(v[0]);
+      c.y1 = static_cast<float>(v[1]);
+      c.x2 = static_cast<float>(v[2]);
+      c.y2 = static_cast<float>(v[3]);
+      c.seconds = v[4];
+    } else if (cmd == "key") {
+      if (w.size() != 2) throw fail("'key' takes one of back, left, right, pageup, pagedown");
+      c.kind = Command::Kind::Key;
+      const std::string& k = w[1];
+      if (k == "back")
+        c.key = KeyCode::Escape;
+      else if (k == "left")
+        c.key = KeyCode::Left;
+      else if (k == "right")
+        c.key = KeyCode::Right;
+      else if (k == "pageup")
+        c.key = KeyCode::PageUp;
+      else if (k == "pagedown")
+        c.key = KeyCode::PageDown;
+      else
+        throw fail("unknown key '" + k + "'");
+    } else if (cmd == "shot") {
+      if (w.size() != 2) throw fail("'shot' takes a file name");
+      c.kind = Command::Kind::Shot;
+      c.file = w[1];
+    } else {
+      throw fail("unknown command '" + cmd + "'");
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+void HeadlessHost::runScript(const std::string& text, const std::string& name) { run(parseScript(text, name)); }
+
+void HeadlessHost::runScriptFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScriptError("Cannot read script " + path);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  runScript(buf.str(), path);
+}
+
+void HeadlessHost::run(const std::vector<Command>& commands) {
+  if (!mStarted) start();
+  for (const Command& c : commands) {
+    if (Runtime::quitRequested()) return;
+    switch (c.kind) {
+      case Command::Kind::Frames:
+        for (int i = 0; i < c.frames && !Runtime::quitRequested(); ++i) step();
+        break;
+      case Command::Kind::Wait:
+        for (int i = 0, n = c.seconds > 0 ? framesFor(c.seconds) : 0; i < n && !Runtime::quitRequested(); ++i)
+          step();
+        break;
+      case Command::Kind::Tap:
+        tap(c.x1, c.y1);
+        break;
+      case Command::Kind::Drag:
+        drag(c.x1, c.y1, c.x2, c.y2, c.seconds);
+        break;
+      case Command::Kind::Key:
+        key(c.key);
+        break;
+      case Command::Kind::Shot:
+        if (Runtime::frameCount() == 0) step();
+        screenshot(c.file);
+        Log::info("Screenshot written to {0}", c.file);
+        break;
+    }
+  }
+}
+
+}  // namespace lantai

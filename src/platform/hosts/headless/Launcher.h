@@ -1,0 +1,49 @@
+#pragma once
+// Start-up shared by the hosts: the command line, the configuration layers, the data folder with its log
+// and settings files, the packaged resources, the device language and the desktop host bridge.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lantai {
+
+struct LaunchOptions {
+  bool headless = false;
+  bool help = false;
+  int width = 720;
+  int height = 1280;
+  std::string dataDir;       // empty: the default data folder
+  std::string configFile;    // empty: <data>/config.json when it exists
+  std::string resourcesDir;  // empty: the build's resources tree, else <exe dir>/../../resources
+  std::string language;      // empty: the configuration, else $LANG
+  std::vector<std::pair<std::string, std::string>> overrides;  // --set KEY=VALUE, in order
+  std::string script;
+  std::optional<int> frames;
+  std::string screenshot;
+  bool openLogFile = true;
+};
+
+class Launcher {
+ public:
+  // Parses the arguments after the program name; raises std::invalid_argument with the reason.
+  static LaunchOptions parseArguments(const std::vector<std::string>& args);
+  static std::string usage();
+
+  // $XDG_DATA_HOME/lantai, else ~/.local/share/lantai.
+  static std::string defaultDataDir();
+  // The compiled-in resources tree when it exists, else <exe dir>/../../resources.
+  static std::string defaultResourcesDir(const std::string& exePath = "");
+  // "zh_CN.UTF-8" -> "ChineseSimplified"; "zh_TW", "zh_HK" -> "ChineseTraditional"; others "English".
+  static std::string languageFromLocale(const std::string& locale);
+  // A language name as it is, or a locale mapped as above.
+  static std::string resolveLanguage(const std::string& value);
+
+  // Applies the options to the runtime and the platform services: creates the data folder, opens the log
+  // file and the settings file, loads the configuration, sets the screen size, language, development flag
+  // and resources root, sets the book font as the default font and installs the desktop host bridge.
+  // Raises std::runtime_error for a configuration that cannot be loaded.
+  static void configure(const LaunchOptions& options, const std::string& exePath = "");
+};
+
+}  // namespace lantai
