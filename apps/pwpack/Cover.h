@@ -1,0 +1,14 @@
+#pragma once
+// A cover picture drawn from the book's title and author with the book font, for books that come
+// without one: a cloth-coloured board, a frame, and a pale title slip with the title set vertically.
+#include <string>
+
+#include "platform/Files.h"
+
+namespace lantai::pwpack {
+
+// JPEG bytes of a 400 x 640 cover (the shelf's 0.625 aspect). The board colour follows from the title,
+// so every book looks different and the same book always looks the same.
+Bytes drawCover(const std::string& title, const std::string& author, const std::string& fontName);
+
+}  // namespace lantai::pwpack
