@@ -1,0 +1,255 @@
+// Pixel tests of the software canvas: fills, tinted stretched blits, blending, groups and text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/Image.h"
+#include "platform/TextStyle.h"
+#include "platform/render/Canvas.h"
+
+using namespace lantai;
+
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Rgba px(const Canvas& c, int x, int y) {
+  const uint8_t* p = c.image().pixels() + (static_cast<size_t>(y) * c.width() + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void expectNear(const Rgba& got, const Rgba& want, int tol, const char* what) {
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(got[i], want[i], tol) << what << " channel " << i << " got " << got[0] << "," << got[1] << ","
+                                      << got[2] << "," << got[3];
+}
+
+Image solid(int w, int h, Color c) {
+  Image img = Image::create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, c);
+  return img;
+}
+
+// Bounding box of the pixels that differ from the background colour.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+Box inked(const Canvas& c, Rgba bg) {
+  Box b;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x)
+      if (px(c, x, y) != bg) {
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+}  // namespace
+
+TEST(GfxCanvas, WhiteImageFillsSolidWithTint) {
+  Canvas c(20, 20);
+  c.clear(Color::black());
+  c.drawImage({2, 3, 5, 4}, Image::white(), Color{1, 0, 0, 1});
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      bool inside = x >= 2 && x < 7 && y >= 3 && y < 7;
+      ASSERT_EQ(px(c, x, y), (inside ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 255})) << x << "," << y;
+    }
+  // Half-transparent tint blends; an alpha above 1 is opaque.
+  c.drawImage({10, 10, 2, 2}, Image::white(), Color{0, 0, 1, 0.5f});
+  expectNear(px(c, 10, 10), {0, 0, 128, 255}, 1, "half blue over black");
+  c.drawImage({10, 10, 2, 2}, Image::white(), Color{0.75f, 0.75f, 0.75f, 1.5f});
+  expectNear(px(c, 11, 11), {191, 191, 191, 255}, 1, "alpha 1.5");
+  // Fractional edges: pixels whose centre lies inside are drawn.
+  c.clear(Color::black());
+  c.drawImage({0.6f, 0.4f, 1.0f, 1.2f}, Image::white(), Color::white());
+  EXPECT_EQ(px(c, 1, 0)[0], 255);
+  EXPECT_EQ(px(c, 1, 1)[0], 255);
+  EXPECT_EQ(px(c, 0, 0)[0], 0);
+  EXPECT_EQ(px(c, 2, 0)[0], 0);
+}
+
+TEST(GfxCanvas, TintedStretchIsBilinearWithClampedEdges) {
+  Image img = Image::create(2, 2);
+  img.setPixel(0, 0, Color::rgba8(200, 0, 0));
+  img.setPixel(1, 0, Color::rgba8(0, 200, 0));
+  img.setPixel(0, 1, Color::rgba8(0, 0, 200));
+  img.setPixel(1, 1, Color::rgba8(200, 200, 200));
+  Canvas c(100, 100);
+  c.clear(Color::black());
+  c.drawImage({0, 0, 100, 100}, img, Color{0.5f, 1, 1, 1});
+  expectNear(px(c, 0, 0), {100, 0, 0, 255}, 1, "top-left");
+  expectNear(px(c, 99, 0), {0, 200, 0, 255}, 1, "top-right");
+  expectNear(px(c, 0, 99), {0, 0, 200, 255}, 1, "bottom-left");
+  expectNear(px(c, 99, 99), {100, 200, 200, 255}, 1, "bottom-right");
+  // The middle mixes all four texels equally.
+  expectNear(px(c, 50, 50), {50, 100, 100, 255}, 4, "centre");
+  // A horizontal run along the top is monotonic from red to green.
+  for (int x = 1; x < 100; ++x) EXPECT_LE(px(c, x, 0)[0], px(c, x - 1, 0)[0]);
+}
+
+TEST(GfxCanvas, SameSizeBlitCopiesExactly) {
+  Image img = Image::create(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) img.setPixel(x, y, Color::rgba8(x * 30, y * 50, (x * y * 17) % 256));
+  Canvas c(16, 12);
+  c.clear(Color::white());
+  c.drawImage({3, 2, 7, 5}, img, Color::white());
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) ASSERT_EQ(px(c, x + 3, y + 2), (Rgba{x * 30, y * 50, (x * y * 17) % 256, 255}));
+  EXPECT_EQ(px(c, 2, 2), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(px(c, 10, 6), (Rgba{255, 255, 255, 255}));
+}
+
+TEST(GfxCanvas, AlphaBlendsPremultiplied) {
+  Canvas c(40, 4);
+  c.clear(Color::rgba8(0, 0, 255));
+  // Half-transparent red over blue.
+  c.drawImage({0, 0, 4, 4}, solid(2, 2, Color::rgba8(255, 0, 0, 128)), Color::white());
+  expectNear(px(c, 1, 1), {128, 0, 127, 255}, 1, "half red over blue");
+  // Opaque red next to a fully transparent green texel: the green must not bleed into the ramp.
+  Image edge = Image::create(2, 1);
+  edge.setPixel(0, 0, Color::rgba8(255, 0, 0, 255));
+  edge.setPixel(1, 0, Color::rgba8(0, 255, 0, 0));
+  c.clear(Color::black());
+  c.drawImage({0, 0, 40, 4}, edge, Color::white());
+  for (int x = 0; x < 40; ++x) {
+    Rgba p = px(c, x, 1);
+    ASSERT_EQ(p[1], 0) << x;
+    ASSERT_EQ(p[3], 255) << x;
+    if (x > 0) ASSERT_LE(p[0], px(c, x - 1, 1)[0]);
+  }
+  EXPECT_EQ(px(c, 0, 1)[0], 255);
+  EXPECT_EQ(px(c, 39, 1)[0], 0);
+  // A tint alpha above 1 lifts translucent texels to opaque.
+  c.clear(Color::black());
+  c.drawImage({0, 0, 4, 4}, solid(2, 2, Color::rgba8(255, 0, 0, 128)), Color{1, 1, 1, 2});
+  expectNear(px(c, 1, 1), {255, 0, 0, 255}, 1, "alpha lifted");
+  // A tint alpha of 0 draws nothing.
+  c.drawImage({0, 0, 4, 4}, solid(2, 2, Color::white()), Color{1, 1, 1, 0});
+  expectNear(px(c, 1, 1), {255, 0, 0, 255}, 0, "invisible");
+}
+
+TEST(GfxCanvas, BlendingOntoATransparentCanvasKeepsStraightAlpha) {
+  Canvas c(4, 4);
+  c.clear(Color::clear());
+  c.drawImage({0, 0, 4, 4}, Image::white(), Color{1, 0, 0, 0.5f});
+  expectNear(px(c, 0, 0), {255, 0, 0, 128}, 1, "first layer");
+  c.drawImage({0, 0, 4, 4}, Image::white(), Color{0, 0, 1, 0.5f});
+  // 0.5 blue over 0.5 red: alpha 0.75, colour one third red and two thirds blue.
+  expectNear(px(c, 0, 0), {85, 0, 170, 191}, 2, "second layer");
+}
+
+TEST(GfxCanvas, GroupsTranslateAndClip) {
+  Canvas c(60, 60);
+  c.clear(Color::black());
+  c.pushGroup({10, 10, 20, 20});
+  EXPECT_EQ(c.origin(), (Vec2{10, 10}));
+  c.fillRect({-5, -5, 100, 100}, Color::red());
+  c.pushGroup({5, 5, 100, 100});  // nested: origin (15, 15), still clipped to the outer group
+  EXPECT_EQ(c.origin(), (Vec2{15, 15}));
+  EXPECT_EQ(c.clip(), (Rect{15, 15, 15, 15}));
+  c.drawImage({0, 0, 4, 4}, Image::white(), Color{0, 1, 0, 1});
+  c.popGroup();
+  c.popGroup();
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) {
+      Rgba want{0, 0, 0, 255};
+      if (x >= 10 && x < 30 && y >= 10 && y < 30) want = {255, 0, 0, 255};
+      if (x >= 15 && x < 19 && y >= 15 && y < 19) want = {0, 255, 0, 255};
+      ASSERT_EQ(px(c, x, y), want) << x << "," << y;
+    }
+  // Popping past the screen is harmless; the whole canvas is drawable again.
+  c.popGroup();
+  c.fillRect({0, 0, 60, 60}, Color::white());
+  EXPECT_EQ(px(c, 59, 59), (Rgba{255, 255, 255, 255}));
+}
+
+TEST(GfxCanvas, NineSliceKeepsBorders) {
+  // 6x6 image: 2-pixel red frame around a green middle.
+  Image img = solid(6, 6, Color::rgba8(255, 0, 0));
+  for (int y = 2; y < 4; ++y)
+    for (int x = 2; x < 4; ++x) img.setPixel(x, y, Color::rgba8(0, 255, 0));
+  Canvas c(50, 30);
+  c.clear(Color::black());
+  c.drawImageBordered({0, 0, 50, 30}, img, RectOffset{2, 2, 2, 2}, Color::white());
+  EXPECT_EQ(px(c, 0, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(px(c, 1, 15), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(px(c, 48, 29), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(px(c, 25, 15), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(px(c, 3, 15), (Rgba{0, 255, 0, 255}));  // the frame stays 2 pixels wide
+}
+
+TEST(GfxCanvas, TextIsDrawnInPlaceAndColour) {
+  Canvas c(200, 100);
+  c.clear(Color::black());
+  TextStyle style;
+  style.fontSize = 40;
+  style.alignment = TextAnchor::MiddleCenter;
+  c.drawText({50, 20, 100, 60}, "國", style, Color::red());
+  Box b = inked(c, {0, 0, 0, 255});
+  ASSERT_FALSE(b.empty());
+  // One 40-pixel ideograph centred on (100, 50).
+  EXPECT_NEAR((b.x0 + b.x1) / 2.0, 100, 4);
+  EXPECT_NEAR((b.y0 + b.y1) / 2.0, 50, 6);
+  EXPECT_GT(b.x1 - b.x0, 25);
+  EXPECT_LE(b.x1 - b.x0, 40);
+  int full = 0;
+  for (int y = b.y0; y <= b.y1; ++y)
+    for (int x = b.x0; x <= b.x1; ++x) {
+      Rgba p = px(c, x, y);
+      ASSERT_EQ(p[1], 0);
+      ASSERT_EQ(p[2], 0);
+      if (p[0] == 255) ++full;
+    }
+  EXPECT_GT(full, 20);  // solid strokes at full colour
+}
+
+TEST(GfxCanvas, TextAlignmentsPlaceTheTextInTheirNinth) {
+  TextStyle style;
+  style.fontSize = 30;
+  const Rect r{20, 20, 200, 200};
+  for (int a = 0; a < 9; ++a) {
+    SCOPED_TRACE(a);
+    style.alignment = static_cast<TextAnchor>(a);
+    Canvas c(240, 240);
+    c.clear(Color::black());
+    c.drawText(r, "文字", style, Color::white());
+    Box b = inked(c, {0, 0, 0, 255});
+    ASSERT_FALSE(b.empty());
+    const double cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0;
+    const double wantX[3] = {20 + 30, 120, 220 - 30};  // two 30-px glyphs: 60 wide
+    const double wantY[3] = {20 + 20, 120, 220 - 20};
+    EXPECT_NEAR(cx, wantX[a % 3], 6);
+    EXPECT_NEAR(cy, wantY[a / 3], 12);
+  }
+}
+
+TEST(GfxCanvas, ClipClipsTextAndOverflowDoesNot) {
+  TextStyle style;
+  style.fontSize = 30;
+  style.alignment = TextAnchor::MiddleLeft;
+  const std::string text = "一二三四五六";  // 180 px wide, in a 60 px box
+  for (auto clipping : {TextClipping::Clip, TextClipping::Overflow}) {
+    style.clipping = clipping;
+    Canvas c(300, 60);
+    c.clear(Color::black());
+    c.drawText({10, 10, 60, 40}, text, style, Color::white());
+    Box b = inked(c, {0, 0, 0, 255});
+    ASSERT_FALSE(b.empty());
+    if (clipping == TextClipping::Clip) {
+      EXPECT_GE(b.x0, 10);
+      EXPECT_LT(b.x1, 70);
+      EXPECT_GE(b.y0, 10);
+      EXPECT_LT(b.y1, 50);
+    } else {
+      EXPECT_GT(b.x1, 150);
+    }
+  }
+}
