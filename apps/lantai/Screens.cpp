@@ -11,6 +11,10 @@
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/TextStyle.h"
+#include "library/BookList.h"
+#include "shell/AdmobHandler.h"
+#include "shell/BookStore.h"
+#include "shell/LoadingUI.h"
 
 namespace lantai {
 
@@ -50,11 +54,38 @@ std::vector<std::unique_ptr<Controller>> controllers() {
   return out;
 }
 
+// The book font configured for the shelf screen, loaded once for the run; none when it cannot be loaded
+// (the shelf then takes the skin's default font).
+Font configuredBookFont() {
+  static const Font font = [] {
+    try {
+      return Font::load(AppConfig::get("font", "Noto Serif CJK TC"));
+    } catch (const std::exception& e) {
+      Log::error("{0}", e.what());
+      return Font();
+    }
+  }();
+  return font;
+}
+
 }  // namespace
 
 void registerScreens() {
   // The loading screen (first).
-  ScreenRegistry::add("Loading", [] { return controllers<LoadingPlaceholder>(); });
+  ScreenRegistry::add("Loading", [] { return controllers<LoadingUI, AdmobHandler, LoadingPlaceholder>(); });
+
+  // The shelf: the root controller first, configured with the book font, the cipher key and its shelf.
+  ScreenRegistry::add("BookStore", [] {
+    auto store = std::make_unique<BookStore>();
+    auto list = std::make_unique<BookList>();
+    store->font = configuredBookFont();
+    store->storeString = AppConfig::get("storeString");
+    store->books = list.get();
+    std::vector<std::unique_ptr<Controller>> out;
+    out.push_back(std::move(store));
+    out.push_back(std::move(list));
+    return out;
+  });
 }
 
 }  // namespace lantai
