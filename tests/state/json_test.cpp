@@ -27,7 +27,9 @@ TEST(JsonText, StringEscapes) {
     EXPECT_EQ(Json(value).dump(), text);
     const std::optional<Json> back = Json::parse(text);
     ASSERT_TRUE(back && back->isString()) << text;
-    if (value.find('\xFF') == std::string::npos) EXPECT_EQ(back->asString(), value) << text;
+    if (value.find('\xFF') == std::string::npos) {
+      EXPECT_EQ(back->asString(), value) << text;
+    }
   }
 }
 
