@@ -170,6 +170,16 @@ std::u32string firstAfter(const std::u32string& s, const std::u32string& marker)
   return s.substr(b, e - b);
 }
 
+// A line set in by at least four ideographic spaces that is short enough to be laid out as a heading.
+bool isHeadingForm(std::u32string_view line, std::u32string_view trimmed) {
+  size_t n = 0;
+  while (n < line.size() && line[n] == U'\u3000') ++n;
+  if (n < 4 || trimmed.empty()) return false;
+  size_t units = 4;
+  for (char32_t c : trimmed) units += c > 0xFFFF ? 2 : 1;
+  return units < 32;
+}
+
 struct Contents {
   std::vector<std::u32string> titles;
   size_t end = 0;  // first line after the list
@@ -475,7 +485,8 @@ NovelBook splitNovel(const std::string& text) {
   // flush left, continue them.
   size_t indented = 0, bodyLines = 0;
   for (size_t l = firstChapterLine; l < lines.size(); ++l) {
-    if (isHeadingLine[l] || trim32(lines[l]).empty()) continue;
+    const std::u32string t = trim32(lines[l]);
+    if (isHeadingLine[l] || t.empty() || isHeadingForm(lines[l], t)) continue;
     ++bodyLines;
     if (isIndented(lines[l])) ++indented;
   }
@@ -514,6 +525,12 @@ NovelBook splitNovel(const std::string& text) {
           carry->push_back(kHeadingIndent + u8(t));
         else
           paragraphs.push_back(kHeadingIndent + u8(t));
+        continue;
+      }
+      if (isHeadingForm(lines[l], t)) {
+        // A short line set in by four ideographic spaces is a heading of the text (a poem's title).
+        flush();
+        paragraphs.push_back(kHeadingIndent + u8(t));
         continue;
       }
       if (wrapped && open && !isIndented(lines[l])) {
