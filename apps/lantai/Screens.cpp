@@ -12,6 +12,9 @@
 #include "platform/ScreenSwitch.h"
 #include "platform/TextStyle.h"
 #include "library/BookList.h"
+#include "reader/AllPages.h"
+#include "shell/ShowFpsEx.h"
+#include "state/StaticData.h"
 #include "shell/AdmobHandler.h"
 #include "shell/BookStore.h"
 #include "shell/LoadingUI.h"
@@ -68,6 +71,33 @@ Font configuredBookFont() {
   return font;
 }
 
+// --open ID: once per run, as soon as the shelf is up, opens packaged book ID as the shelf would and
+// goes to the reading screen.
+class OpenBookOnStart : public Controller {
+ public:
+  void start() override {
+    static bool done = false;
+    const auto id = AppConfig::find("open");
+    if (done || !id || id->empty()) return;
+    done = true;
+    if (!StaticData::isInternalBook(*id)) {
+      Log::error("--open : {0} is not a packaged book", *id);
+      return;
+    }
+    auto entry = std::make_shared<BookEntry>();
+    entry->id = *id;
+    entry->existMode = BookExistMode::Internal;
+    StaticData::lastBook = entry->id;
+    StaticData::bookItem = entry;
+    StaticData::bookName = entry->id;
+    StaticData::loadBookConfig();
+    StaticData::loadBookChapterIndexs();
+    BookStore::pageIndex = StaticData::pageIndex;
+    BookStore::chapterIndex = StaticData::chapterIndex;
+    ScreenSwitch::load("Book");
+  }
+};
+
 }  // namespace
 
 void registerScreens() {
@@ -84,6 +114,15 @@ void registerScreens() {
     std::vector<std::unique_ptr<Controller>> out;
     out.push_back(std::move(store));
     out.push_back(std::move(list));
+    out.push_back(std::make_unique<OpenBookOnStart>());
+    return out;
+  });
+
+  // The reading screen; the overlay keeps the shelf's frame rate.
+  ScreenRegistry::add("Book", [] {
+    std::vector<std::unique_ptr<Controller>> out;
+    out.push_back(std::make_unique<AllPages>());
+    out.push_back(std::make_unique<ShowFpsEx>(30, 1.0f));
     return out;
   });
 }

@@ -42,6 +42,7 @@ std::string envOr(const char* name) {
 std::string Launcher::usage() {
   return "usage: lantai [--headless] [--size WxH] [--data-dir DIR] [--config FILE] [--set KEY=VALUE]...\n"
          "              [--language NAME] [--resources DIR] [--script FILE] [--frames N] [--screenshot FILE]\n"
+         "              [--open ID]\n"
          "  --headless         run without a window (fixed 1/30 s frames); implied when no display is available\n"
          "  --size WxH         screen size in pixels (default 720x1280)\n"
          "  --data-dir DIR     data folder (default $XDG_DATA_HOME/lantai or ~/.local/share/lantai)\n"
@@ -52,7 +53,8 @@ std::string Launcher::usage() {
          "  --script FILE      headless: input script (frames N, wait S, tap X Y, drag X1 Y1 X2 Y2 S,\n"
          "                     key back|left|right|pageup|pagedown, shot FILE)\n"
          "  --frames N         headless: frames to run after the script\n"
-         "  --screenshot FILE  headless: write the last frame as PNG\n";
+         "  --screenshot FILE  headless: write the last frame as PNG\n"
+         "  --open ID          open the packaged book ID once the shelf is up\n";
 }
 
 LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {
@@ -92,6 +94,9 @@ LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {
       o.frames = parseInt("--frames", value(), 0, 100000000);
     } else if (a == "--screenshot") {
       o.screenshot = value();
+    } else if (a == "--open") {
+      // The app reads it as the configuration key "open".
+      o.overrides.emplace_back("open", value());
     } else {
       throw std::invalid_argument("unknown argument '" + a + "'");
     }
