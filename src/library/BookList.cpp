@@ -70,7 +70,8 @@ BookInfoItemPtr BookList::newEntry() {
 }
 
 void BookList::addFilter(const std::string& category) {
-  if (!contains(mAllFilters, category)) mAllFilters.push_back(category);
+  if (contains(mAllFilters, category)) return;
+  mAllFilters.push_back(category);
   if (mFiltersFollowAll && !contains(StaticData::filters, category)) StaticData::filters.push_back(category);
 }
 

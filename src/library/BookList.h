@@ -87,7 +87,8 @@ class BookList : public Controller {
   void drawBackground();
   void drawBookItems();
   BookInfoItemPtr newEntry();
-  // Adds a category the shelf has met; while the selection follows the category list, it is selected too.
+  // Adds a category met for the first time; while the selection follows the category list, it is selected
+  // too (a category the user deselected stays deselected).
   void addFilter(const std::string& category);
   // An empty stored selection follows the category list for the rest of this shelf.
   void followFiltersIfEmpty();
