@@ -136,6 +136,27 @@ TEST(GfxCanvas, AlphaBlendsPremultiplied) {
   expectNear(px(c, 1, 1), {255, 0, 0, 255}, 0, "invisible");
 }
 
+TEST(GfxCanvas, LargeBlitsMatchTheSameBlitThroughSmallClips) {
+  // Big enough to be split into bands on several threads; clipped pieces are drawn on one.
+  Image img = Image::create(37, 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) img.setPixel(x, y, Color::rgba8(x * 7, y * 11, (x * y) % 256, 120 + (x + y) % 136));
+  const Rect dst{-13.5f, 7.25f, 930.0f, 611.0f};
+  for (Color tint : {Color::white(), Color{0.3f, 0.9f, 0.6f, 0.7f}, Color{1, 1, 1, 1.6f}}) {
+    Canvas whole(900, 640), pieces(900, 640);
+    whole.clear(Color::rgba8(10, 20, 30));
+    pieces.clear(Color::rgba8(10, 20, 30));
+    whole.drawImage(dst, img, tint);
+    for (int y = 0; y < 640; y += 64)
+      for (int x = 0; x < 900; x += 150) {
+        pieces.pushGroup({static_cast<float>(x), static_cast<float>(y), 150, 64});
+        pieces.drawImage({dst.x - x, dst.y - y, dst.width, dst.height}, img, tint);
+        pieces.popGroup();
+      }
+    ASSERT_TRUE(std::equal(whole.image().pixels(), whole.image().pixels() + 900 * 640 * 4, pieces.image().pixels()));
+  }
+}
+
 TEST(GfxCanvas, BlendingOntoATransparentCanvasKeepsStraightAlpha) {
   Canvas c(4, 4);
   c.clear(Color::clear());
@@ -209,6 +230,19 @@ TEST(GfxCanvas, TextIsDrawnInPlaceAndColour) {
       if (p[0] == 255) ++full;
     }
   EXPECT_GT(full, 20);  // solid strokes at full colour
+
+  // A translucent colour never reaches full strength; over white it tints towards red.
+  c.clear(Color::white());
+  c.drawText({50, 20, 100, 60}, "國", style, Color{1, 0, 0, 0.5f});
+  int minGreen = 255;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      Rgba p = px(c, x, y);
+      ASSERT_EQ(p[0], 255);
+      ASSERT_EQ(p[1], p[2]);
+      minGreen = std::min(minGreen, p[1]);
+    }
+  EXPECT_NEAR(minGreen, 127, 2);
 }
 
 TEST(GfxCanvas, TextAlignmentsPlaceTheTextInTheirNinth) {

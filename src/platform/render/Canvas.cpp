@@ -146,8 +146,8 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
   if (style.clipping == TextClipping::Clip) clipRect = intersectRect(clipRect, box);
   const raster::Bounds clipPx = raster::pixelBounds(clipRect);
   if (clipPx.empty()) return;
-  uint32_t table[256];
-  raster::coverageTable(color, table);
+  thread_local raster::Ink ink;
+  raster::makeInk(color, ink);
   Image::Data& d = *mImage.data();
 
   for (size_t li = 0; li < layout.lines.size(); ++li) {
@@ -166,7 +166,7 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
       if (!g) continue;
       if (g->width > 0 && g->height > 0)
         raster::coverage(d, clipPx, pen + g->left, baseline - g->top, g->width, g->height, g->coverage.data(),
-                         g->width, table);
+                         g->width, ink);
       pen += g->advance;
     }
   }

@@ -7,6 +7,10 @@
 
 #include "platform/render/WorkerPool.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lantai::raster {
 
 namespace {
@@ -93,34 +97,136 @@ void fillWord(Image::Data& dst, Bounds b, uint32_t word) {
 
 // Scratch of one band, kept per thread so a blit allocates nothing once warm.
 struct BandScratch {
-  std::vector<uint16_t> rows[2];  // horizontally filtered, tinted source rows, 8.8 fixed point per channel
+  std::vector<uint16_t> rows[2];  // horizontally filtered source rows, 8.8 fixed point per channel
   int rowIndex[2] = {-1, -1};
   std::vector<uint32_t> out;  // premultiplied result of one target row
 };
 thread_local BandScratch tScratch;
 
+// Per target column: the two texels and their weights (x 256), each weight repeated for 4 channels.
 struct Columns {
   std::vector<int> i0, i1;
-  std::vector<uint16_t> w;  // weight of i1, 0..255
+  std::vector<uint16_t> w0, w1;  // 4 per column
 };
 thread_local Columns tColumns;
 
-// Source positions of target pixel centres along one axis: texel i0, i1 and the weight of i1.
+// Source position of a target pixel centre along one axis: texels i0, i1 and the weight of i1 (0..255).
 void mapAxis(int first, int count, double dst0, double dstLen, double src0, double srcLen, int lo, int hi,
              int* i0, int* i1, uint16_t* w) {
   const double scale = srcLen / dstLen;
   for (int k = 0; k < count; ++k) {
     double s = src0 + ((first + k + 0.5) - dst0) * scale - 0.5;
     double fl = std::floor(s);
-    int i = static_cast<int>(fl);
-    int f = static_cast<int>((s - fl) * 256.0);
-    f = std::clamp(f, 0, 255);
+    int i = static_cast<int>(std::clamp(fl, -1e9, 1e9));
+    int f = std::clamp(static_cast<int>((s - fl) * 256.0), 0, 255);
     int a = std::clamp(i, lo, hi), b = std::clamp(i + 1, lo, hi);
     if (a == b) f = 0;
     i0[k] = a;
     i1[k] = b;
     w[k] = static_cast<uint16_t>(f);
   }
+}
+
+// Horizontal filter of one premultiplied source row: 8.8 fixed point per channel (exact, no overflow:
+// 255 x 256 fits 16 bits).
+void filterRow(const uint32_t* line, const Columns& c, uint16_t* out, int n) {
+  const int* i0 = c.i0.data();
+  const int* i1 = c.i1.data();
+  const uint16_t* w0 = c.w0.data();
+  const uint16_t* w1 = c.w1.data();
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 2 <= n; k += 2) {
+    __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(line[i0[k]])),
+                                   _mm_cvtsi32_si128(static_cast<int>(line[i0[k + 1]])));
+    __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(line[i1[k]])),
+                                   _mm_cvtsi32_si128(static_cast<int>(line[i1[k + 1]])));
+    a = _mm_unpacklo_epi8(a, zero);
+    b = _mm_unpacklo_epi8(b, zero);
+    const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w0 + 4 * k));
+    const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w1 + 4 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k),
+                     _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)));
+  }
+#endif
+  for (; k < n; ++k) {
+    const uint32_t p0 = line[i0[k]], p1 = line[i1[k]], a = w0[4 * k], b = w1[4 * k];
+    for (int ch = 0; ch < 4; ++ch)
+      out[4 * k + ch] = static_cast<uint16_t>(((p0 >> (8 * ch)) & 0xFF) * a + ((p1 >> (8 * ch)) & 0xFF) * b);
+  }
+}
+
+// Vertical filter of two filtered rows, times the tint (per channel, 0..65535), into 8-bit channels.
+void verticalRow(const uint16_t* top, const uint16_t* bottom, uint32_t w1, const uint16_t tint[4], uint8_t* out,
+                 int m) {
+  const uint32_t w0 = 256 - w1;
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i t = _mm_setr_epi16(static_cast<short>(tint[0]), static_cast<short>(tint[1]),
+                                   static_cast<short>(tint[2]), static_cast<short>(tint[3]),
+                                   static_cast<short>(tint[0]), static_cast<short>(tint[1]),
+                                   static_cast<short>(tint[2]), static_cast<short>(tint[3]));
+  const __m128i bias = _mm_set1_epi16(128);
+  auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  if (w1 == 0) {
+    for (; k + 16 <= m; k += 16) {
+      __m128i r0 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(load(top + k), t), bias), 8);
+      __m128i r1 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(load(top + k + 8), t), bias), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(r0, r1));
+    }
+  } else {
+    // (a * w0 + b * w1) / 256 as two high-half products; w << 8 fits 16 bits for w in 1..255.
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(w0 << 8)), wb = _mm_set1_epi16(static_cast<short>(w1 << 8));
+    for (; k + 16 <= m; k += 16) {
+      __m128i r0 = _mm_add_epi16(_mm_mulhi_epu16(load(top + k), wa), _mm_mulhi_epu16(load(bottom + k), wb));
+      __m128i r1 = _mm_add_epi16(_mm_mulhi_epu16(load(top + k + 8), wa), _mm_mulhi_epu16(load(bottom + k + 8), wb));
+      r0 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(r0, t), bias), 8);
+      r1 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(r1, t), bias), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(r0, r1));
+    }
+  }
+#endif
+  for (; k < m; ++k) {
+    uint32_t v = w1 == 0 ? top[k] : ((top[k] * (w0 << 8)) >> 16) + ((bottom[k] * (w1 << 8)) >> 16);
+    v = (v * tint[k & 3]) >> 16;
+    out[k] = static_cast<uint8_t>(std::min<uint32_t>(255, (v + 128) >> 8));
+  }
+}
+
+// Premultiplied s[k] over straight d[k] for a row.
+void overRow(const uint32_t* s, Px* d, int n) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlpha));
+  const __m128i bias = _mm_set1_epi16(128);
+  for (; k + 4 <= n; k += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    const __m128i sa = _mm_srli_epi32(sv, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, full)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), sv);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), full)) != 0xFFFF) {
+      for (int j = 0; j < 4; ++j) d[k + j] = over(s[k + j], d[k + j]);
+      continue;
+    }
+    // Opaque target: d * (255 - sa) / 255 + s, 16 bits per channel, exact rounding.
+    const __m128i inv = _mm_sub_epi32(full, sa);
+    const __m128i inv2 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(inv2, inv2)), bias);
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(inv2, inv2)), bias);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    const __m128i res = _mm_or_si128(_mm_adds_epu8(_mm_packus_epi16(lo, hi), sv), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), res);
+  }
+#endif
+  for (; k < n; ++k) d[k] = over(s[k], d[k]);
 }
 
 }  // namespace
@@ -173,10 +279,9 @@ void fill(Image::Data& dst, Bounds b, Color c) {
   }
   s = premultiply(s);
   forBands(b.y0, b.y1, b.area(), [&](int ya, int yb) {
-    for (int y = ya; y < yb; ++y) {
-      Px* p = row(dst, y);
-      for (int x = b.x0; x < b.x1; ++x) p[x] = over(s, p[x]);
-    }
+    std::vector<uint32_t>& src = tScratch.out;
+    src.assign(static_cast<size_t>(b.x1 - b.x0), s);
+    for (int y = ya; y < yb; ++y) overRow(src.data(), row(dst, y) + b.x0, b.x1 - b.x0);
   });
 }
 
@@ -185,16 +290,17 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
   Bounds b = intersect(intersect(clip, pixelBounds(dstRect)), {0, 0, dst.width, dst.height});
   if (b.empty() || !(uv.width > 0) || !(uv.height > 0)) return;
 
-  // Tint factors in 0..256. An alpha above 1 cannot brighten: it lifts translucent texels towards
-  // opaque, which needs a per-pixel boost after filtering.
+  // Tint factors. An alpha above 1 cannot brighten: it lifts translucent texels towards opaque, which
+  // needs a per-pixel boost after filtering.
   const float ta = tint.a > 0 ? tint.a : 0;
   const float taBase = std::min(ta, 1.0f);
-  const int mr = to256(clamp01(tint.r) * taBase), mg = to256(clamp01(tint.g) * taBase),
-            mb = to256(clamp01(tint.b) * taBase), ma = to256(taBase);
-  if (ma == 0) return;
+  auto to16 = [](float v) { return static_cast<uint16_t>(std::lround(clamp01(v) * 65535.0f)); };
+  const uint16_t t16[4] = {to16(clamp01(tint.r) * taBase), to16(clamp01(tint.g) * taBase),
+                           to16(clamp01(tint.b) * taBase), to16(taBase)};
+  if (to256(taBase) == 0) return;
   preparePremultiplied(src);
   const bool boost = ta > 1 && !src.opaque;
-  const bool opaqueResult = src.opaque && ma == 256;
+  const bool opaqueResult = src.opaque && taBase >= 1;
   uint16_t boostTable[256];
   if (boost) {
     for (int a = 0; a < 256; ++a)
@@ -213,11 +319,16 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
   Columns& cols = tColumns;
   cols.i0.resize(n);
   cols.i1.resize(n);
-  cols.w.resize(n);
-  mapAxis(b.x0, n, dstRect.x, dstRect.width, sx0, sxw, loX, hiX, cols.i0.data(), cols.i1.data(), cols.w.data());
-  const int* ci0 = cols.i0.data();
-  const int* ci1 = cols.i1.data();
-  const uint16_t* cw = cols.w.data();
+  cols.w0.resize(static_cast<size_t>(n) * 4);
+  cols.w1.resize(static_cast<size_t>(n) * 4);
+  mapAxis(b.x0, n, dstRect.x, dstRect.width, sx0, sxw, loX, hiX, cols.i0.data(), cols.i1.data(), cols.w1.data());
+  for (int k = n - 1; k >= 0; --k) {  // spread each weight over its 4 channels, back to front
+    const uint16_t w = cols.w1[k];
+    for (int ch = 0; ch < 4; ++ch) {
+      cols.w1[4 * k + ch] = w;
+      cols.w0[4 * k + ch] = static_cast<uint16_t>(256 - w);
+    }
+  }
   const uint32_t* texels = src.premultiplied.data();
   const int sw = src.width;
 
@@ -227,25 +338,14 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
     sc.rowIndex[0] = sc.rowIndex[1] = -1;
     sc.out.resize(n);
 
-    // Filters source row sr horizontally into a slot (the one not holding keep) and tints it.
+    // The filtered source row sr, computed into the slot that does not hold keep.
     auto filtered = [&](int sr, int keep) -> const uint16_t* {
       for (int s = 0; s < 2; ++s)
         if (sc.rowIndex[s] == sr) return sc.rows[s].data();
-      int slot = sc.rowIndex[0] == keep ? 1 : 0;
+      const int slot = sc.rowIndex[0] == keep ? 1 : 0;
       sc.rowIndex[slot] = sr;
-      uint16_t* o = sc.rows[slot].data();
-      const uint32_t* line = texels + static_cast<size_t>(sr) * sw;
-      for (int k = 0; k < n; ++k) {
-        const uint32_t p0 = line[ci0[k]], p1 = line[ci1[k]];
-        const uint32_t w1 = cw[k], w0 = 256 - w1;
-        const uint32_t rb = (p0 & 0x00FF00FFu) * w0 + (p1 & 0x00FF00FFu) * w1;
-        const uint32_t ga = ((p0 >> 8) & 0x00FF00FFu) * w0 + ((p1 >> 8) & 0x00FF00FFu) * w1;
-        o[4 * k + 0] = static_cast<uint16_t>(((rb & 0xFFFF) * mr) >> 8);
-        o[4 * k + 1] = static_cast<uint16_t>(((ga & 0xFFFF) * mg) >> 8);
-        o[4 * k + 2] = static_cast<uint16_t>(((rb >> 16) * mb) >> 8);
-        o[4 * k + 3] = static_cast<uint16_t>(((ga >> 16) * ma) >> 8);
-      }
-      return o;
+      filterRow(texels + static_cast<size_t>(sr) * sw, cols, sc.rows[slot].data(), n);
+      return sc.rows[slot].data();
     };
 
     int ri0 = 0, ri1 = 0;
@@ -257,48 +357,92 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
       Px* target = row(dst, y) + b.x0;
       // Opaque results go straight into the target row; others are composed from a scratch row.
       uint8_t* o8 = opaqueResult ? reinterpret_cast<uint8_t*>(target) : reinterpret_cast<uint8_t*>(sc.out.data());
-      const uint32_t w1 = rw, w0 = 256 - w1;
-      const int m = 4 * n;
-      if (w1 == 0) {
-        for (int k = 0; k < m; ++k) o8[k] = static_cast<uint8_t>((top[k] + 128u) >> 8);
-      } else {
-        for (int k = 0; k < m; ++k) o8[k] = static_cast<uint8_t>((top[k] * w0 + bottom[k] * w1 + 32768u) >> 16);
-      }
+      verticalRow(top, bottom, rw, t16, o8, 4 * n);
       if (opaqueResult) continue;
       uint32_t* s = sc.out.data();
       if (boost) {
         for (int k = 0; k < n; ++k) {
           uint32_t p = s[k], f = boostTable[p >> 24], q = 0;
-          for (int shift = 0; shift < 32; shift += 8) q |= std::min<uint32_t>(255, (((p >> shift) & 0xFF) * f) >> 8) << shift;
+          for (int shift = 0; shift < 32; shift += 8)
+            q |= std::min<uint32_t>(255, (((p >> shift) & 0xFF) * f) >> 8) << shift;
           s[k] = q;
         }
       }
-      for (int k = 0; k < n; ++k) target[k] = over(s[k], target[k]);
+      overRow(s, target, n);
     }
   };
   forBands(b.y0, b.y1, b.area(), band);
 }
 
-void coverageTable(Color c, uint32_t out[256]) {
+void makeInk(Color c, Ink& out) {
   const uint32_t ca = static_cast<uint32_t>(to8(c.a));
   const uint32_t r = static_cast<uint32_t>(to8(c.r)), g = static_cast<uint32_t>(to8(c.g)),
                  bl = static_cast<uint32_t>(to8(c.b));
+  out.straight = r | g << 8 | bl << 16 | ca << 24;
   for (uint32_t cov = 0; cov < 256; ++cov) {
     uint32_t a = div255(cov * ca);
-    out[cov] = div255(r * a) | div255(g * a) << 8 | div255(bl * a) << 16 | a << 24;
+    out.table[cov] = div255(r * a) | div255(g * a) << 8 | div255(bl * a) << 16 | a << 24;
   }
 }
 
 void coverage(Image::Data& dst, Bounds clip, int x, int y, int w, int h, const uint8_t* mask, int maskStride,
-              const uint32_t* table) {
+              const Ink& ink) {
   Bounds b = intersect(intersect(clip, {x, y, x + w, y + h}), {0, 0, dst.width, dst.height});
   if (b.empty()) return;
+  const int n = b.x1 - b.x0;
+  const uint32_t ca = ink.straight >> 24;
+  if (ca == 0) return;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  const __m128i ink16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ink.straight | kAlpha)), zero);
+  const __m128i inkWord = _mm_set1_epi32(static_cast<int>(ink.straight));
+  const __m128i ca16 = _mm_set1_epi16(static_cast<short>(ca));
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i bias = _mm_set1_epi16(128);
+#endif
   for (int yy = b.y0; yy < b.y1; ++yy) {
     const uint8_t* m = mask + static_cast<size_t>(yy - y) * maskStride + (b.x0 - x);
     Px* p = row(dst, yy) + b.x0;
-    for (int k = 0, n = b.x1 - b.x0; k < n; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+      uint32_t cov4;
+      std::memcpy(&cov4, m + k, 4);
+      if (cov4 == 0) continue;
+      if (cov4 == 0xFFFFFFFFu && ca == 255) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), inkWord);
+        continue;
+      }
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), full)) != 0xFFFF) {
+        for (int j = 0; j < 4; ++j)
+          if (m[k + j]) p[k + j] = over(ink.table[m[k + j]], p[k + j]);
+        continue;
+      }
+      // Opaque target: d + (ink - d) * a / 255 as one exact division of ink * a + d * (255 - a).
+      __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cov4)), zero);
+      if (ca != 255) {
+        a = _mm_mullo_epi16(a, ca16);
+        a = _mm_add_epi16(a, bias);
+        a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_epi16(a, 8)), 8);
+      }
+      a = _mm_unpacklo_epi16(a, a);
+      const __m128i alo = _mm_unpacklo_epi32(a, a), ahi = _mm_unpackhi_epi32(a, a);
+      __m128i lo = _mm_add_epi16(_mm_mullo_epi16(ink16, alo),
+                                 _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(c255, alo)));
+      __m128i hi = _mm_add_epi16(_mm_mullo_epi16(ink16, ahi),
+                                 _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(c255, ahi)));
+      lo = _mm_add_epi16(lo, bias);
+      hi = _mm_add_epi16(hi, bias);
+      lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+      hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < n; ++k) {
       const uint32_t cv = m[k];
-      if (cv) p[k] = over(table[cv], p[k]);
+      if (cv) p[k] = over(ink.table[cv], p[k]);
     }
   }
 }

@@ -29,10 +29,14 @@ void fill(Image::Data& dst, Bounds b, Color c);
 // Draws the uv part (0..1, top-left origin) of src stretched over dstRect, bilinear, multiplied by tint,
 // blended; only pixels inside clip change.
 void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, const Rect& uv, Color tint);
-// Blends colour c through an 8-bit coverage mask of w x h placed with its top-left at (x, y).
+// A text colour prepared for coverage(): the straight colour and its premultiplied value per coverage.
+struct Ink {
+  uint32_t straight = 0;  // RGBA8, alpha clamped
+  uint32_t table[256] = {};
+};
+void makeInk(Color c, Ink& out);
+// Blends the ink through an 8-bit coverage mask of w x h placed with its top-left at (x, y).
 void coverage(Image::Data& dst, Bounds clip, int x, int y, int w, int h, const uint8_t* mask, int maskStride,
-              const uint32_t* premultipliedByCoverage);
-// The 256 premultiplied values of c at each coverage, for coverage().
-void coverageTable(Color c, uint32_t out[256]);
+              const Ink& ink);
 
 }  // namespace lantai::raster
