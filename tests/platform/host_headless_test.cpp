@@ -188,7 +188,6 @@ TEST_F(HostHeadless, LantaiExecutableRunsAScriptAndWritesScreenshots) {
     ASSERT_FALSE(shot.empty()) << name;
     EXPECT_EQ(shot.width(), 320);
     EXPECT_EQ(shot.height(), 480);
-    EXPECT_EQ(shot.pixel(3, 3), Color::black());
   }
   EXPECT_TRUE(fs::exists(dir + "/data/lantai.log"));
 

@@ -129,7 +129,7 @@ TEST_F(RuntimeSettings, FailedSaveRaisesAndKeepsThePreviousFile) {
 }
 
 TEST_F(RuntimeSettings, UnparsableFileIsMovedAsideWithAnErrorAndTheStoreStartsEmpty) {
-  for (const std::string bad : {std::string("{\"readedBooks\": \"sgy"), std::string(""), std::string("[1, 2]"),
+  for (const std::string& bad : {std::string("{\"readedBooks\": \"sgy"), std::string(""), std::string("[1, 2]"),
                                 std::string("\xff\xfe garbage")}) {
     SCOPED_TRACE(bad);
     fs::remove_all(dir);
