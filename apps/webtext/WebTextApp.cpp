@@ -139,6 +139,7 @@ int WebTextApp::run(const std::vector<std::string>& args) {
   Configer::commandLine = args;
 
   Runtime::reset();
+  Runtime::setScreenSize(64, 64);  // the tool draws nothing; a small canvas keeps its frames cheap
   if (!cl.dataDir.empty()) Runtime::setDataPath(cl.dataDir);
   ScreenRegistry::add(kScreen, [cl] {
     auto downloader = std::make_unique<WebTextDownloader>();
