@@ -4,4 +4,6 @@
 
 #include "webtext/WebTextApp.h"
 
-int main(int argc, char** argv) { return lantai::WebTextApp::run(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char** argv) {
+  return lantai::WebTextApp::run(std::vector<std::string>(argv, argv + argc));
+}

@@ -49,8 +49,7 @@ std::string convert(std::string_view text, const std::string& from, const std::s
   const std::string fromName = iconvName(from, true);
   const std::string toName = iconvName(to, false);
   iconv_t cd = iconv_open(toName.c_str(), fromName.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw DataError("Cannot convert from " + from + " to " + to);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw DataError("Cannot convert from " + from + " to " + to);
   Descriptor guard{cd};
   const bool fromUtf8 = fromName == "UTF-8";
 
@@ -78,8 +77,7 @@ std::string convert(std::string_view text, const std::string& from, const std::s
       continue;
     }
     if (errno == EINVAL) {  // a sequence cut off at the end of the input
-      if (!lossy)
-        throw DataError("Incomplete " + from + " sequence at byte " + std::to_string(offset));
+      if (!lossy) throw DataError("Incomplete " + from + " sequence at byte " + std::to_string(offset));
       break;
     }
     throw DataError("Cannot convert from " + from + " to " + to);

@@ -13,7 +13,9 @@ using namespace textedit;
 
 namespace {
 
-std::string unitText(char16_t unit) { return utf::toUtf8(std::u16string_view(&unit, 1)); }
+std::string unitText(char16_t unit) {
+  return utf::toUtf8(std::u16string_view(&unit, 1));
+}
 
 // A map that remembers the order in which each key first entered it.
 class OrderedTable {
@@ -36,7 +38,8 @@ class OrderedTable {
 // unit of the first two pieces. Raises FileError when the table is missing.
 std::vector<std::pair<char16_t, char16_t>> packagedPairs() {
   std::vector<std::pair<char16_t, char16_t>> pairs;
-  for (const std::string& line : nonEmptyLines(files::readText(WebTextDownloader::packagedFile("common/chars")))) {
+  for (const std::string& line :
+       nonEmptyLines(files::readText(WebTextDownloader::packagedFile("common/chars")))) {
     const std::vector<std::string> pieces = split(line, {","}, true);
     if (pieces.size() < 2) continue;
     const std::u16string first = utf::toUtf16(pieces[0]);
@@ -99,7 +102,8 @@ void WebTextDownloader::buildCNSCNTTable() {
   files::writeText(path, joinLines(lines));
 }
 
-std::string WebTextDownloader::chineseTraditionalString(const std::string& str, const CharTable& cnCharTable) {
+std::string WebTextDownloader::chineseTraditionalString(const std::string& str,
+                                                        const CharTable& cnCharTable) {
   if (cnCharTable.empty()) return str;
   std::u16string units = utf::toUtf16(str);
   for (char16_t& unit : units) {

@@ -115,7 +115,9 @@ void Configer::loadCmdArguments() {
   }
 }
 
-void Configer::loadCmdArgumentsSuffix() { loadCmdString(joinedCommandLine()); }
+void Configer::loadCmdArgumentsSuffix() {
+  loadCmdString(joinedCommandLine());
+}
 
 void Configer::loadCmdString(const std::string& str) {
   for (const std::string& piece : split(str, {" ", "-"}, true)) readLine(stripLeadingDashes(piece));

@@ -98,7 +98,8 @@ FrameTask WebTextDownloader::buildFsyyContents() {
     const std::string source = resourcesFile("book_temp/fsyy/page_" + std::to_string(i) + ".txt");
     if (present(source, "buildFsyyContents")) {
       std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(files::readText(source)));
-      lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(3, lines.size())));
+      lines.erase(lines.begin(),
+                  lines.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(3, lines.size())));
       const int n = i + 1;
       writeFile(resourcesFile("book/fsyy/page_" + std::to_string(n) + ".txt"), joinLines(lines));
       Log::info("[buildFsyyContents] page {0} saved", n);

@@ -23,7 +23,8 @@ std::string utf8Body(const HttpGet& request) {
 // Pages labelled GB2312; undecodable bytes are dropped rather than ending the walk.
 std::string gb2312Body(const HttpGet& request) {
   const Bytes& b = request.body();
-  return encoding::toUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), "GB2312", true);
+  return encoding::toUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), "GB2312",
+                          true);
 }
 
 // The text after the first `start` (the whole text when it is missing) and before the first `end` that
@@ -78,7 +79,9 @@ std::string bookFile(const std::string& id, const std::string& name) {
   return WebTextDownloader::resourcesFile("book/" + id + "/" + name);
 }
 
-std::string pageFile(const std::string& id, size_t n) { return bookFile(id, "page_" + std::to_string(n) + ".txt"); }
+std::string pageFile(const std::string& id, size_t n) {
+  return bookFile(id, "page_" + std::to_string(n) + ".txt");
+}
 
 }  // namespace
 
@@ -86,8 +89,9 @@ std::string pageFile(const std::string& id, size_t n) { return bookFile(id, "pag
 
 FrameTask WebTextDownloader::downloadBookOnePage_jhy(int index) {
   mPageWritten = false;
-  auto request = startGet(settings.site('A') + format("/wiki/%E9%8F%A1%E8%8A%B1%E7%B7%A3/%E7%AC%AC{0}%E5%9B%9E",
-                                                      padNumber(index, 3)));
+  auto request =
+      startGet(settings.site('A') +
+               format("/wiki/%E9%8F%A1%E8%8A%B1%E7%B7%A3/%E7%AC%AC{0}%E5%9B%9E", padNumber(index, 3)));
   co_await request;
   if (request->failed()) {
     Log::error("[downloadBookOnePage_jhy] error : {0}", request->error());
@@ -108,8 +112,9 @@ FrameTask WebTextDownloader::downloadBook_jhy() {
 
 FrameTask WebTextDownloader::downloadBookOnePage_rlws(int index) {
   mPageWritten = false;
-  auto request = startGet(settings.site('A') + format("/wiki/%E5%84%92%E6%9E%97%E5%A4%96%E5%8F%B2/%E7%AC%AC{0}%E5%9B%9E",
-                                                      padNumber(index, 2)));
+  auto request =
+      startGet(settings.site('A') + format("/wiki/%E5%84%92%E6%9E%97%E5%A4%96%E5%8F%B2/%E7%AC%AC{0}%E5%9B%9E",
+                                           padNumber(index, 2)));
   co_await request;
   if (request->failed()) {
     Log::error("[downloadBookOnePage_rlws] error : {0}", request->error());
@@ -131,8 +136,9 @@ FrameTask WebTextDownloader::downloadBook_rlws() {
 FrameTask WebTextDownloader::downloadBookOnePage_lzzy(int index, std::vector<std::string>& titles) {
   static constexpr std::string_view kHeadline = "<span class=\"mw-headline\" id=\"";
   mPageWritten = false;
-  auto request = startGet(settings.site('A') + format("/wiki/%E8%81%8A%E9%BD%8B%E5%BF%97%E7%95%B0/%E7%AC%AC{0}%E5%8D%B7",
-                                                      padNumber(index, 2)));
+  auto request =
+      startGet(settings.site('A') + format("/wiki/%E8%81%8A%E9%BD%8B%E5%BF%97%E7%95%B0/%E7%AC%AC{0}%E5%8D%B7",
+                                           padNumber(index, 2)));
   co_await request;
   if (request->failed()) {
     Log::error("[downloadBookOnePage_lzzy] error : {0}", request->error());
@@ -193,7 +199,8 @@ FrameTask WebTextDownloader::downloadBookOnePage_sgyy(int index, std::vector<std
     const std::string& piece = pieces[i];
     const size_t cut = piece.find(kTitleEnd);
     if (cut == npos) continue;  // not a chapter heading
-    std::string title = replaceAll(piece.substr(0, cut), "</strong></td><td width=\"70%\"><strong>", "\u2000\u2000");
+    std::string title =
+        replaceAll(piece.substr(0, cut), "</strong></td><td width=\"70%\"><strong>", "\u2000\u2000");
     title = replaceAll(title, "\u3000", "\u2000");
     title = replaceAll(title, "○", "O");
     std::string text = piece.substr(cut + kTitleEnd.size());
@@ -247,7 +254,8 @@ FrameTask WebTextDownloader::downloadJpmchOnePage(int index) {
     Log::error("[downloadJpmchOnePage] error : {0}", request->error());
     co_return;
   }
-  writeFile(pageFile("jpmch", static_cast<size_t>(index)), cutStoryPage(gb2312Body(*request), "且聽下回分解"));
+  writeFile(pageFile("jpmch", static_cast<size_t>(index)),
+            cutStoryPage(gb2312Body(*request), "且聽下回分解"));
   mPageWritten = true;
 }
 

@@ -18,7 +18,9 @@ std::string replaceAll(std::string_view str, std::string_view from, std::string_
   return out;
 }
 
-std::string removeAll(std::string_view str, std::string_view what) { return replaceAll(str, what, {}); }
+std::string removeAll(std::string_view str, std::string_view what) {
+  return replaceAll(str, what, {});
+}
 
 std::string removeSpans(std::string_view str, std::string_view open, std::string_view close) {
   std::string out;
@@ -36,7 +38,8 @@ std::string removeSpans(std::string_view str, std::string_view open, std::string
   return out;
 }
 
-std::vector<std::string> split(std::string_view str, const std::vector<std::string>& separators, bool dropEmpty) {
+std::vector<std::string> split(std::string_view str, const std::vector<std::string>& separators,
+                               bool dropEmpty) {
   std::vector<std::string> pieces;
   size_t start = 0;
   size_t i = 0;
@@ -76,7 +79,9 @@ std::vector<std::string> readLinesOf(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string> nonEmptyLines(std::string_view text) { return split(text, {"\n", "\r"}, true); }
+std::vector<std::string> nonEmptyLines(std::string_view text) {
+  return split(text, {"\n", "\r"}, true);
+}
 
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string out;
@@ -89,7 +94,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 std::string padNumber(long long value, int digits) {
   std::string s = std::to_string(value < 0 ? -value : value);
-  if (digits > 0 && s.size() < static_cast<size_t>(digits)) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
+  if (digits > 0 && s.size() < static_cast<size_t>(digits))
+    s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
   return value < 0 ? "-" + s : s;
 }
 
@@ -108,6 +114,8 @@ void writeFile(const std::string& path, const std::string& text) {
   files::writeText(path, text);
 }
 
-std::vector<std::string> readLines(const std::string& path) { return readLinesOf(files::readText(path)); }
+std::vector<std::string> readLines(const std::string& path) {
+  return readLinesOf(files::readText(path));
+}
 
 }  // namespace lantai::textedit

@@ -69,7 +69,9 @@ std::string WebTextDownloader::removePiZhu(const std::string& str) {
   return out;
 }
 
-std::string WebTextDownloader::removeZhuShi(const std::string& str) { return removeSpans(str, "&#91;", "&#93;"); }
+std::string WebTextDownloader::removeZhuShi(const std::string& str) {
+  return removeSpans(str, "&#91;", "&#93;");
+}
 
 std::string WebTextDownloader::chapterContent(const std::string& str, size_t index0) {
   static constexpr std::string_view kStart = "</span></span></h2>★<p>";

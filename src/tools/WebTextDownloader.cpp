@@ -31,13 +31,15 @@ int intArgument(const std::vector<std::string>& args, const std::string& task) {
 bool boolArgument(const std::vector<std::string>& args) {
   if (args.empty()) return false;
   std::string s = args.front();
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (s == "true" || s == "byname" || s == "1") return true;
   if (s == "false" || s == "0") return false;
   throw std::runtime_error("downloadonepage takes true (by page name) or false (by page URL)");
 }
 
-WebTextDownloader::TaskInfo plain(std::string name, std::string description, FrameTask (WebTextDownloader::*task)()) {
+WebTextDownloader::TaskInfo plain(std::string name, std::string description,
+                                  FrameTask (WebTextDownloader::*task)()) {
   return {std::move(name), "", std::move(description),
           [task](WebTextDownloader& d, const std::vector<std::string>&) { return (d.*task)(); }};
 }
@@ -75,7 +77,8 @@ const std::vector<WebTextDownloader::TaskInfo>& WebTextDownloader::taskList() {
                     }};
   };
   static const std::vector<TaskInfo> list = {
-      plain("fixdownloadedpages", "repair the book dyj fetched earlier (Books/native/dyj -> Books/external/dyj)",
+      plain("fixdownloadedpages",
+            "repair the book dyj fetched earlier (Books/native/dyj -> Books/external/dyj)",
             &D::fixdownloadedpages),
       plain("downloadBook_jhy", "site A: book jhy, pages 1-100", &D::downloadBook_jhy),
       page("downloadBookOnePage_jhy", "site A: one page of jhy", &D::downloadBookOnePage_jhy),
@@ -91,14 +94,17 @@ const std::vector<WebTextDownloader::TaskInfo>& WebTextDownloader::taskList() {
       page("downloadJpmchOnePage", "site C: one page of jpmch", &D::downloadJpmchOnePage),
       plain("downloadImpl", "site D: book jpm, pages 1-100 into ../book", &D::downloadImpl),
       page("downloadOnePage", "site D: one page of jpm", &D::downloadOnePage),
-      plain("downloadxyjindexes", "site E: chapter list of xyj into Books/external/xyj", &D::downloadxyjindexes),
-      plain("downloadxyjpages", "site E: pages 1-101 of xyj into Books/external/xyj/book", &D::downloadxyjpages),
+      plain("downloadxyjindexes", "site E: chapter list of xyj into Books/external/xyj",
+            &D::downloadxyjindexes),
+      plain("downloadxyjpages", "site E: pages 1-101 of xyj into Books/external/xyj/book",
+            &D::downloadxyjpages),
       plain("buildFsyyContents", "book_temp/fsyy pages -> book/fsyy pages", &D::buildFsyyContents),
       plain("buildFsyyTitles", "book/fsyy pages -> book/fsyy/chapters.txt", &D::buildFsyyTitles),
       plain("buildJpmchTitles", "packaged jpmch pages -> book/jpmch pages", &D::buildJpmchTitles),
       plain("buildJpmContents", "packaged jpm pages -> book/jpm pages in Traditional characters",
             &D::buildJpmContents),
-      plain("buildTitles_rlws", "book_temp/rlws/chapters.txt -> book/rlws/chapters.txt", &D::buildTitles_rlws),
+      plain("buildTitles_rlws", "book_temp/rlws/chapters.txt -> book/rlws/chapters.txt",
+            &D::buildTitles_rlws),
       TaskInfo{"downloadonepage", "[true|false]",
                "one page of the configured book (true: rootUrl/pageName, false: pageUrl)",
                [](D& d, const std::vector<std::string>& args) {
@@ -147,15 +153,23 @@ FrameTask WebTextDownloader::runTask(std::string name, std::vector<std::string> 
   mCompleted = true;
 }
 
-void WebTextDownloader::start() { mMainTask = startTask(runTask(task, taskArguments), task); }
+void WebTextDownloader::start() {
+  mMainTask = startTask(runTask(task, taskArguments), task);
+}
 
-bool WebTextDownloader::finished() { return mMainTask != 0 && !tasks().running(mMainTask); }
+bool WebTextDownloader::finished() {
+  return mMainTask != 0 && !tasks().running(mMainTask);
+}
 
 std::shared_ptr<HttpGet> WebTextDownloader::startGet(const std::string& url) {
   return HttpGet::get(url, HttpGet::Options{.allowPlainHttp = true});
 }
 
-float WebTextDownloader::pageDelay() { return static_cast<float>(settings.pageDelay); }
-float WebTextDownloader::fileDelay() { return static_cast<float>(settings.pageDelay / 10); }
+float WebTextDownloader::pageDelay() {
+  return static_cast<float>(settings.pageDelay);
+}
+float WebTextDownloader::fileDelay() {
+  return static_cast<float>(settings.pageDelay / 10);
+}
 
 }  // namespace lantai

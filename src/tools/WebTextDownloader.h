@@ -108,8 +108,8 @@ class WebTextDownloader : public Controller {
 
   int mMainTask = 0;
   bool mCompleted = false;
-  bool mFailed = false;       // a failure that ends the task (the exit status says so)
-  bool mPageWritten = false;  // the last page task wrote its file
+  bool mFailed = false;              // a failure that ends the task (the exit status says so)
+  bool mPageWritten = false;         // the last page task wrote its file
   std::vector<std::string> mTitles;  // title list of an lzzy or sgyy page task run on its own
 };
 

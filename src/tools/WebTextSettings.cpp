@@ -26,23 +26,30 @@ double parseDelay(const std::string& value) {
 }  // namespace
 
 const std::vector<std::string>& WebTextSettings::keys() {
-  static const std::vector<std::string> k = {"siteA",         "siteB",
-                                             "siteC",         "siteD",
-                                             "siteE",         "resourcesRoot",
-                                             "packagedResources", "pageDelay"};
+  static const std::vector<std::string> k = {
+      "siteA", "siteB", "siteC", "siteD", "siteE", "resourcesRoot", "packagedResources", "pageDelay"};
   return k;
 }
 
 void WebTextSettings::set(const std::string& key, const std::string& value) {
-  if (key == "siteA") siteA = value;
-  else if (key == "siteB") siteB = value;
-  else if (key == "siteC") siteC = value;
-  else if (key == "siteD") siteD = value;
-  else if (key == "siteE") siteE = value;
-  else if (key == "resourcesRoot") resourcesRoot = value;
-  else if (key == "packagedResources") packagedResources = value;
-  else if (key == "pageDelay") pageDelay = parseDelay(value);
-  else throw std::runtime_error("Unknown setting \"" + key + "\"");
+  if (key == "siteA")
+    siteA = value;
+  else if (key == "siteB")
+    siteB = value;
+  else if (key == "siteC")
+    siteC = value;
+  else if (key == "siteD")
+    siteD = value;
+  else if (key == "siteE")
+    siteE = value;
+  else if (key == "resourcesRoot")
+    resourcesRoot = value;
+  else if (key == "packagedResources")
+    packagedResources = value;
+  else if (key == "pageDelay")
+    pageDelay = parseDelay(value);
+  else
+    throw std::runtime_error("Unknown setting \"" + key + "\"");
 }
 
 void WebTextSettings::loadFile(const std::string& path) {
@@ -67,12 +74,23 @@ void WebTextSettings::loadFile(const std::string& path) {
 std::string WebTextSettings::site(char letter) const {
   const std::string* value = nullptr;
   switch (letter) {
-    case 'A': value = &siteA; break;
-    case 'B': value = &siteB; break;
-    case 'C': value = &siteC; break;
-    case 'D': value = &siteD; break;
-    case 'E': value = &siteE; break;
-    default: break;
+    case 'A':
+      value = &siteA;
+      break;
+    case 'B':
+      value = &siteB;
+      break;
+    case 'C':
+      value = &siteC;
+      break;
+    case 'D':
+      value = &siteD;
+      break;
+    case 'E':
+      value = &siteE;
+      break;
+    default:
+      break;
   }
   if (!value || value->empty()) throw std::runtime_error(std::string("site") + letter + " is not set");
   std::string base = *value;

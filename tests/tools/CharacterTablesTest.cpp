@@ -12,7 +12,8 @@ using testing::ToolFolder;
 class CharacterTables : public ::testing::Test {
  protected:
   int run(const std::string& task) {
-    return folder.run({"--set", "resourcesRoot=res", "--set", "packagedResources=pkg", "--set", "pageDelay=0", task});
+    return folder.run(
+        {"--set", "resourcesRoot=res", "--set", "packagedResources=pkg", "--set", "pageDelay=0", task});
   }
   ToolFolder folder;
   Log::Capture log;

@@ -55,9 +55,10 @@ TEST(Configer, MissingFileIsCreatedWithTheDefaults) {
   Configer::load();
   EXPECT_EQ(Configer::bookName, "gbshz");
   EXPECT_EQ(Configer::endPageIndex, 50);
-  EXPECT_EQ(files::readText(folder.root + "/cfg.txt"),
-            "-----BasicInfo------------\nstartPageIndex=1\nendPageIndex=50\nstartSavePageIndex=1\npageIndexPad=2\n"
-            "downloadType=0\nbookName=gbshz\nrootUrl=\npageUrl=\npageName=\npageSaveName=\n");
+  EXPECT_EQ(
+      files::readText(folder.root + "/cfg.txt"),
+      "-----BasicInfo------------\nstartPageIndex=1\nendPageIndex=50\nstartSavePageIndex=1\npageIndexPad=2\n"
+      "downloadType=0\nbookName=gbshz\nrootUrl=\npageUrl=\npageName=\npageSaveName=\n");
 }
 
 TEST(Configer, LineValues) {
@@ -65,7 +66,7 @@ TEST(Configer, LineValues) {
     const char* line;
     const char* value;
   } cases[] = {
-      {"bookName=hlm", "hlm"}, {"bookName=", ""},       {"bookName==hlm", "hlm"},
+      {"bookName=hlm", "hlm"}, {"bookName=", ""},        {"bookName==hlm", "hlm"},
       {"rootUrl=a=b", ""},     {"bookName=hlm=", "hlm"}, {"plain", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Configer::lineStrValue(c.line), c.value) << c.line;

@@ -53,7 +53,8 @@ TEST_F(ConfiguredDownloads, PageWalkPadsThePageNumberAndNumbersTheFilesFromTheSa
 }
 
 TEST_F(ConfiguredDownloads, NoPaddingWhenThePadIsZero) {
-  config("bookName=hlm\nrootUrl=" + server.base() + "/p{0}.htm\nstartPageIndex=7\nendPageIndex=7\npageIndexPad=0\n");
+  config("bookName=hlm\nrootUrl=" + server.base() +
+         "/p{0}.htm\nstartPageIndex=7\nendPageIndex=7\npageIndexPad=0\n");
   ASSERT_EQ(run({"downloadpages"}), 0);
   EXPECT_EQ(server.requests(), std::vector<std::string>{"/p7.htm"});
 }

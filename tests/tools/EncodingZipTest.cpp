@@ -36,8 +36,14 @@ TEST(Encoding, StrictRaisesAndLossySkips) {
   // "書" has no GB2312 form; 0xFF starts no GB18030 sequence; a sequence cut off at the end.
   EXPECT_THROW(encoding::convert("a書b", "UTF-8", "GB2312"), DataError);
   EXPECT_EQ(encoding::convert("a書b", "UTF-8", "GB2312", true), "ab");
-  EXPECT_THROW(encoding::toUtf8("a\xFF" "b", "GB2312"), DataError);
-  EXPECT_EQ(encoding::toUtf8("a\xFF" "b", "GB2312", true), "ab");
+  EXPECT_THROW(encoding::toUtf8("a\xFF"
+                                "b",
+                                "GB2312"),
+               DataError);
+  EXPECT_EQ(encoding::toUtf8("a\xFF"
+                             "b",
+                             "GB2312", true),
+            "ab");
   EXPECT_THROW(encoding::toUtf8("a\xCA", "GB2312"), DataError);
   EXPECT_EQ(encoding::toUtf8("a\xCA", "GB2312", true), "a");
   EXPECT_THROW(encoding::toUtf8("\xE6\x9B", "UTF-8"), DataError);

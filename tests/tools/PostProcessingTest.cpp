@@ -8,13 +8,14 @@
 namespace lantai {
 namespace {
 
-using testing::ToolFolder;
 using testing::fixture;
+using testing::ToolFolder;
 
 class PostProcessing : public ::testing::Test {
  protected:
   int run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--set", "resourcesRoot=res", "--set", "packagedResources=pkg", "--set", "pageDelay=0"});
+    args.insert(args.begin(),
+                {"--set", "resourcesRoot=res", "--set", "packagedResources=pkg", "--set", "pageDelay=0"});
     return folder.run(args);
   }
   ToolFolder folder;
@@ -31,7 +32,8 @@ TEST_F(PostProcessing, StartRepairsTheDyjBook) {
 
   EXPECT_EQ(folder.read("Books/external/dyj/chapters.txt"), "第01回\u2000盤古開天\n第02回\u2000觀音和好朝天");
   EXPECT_EQ(folder.read("Books/external/dyj/book/page_1.txt"),
-            "\u3000\u3000第一回\u3000盤古開天\n\u3000\u3000混沌初開，乾坤始奠。【注：天地】\n\u3000\u3000氣之輕清上浮者為天1。");
+            "\u3000\u3000第一回\u3000盤古開天\n\u3000\u3000混沌初開，乾坤始奠。【注：天地】\n\u3000\u3000氣之"
+            "輕清上浮者為天1。");
   // The second page has neither of the first markers and is cut at the fallback ones.
   EXPECT_EQ(folder.read("Books/external/dyj/book/page_2.txt"), "\u3000\u3000正文一。");
   // The third has its end before its start and is skipped.
@@ -68,8 +70,7 @@ TEST_F(PostProcessing, FsyyContentsAndTitles) {
   folder.write("res/book/fsyy/page_0.txt", "<p>\u3000第一回\u3000紂王</p>\n正文");
   folder.write("res/book/fsyy/page_1.txt", "\n\n「第二回\u3000冀州」\n");
   ASSERT_EQ(run({"buildFsyyTitles"}), 0);
-  EXPECT_EQ(folder.read("res/book/fsyy/chapters.txt"),
-            "第一回\u2000紂王\n第二回\u2000冀州\nd\n");
+  EXPECT_EQ(folder.read("res/book/fsyy/chapters.txt"), "第一回\u2000紂王\n第二回\u2000冀州\nd\n");
   EXPECT_TRUE(log.contains("[buildFsyyTitles] chapters count 3"));
 }
 
@@ -80,7 +81,8 @@ TEST_F(PostProcessing, JpmchPagesLoseTheirTitleLine) {
 }
 
 TEST_F(PostProcessing, RlwsTitlesAreTrimmedAndSpaced) {
-  folder.write("res/book_temp/rlws/chapters.txt", "  儒林外史 \r\n\u3000第一回\u3000說楔子\r\n第二回\u3000王孝廉\r\n");
+  folder.write("res/book_temp/rlws/chapters.txt",
+               "  儒林外史 \r\n\u3000第一回\u3000說楔子\r\n第二回\u3000王孝廉\r\n");
   ASSERT_EQ(run({"buildTitles_rlws"}), 0);
   EXPECT_EQ(folder.read("res/book/rlws/chapters.txt"), "儒林外史\n第一回\u2000說楔子\n第二回\u2000王孝廉\n");
   EXPECT_EQ(run({"buildTitles_rlws", "--set", "resourcesRoot=missing"}), 1);

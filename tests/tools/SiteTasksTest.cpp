@@ -10,9 +10,9 @@
 namespace lantai {
 namespace {
 
+using testing::fixture;
 using testing::TestHttpServer;
 using testing::ToolFolder;
-using testing::fixture;
 
 constexpr const char* kJhy = "/wiki/%E9%8F%A1%E8%8A%B1%E7%B7%A3/%E7%AC%AC{0}%E5%9B%9E";
 constexpr const char* kRlws = "/wiki/%E5%84%92%E6%9E%97%E5%A4%96%E5%8F%B2/%E7%AC%AC{0}%E5%9B%9E";
@@ -21,8 +21,10 @@ constexpr const char* kLzzy = "/wiki/%E8%81%8A%E9%BD%8B%E5%BF%97%E7%95%B0/%E7%AC
 class SiteTasks : public ::testing::Test {
  protected:
   int run(char site, const std::string& task, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--set", std::string("site") + site + "=" + server.base(), "--set",
-                                     "pageDelay=0", "--set", "resourcesRoot=res", task};
+    std::vector<std::string> args = {"--set", std::string("site") + site + "=" + server.base(),
+                                     "--set", "pageDelay=0",
+                                     "--set", "resourcesRoot=res",
+                                     task};
     args.insert(args.end(), extra.begin(), extra.end());
     return folder.run(args);
   }
@@ -45,9 +47,11 @@ TEST_F(SiteTasks, JhyCutsTheChapterOutOfTheWikiPageAndSkipsFailedPages) {
 
   ASSERT_EQ(run('A', "downloadBook_jhy"), 0);
 
-  EXPECT_EQ(folder.read("res/book/jhy/page_1.txt"),
-            "\n\u3000第一回\u3000女魁星北斗垂景象\n\u3000\u3000話說唐朝武后時。\n\u3000\u3000卻說次日，百花齊放。");
-  EXPECT_EQ(folder.read("res/book/jhy/page_2.txt"), "\n\u3000第二回\u3000發正言花仙順時令\n\u3000\u3000話說百花仙子。");
+  EXPECT_EQ(
+      folder.read("res/book/jhy/page_1.txt"),
+      "\n\u3000第一回\u3000女魁星北斗垂景象\n\u3000\u3000話說唐朝武后時。\n\u3000\u3000卻說次日，百花齊放。");
+  EXPECT_EQ(folder.read("res/book/jhy/page_2.txt"),
+            "\n\u3000第二回\u3000發正言花仙順時令\n\u3000\u3000話說百花仙子。");
   EXPECT_FALSE(folder.exists("res/book/jhy/page_3.txt"));
   EXPECT_TRUE(log.contains("[downloadBook_jhy] page 1 downloaded"));
   EXPECT_TRUE(log.contains("[downloadBook_jhy] page 2 downloaded"));
@@ -99,7 +103,8 @@ TEST_F(SiteTasks, SgyyWritesEveryChapterOfAPage) {
 
   ASSERT_EQ(run('B', "downloadBook_sgyy"), 0);
 
-  EXPECT_EQ(folder.read("res/book/sgyy/page_1.txt"), "\n\u3000\u3000滾滾長江東逝水。\n\u3000\u3000話說天下大勢。");
+  EXPECT_EQ(folder.read("res/book/sgyy/page_1.txt"),
+            "\n\u3000\u3000滾滾長江東逝水。\n\u3000\u3000話說天下大勢。");
   EXPECT_EQ(folder.read("res/book/sgyy/page_2.txt"), "\n\u3000\u3000且說董卓。");
   EXPECT_EQ(folder.read("res/book/sgyy/page_3.txt"), "\n\u3000\u3000且說曹操。");
   EXPECT_EQ(folder.read("res/book/sgyy/chapters.txt"),
@@ -135,7 +140,8 @@ TEST_F(SiteTasks, FsyyAndJpmchKeepTheChapterThroughTheirClosingPhrase) {
 TEST_F(SiteTasks, JpmWritesBesideTheWorkingDirectory) {
   server.set("/jpm/001.htm", fixture("siteD/jpm_001.htm"));
   ASSERT_EQ(run('D', "downloadImpl"), 0);
-  EXPECT_EQ(files::readText(folder.root + "/book/page_1.txt"), "\u3000\u3000詞曰：<br>\n\u3000\u3000丈夫隻手把吳鉤。");
+  EXPECT_EQ(files::readText(folder.root + "/book/page_1.txt"),
+            "\u3000\u3000詞曰：<br>\n\u3000\u3000丈夫隻手把吳鉤。");
   EXPECT_FALSE(files::exists(folder.root + "/book/page_2.txt"));
   EXPECT_EQ(server.requests().size(), 100u);
 }

@@ -96,9 +96,10 @@ class TestHttpServer {
       auto it = mResponses.find(path);
       if (it != mResponses.end()) response = it->second;
     }
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + (response.status < 400 ? " OK" : " Error") +
-                      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(response.body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + response.body;
+    std::string out =
+        "HTTP/1.1 " + std::to_string(response.status) + (response.status < 400 ? " OK" : " Error") +
+        "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(response.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + response.body;
     size_t sent = 0;
     while (sent < out.size()) {
       const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);

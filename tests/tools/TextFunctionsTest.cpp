@@ -24,7 +24,7 @@ TEST(TextFunctions, RemoveHtmlQuote) {
       {"他<b>大</b>笑。", "他大笑。"},
       {"<p class=\"a\">一<br />二</p>", "一二"},
       {"a > b <i>c</i>", "a > b <i>c</i>"},  // a ">" before the first tag stops the stripping
-      {"<i>c</i> a > b", "c a > b"},          // ... also when it comes later, once it is the first ">"
+      {"<i>c</i> a > b", "c a > b"},         // ... also when it comes later, once it is the first ">"
       {"無標記", "無標記"},
       {"未閉<合", "未閉<合"},
       {"<a<b>x", "x"},
@@ -52,7 +52,8 @@ TEST(TextFunctions, RemoveZhuShi) {
 
 TEST(TextFunctions, ChapterContentCutsOneStory) {
   const std::string page =
-      "<h2><span id=\"甲\"><span>甲</span></span></h2>★<p>一<sup id=\"r\"><a>[1]</a></sup>二<span class=\"k\">三</span>"
+      "<h2><span id=\"甲\"><span>甲</span></span></h2>★<p>一<sup id=\"r\"><a>[1]</a></sup>二<span "
+      "class=\"k\">三</span>"
       "<u>四</u>★</p>★<h2><span id=\"乙\"><span>乙</span></span></h2>★<p>五★</p>";
   EXPECT_EQ(D::chapterContent(page, 0), "一二三四");
   EXPECT_EQ(D::chapterContent(page, page.find("乙")), "五");

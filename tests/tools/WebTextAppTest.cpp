@@ -18,8 +18,8 @@ using testing::ToolFolder;
 
 // Runs the built executable in `dir`; returns its exit status and its standard output.
 std::pair<int, std::string> runExecutable(const std::string& dir, const std::string& arguments) {
-  const std::string command =
-      "cd '" + dir + "' && '" + std::string(LANTAI_APPS_DIR) + "/webtext/webtext' " + arguments + " 2>/dev/null";
+  const std::string command = "cd '" + dir + "' && '" + std::string(LANTAI_APPS_DIR) + "/webtext/webtext' " +
+                              arguments + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string out;
@@ -72,10 +72,12 @@ TEST(WebTextApp, BadCommandLinesAndSettings) {
 TEST(WebTextApp, SettingsFileAndOverrides) {
   ToolFolder folder;
   TestHttpServer server;
-  server.set("/xiaosuo/0001/fsyy/004.htm", encoding::convert("<span class=\"s3\">第五回</span>", "UTF-8", "GB2312"));
+  server.set("/xiaosuo/0001/fsyy/004.htm",
+             encoding::convert("<span class=\"s3\">第五回</span>", "UTF-8", "GB2312"));
   Log::Capture log;
   // The settings file in the working directory is read by default; --set wins over it.
-  folder.write("webtext.json", "{\"siteC\": \"" + server.base() + "/\", \"pageDelay\": 0, \"resourcesRoot\": \"wrong\"}");
+  folder.write("webtext.json",
+               "{\"siteC\": \"" + server.base() + "/\", \"pageDelay\": 0, \"resourcesRoot\": \"wrong\"}");
   EXPECT_EQ(folder.run({"--set", "resourcesRoot=res", "downloadFsyyOnePage", "4"}), 0);
   EXPECT_EQ(folder.read("res/book/fsyy/page_4.txt"), "第五回</span>");
 
