@@ -123,7 +123,9 @@ TEST(GfxCanvas, AlphaBlendsPremultiplied) {
     Rgba p = px(c, x, 1);
     ASSERT_EQ(p[1], 0) << x;
     ASSERT_EQ(p[3], 255) << x;
-    if (x > 0) ASSERT_LE(p[0], px(c, x - 1, 1)[0]);
+    if (x > 0) {
+      ASSERT_LE(p[0], px(c, x - 1, 1)[0]);
+    }
   }
   EXPECT_EQ(px(c, 0, 1)[0], 255);
   EXPECT_EQ(px(c, 39, 1)[0], 0);

@@ -120,7 +120,9 @@ TEST(GfxImage, BadBytesGiveAnEmptyImageAndLeaveTargetsAlone) {
     Image img = Image::decode(c.data);
     if (std::string(c.name) == "jpeg corrupt") {
       // Damaged entropy data may still decode to something; what matters is no crash and a sane size.
-      if (!img.empty()) EXPECT_EQ(img.width(), 64);
+      if (!img.empty()) {
+        EXPECT_EQ(img.width(), 64);
+      }
       continue;
     }
     EXPECT_TRUE(img.empty());
