@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -192,6 +193,7 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
     float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
     last = now;
     Runtime::frame(dt, events);
+    if (options.frames && static_cast<int64_t>(Runtime::frameCount()) >= *options.frames) Runtime::quit();
 
     int fps = Runtime::targetFrameRate();
     if (fps > 0) {

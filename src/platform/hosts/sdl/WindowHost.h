@@ -13,7 +13,8 @@ class WindowHost {
 
   // Whether a display server is named in the environment.
   static bool displayAvailable();
-  // Runs the app in a window until it quits; the runtime must be configured and the screens registered.
+  // Runs the app in a window until it quits (or, with options.frames, for that many frames); the runtime
+  // must be configured and the screens registered.
   // Returns 0, or kNoDisplay (with the reason in error) when the window cannot be opened.
   static int run(const LaunchOptions& options, std::string& error);
 };
