@@ -1,0 +1,160 @@
+// The shelf's rows at 800 x 1280: geometry, scrolling limits, the reading-history order, opening a book and
+// coming back, resume, and everything kept across a restart on the same data folder.
+#include "platform/Json.h"
+#include "screens/shelf_fixture.h"
+
+namespace lantai::test {
+namespace {
+
+const std::vector<BookSpec> kDownloaded = {
+    {.id = "dl1", .title = "甲本", .catalog = "詩詞"},
+    {.id = "dl2", .title = "乙本", .catalog = "詩詞"},
+};
+
+TEST_F(ShelfTest, RowGeometryAndScrollingLimits) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  BookList* shelf = App::shelf();
+  const Rect c = shelf->conentRect();
+  EXPECT_EQ(c, (Rect{20, 64, 760, 1060}));
+  ASSERT_EQ(shelf->currentBookItems().size(), 2u);
+  for (size_t k = 0; k < 2; ++k)
+    EXPECT_EQ(shelf->currentBookItems()[k]->rect, (Rect{0, 380.0f * static_cast<float>(k), 760, 342}));
+
+  // Two rows fit: the offset is held at 0 whatever the drag.
+  app.host().drag(400, 900, 400, 200, 0.3);
+  EXPECT_EQ(shelf->indexOffsetY(), 0);
+  app.host().drag(400, 200, 400, 900, 0.3);
+  EXPECT_EQ(shelf->indexOffsetY(), 0);
+}
+
+TEST_F(ShelfTest, FourRowsScrollBetweenZeroAndTheLowestOffset) {
+  writeDownloadedBooks(dataDir(), kDownloaded);
+  writeSettings(dataDir(), {{"readedBooks", R"(["jpmch","dl1","dl2"])"}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  BookList* shelf = App::shelf();
+  // Most recently read first, then the packaged books never read, in packaged order.
+  EXPECT_EQ(app.shownIds(), (std::vector<std::string>{"dl2", "dl1", "tang300", "song100"}));
+  EXPECT_EQ(shelf->currentBookItems()[0]->existMode, BookExistMode::Downloaded);
+  EXPECT_FALSE(shelf->currentBookItems()[0]->cover.empty());
+
+  const float lowest = 1060 - 380 * 4;
+  app.host().drag(400, 1000, 400, 700, 0.3);
+  EXPECT_NEAR(shelf->indexOffsetY(), -300, 1);
+  app.host().drag(400, 1000, 400, 100, 0.3);
+  EXPECT_FLOAT_EQ(shelf->indexOffsetY(), lowest);
+  app.host().drag(400, 100, 400, 1100, 0.3);
+  EXPECT_FLOAT_EQ(shelf->indexOffsetY(), 0);
+  app.host().drag(400, 100, 400, 400, 0.3);
+  EXPECT_FLOAT_EQ(shelf->indexOffsetY(), 0);
+}
+
+TEST_F(ShelfTest, ReadingABookPutsItFirstWhenTheShelfComesBack) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  ASSERT_EQ(app.shownIds(), (std::vector<std::string>{"tang300", "song100"}));
+  app.tapCover(1);
+  EXPECT_EQ(StaticData::lastBook, "song100");
+  EXPECT_EQ(StaticData::bookName, "song100");
+  ASSERT_TRUE(StaticData::bookItem);
+  EXPECT_EQ(StaticData::bookItem->id, "song100");
+  EXPECT_GT(StaticData::chapterCount, 0);
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() && App::shelf()->loadingTask(); }, 60));
+  ASSERT_TRUE(app.waitForReader());
+
+  // The back key on the first page goes back to the shelf.
+  app.host().key(KeyCode::Escape);
+  ASSERT_TRUE(app.waitForShelf());
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Books);
+  EXPECT_EQ(StaticData::readedBooks, (std::vector<std::string>{"jpmch", "song100"}));
+  EXPECT_EQ(app.shownIds(), (std::vector<std::string>{"song100", "tang300"}));
+}
+
+TEST_F(ShelfTest, AReadDownloadedBookWhoseArchiveIsGoneIsSkippedAndResumeOpensTheFirstPackagedBook) {
+  writeDownloadedBooks(dataDir(), kDownloaded);
+  writeSettings(dataDir(), {{"readedBooks", R"(["dl1","gone1"])"}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  EXPECT_EQ(StaticData::lastBook, "gone1");
+  EXPECT_EQ(app.shownIds(), (std::vector<std::string>{"dl1", "tang300", "song100"}));
+
+  app.tapResume();
+  EXPECT_EQ(StaticData::bookName, "tang300");
+  EXPECT_EQ(StaticData::lastBook, "gone1");
+  ASSERT_TRUE(app.waitForReader());
+}
+
+TEST_F(ShelfTest, ResumeOpensTheLastBookReadAtItsStoredPosition) {
+  writeDownloadedBooks(dataDir(), kDownloaded);
+  writeSettings(dataDir(), {{"readedBooks", R"(["dl2","dl1"])"}, {"dl1", R"({"pageIndex":1,"chapterIndex":2})"}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.tapResume();
+  EXPECT_EQ(StaticData::bookName, "dl1");
+  EXPECT_EQ(StaticData::bookItem->existMode, BookExistMode::Downloaded);
+  EXPECT_EQ(BookStore::chapterIndex, 2);
+  EXPECT_EQ(BookStore::pageIndex, 1);
+  EXPECT_EQ(StaticData::chapters.size(), 4u);
+  // While the switch runs only the progress line is drawn.
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() && App::shelf()->loadingTask(); }, 60));
+  ASSERT_TRUE(app.waitForReader());
+}
+
+TEST_F(ShelfTest, HistoryFiltersPositionsAndOptionsSurviveARestart) {
+  writeDownloadedBooks(dataDir(), {{.id = "dl1", .title = "甲本", .catalog = "小說"}});
+  writeSettings(dataDir(), {{"readedBooks", R"(["dl1"])"}});
+  {
+    App& app = start();
+    ASSERT_TRUE(app.waitForShelf());
+    ASSERT_EQ(app.shownIds(), (std::vector<std::string>{"dl1", "tang300", "song100"}));
+    // Deselect the packaged books' category on the filter page, close it (the selection is stored).
+    app.tapCatalog();
+    FiltersPage* page = App::shelf()->filtersPage();
+    ASSERT_EQ(page->filterItems().size(), 2u);
+    app.host().step();
+    size_t poem = page->filterItems()[0].str == "小說" ? 1 : 0;
+    const Rect r = page->filterItems()[poem].r;
+    app.host().tap(r.x + r.width / 2, page->indexesRect().y + r.y + r.height / 2);
+    EXPECT_EQ(StaticData::filters, std::vector<std::string>{"小說"});
+    app.tapCatalog();
+    EXPECT_EQ(app.shownIds(), std::vector<std::string>{"dl1"});
+
+    // Read the book: the reader stores its position and options when it is left.
+    app.tapCover(0);
+    ASSERT_TRUE(app.waitForReader());
+    app.host().key(KeyCode::Right);
+    app.host().step(30);
+    app.host().key(KeyCode::Escape);  // back one page
+    app.host().step(30);
+    app.host().key(KeyCode::Right);
+    app.host().step(30);
+    ASSERT_EQ(Runtime::find<AllPages>()->mPageIndex + Runtime::find<AllPages>()->mChapterIndex, 1);
+    Runtime::find<AllPages>()->onFontSizeChanged(40);
+    app.host().step(30);
+  }
+  // The reader stored the position of the book when the app quit.
+  mApp.reset();
+  SettingsStore::open(dataDir() + "/settings.json");
+  const auto record = Json::parse(SettingsStore::getString("dl1"));
+  SettingsStore::reset();
+  ASSERT_TRUE(record && record->isObject());
+  const int chapter = static_cast<int>(record->find("chapterIndex")->asNumber());
+  const int page = static_cast<int>(record->find("pageIndex")->asNumber());
+  EXPECT_EQ(chapter + page, 1);
+  EXPECT_EQ(record->find("fontSize")->asNumber(), 40);
+
+  App& again = start();
+  ASSERT_TRUE(again.waitForShelf());
+  EXPECT_EQ(StaticData::readedBooks, (std::vector<std::string>{"dl1"}));
+  EXPECT_EQ(StaticData::filters, std::vector<std::string>{"小說"});
+  EXPECT_EQ(again.shownIds(), std::vector<std::string>{"dl1"});
+  again.tapResume();
+  EXPECT_EQ(StaticData::bookName, "dl1");
+  EXPECT_EQ(BookStore::chapterIndex, chapter);
+  EXPECT_EQ(BookStore::pageIndex, page);
+  EXPECT_EQ(StaticData::fontSize, 40);
+}
+
+}  // namespace
+}  // namespace lantai::test

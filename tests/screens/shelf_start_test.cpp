@@ -1,0 +1,170 @@
+// The shelf as a first start shows it: the bookshelf (not the cover) with its list being built, then the
+// packaged books; the bar sliding in and at rest; the back key.
+#include "screens/shelf_fixture.h"
+
+namespace lantai::test {
+namespace {
+
+bool near(float a, float b) { return std::abs(a - b) < 0.01f; }
+
+::testing::AssertionResult sameRect(const Rect& r, Rect expected) {
+  if (near(r.x, expected.x) && near(r.y, expected.y) && near(r.width, expected.width) &&
+      near(r.height, expected.height))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << toText(r) << " instead of " << toText(expected);
+}
+
+TEST_F(ShelfTest, FirstStartShowsTheShelfBuildingItsListThenThePackagedBooks) {
+  Log::Capture log;
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 30));
+  BookList* shelf = App::shelf();
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Books);
+  EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
+  EXPECT_TRUE(shelf->externalBookDownloading());
+  EXPECT_EQ(shelf->backgroundText(), StaticData::localString("downloading"));
+  EXPECT_NE(shelf->backgroundText(), "downloading") << "the caption comes from the language table";
+  EXPECT_TRUE(shelf->currentBookItems().empty());
+  app.host().step();
+  EXPECT_TRUE(log.contains("admob : ShowWinBannerAd started!"));
+
+  // The status line is drawn in the band right above the bar: some pixels there are the text colour.
+  const Image& canvas = app.host().canvas();
+  const Rect bar = shelf->bottomBar()->rect();
+  int lit = 0;
+  for (int y = static_cast<int>(bar.y - bar.height); y < static_cast<int>(bar.y); y += 2)
+    for (int x = 200; x < 600; x += 2)
+      if (canvas.pixel(x, y).r > 0.5f) ++lit;
+  EXPECT_GT(lit, 20);
+
+  ASSERT_TRUE(app.waitForShelf());
+  EXPECT_TRUE(shelf->backgroundText().empty());
+  EXPECT_TRUE(log.contains("admob : HideWinBannerAd started!"));
+  // First run: the history is the seed "jpmch", not a packaged book here; packaged books in list order.
+  EXPECT_EQ(StaticData::readedBooks, std::vector<std::string>{"jpmch"});
+  EXPECT_EQ(app.shownIds(), (std::vector<std::string>{"tang300", "song100"}));
+  for (const auto& e : shelf->currentBookItems()) {
+    EXPECT_EQ(e->existMode, BookExistMode::Internal);
+    EXPECT_FALSE(e->cover.empty());
+    EXPECT_FALSE(e->title.empty());
+  }
+  EXPECT_EQ(StaticData::filters, shelf->allFilters());
+  EXPECT_FALSE(StaticData::filters.empty());
+}
+
+TEST_F(ShelfTest, TheBarSlidesInForHalfASecondAndRestsAtTheBottom) {
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 30));
+  StoreBottomBar* bar = App::shelf()->bottomBar();
+  EXPECT_EQ(bar->state(), StoreBottomBar::State::FadeIn);
+  app.host().step(2);
+  EXPECT_GT(bar->rect().y, 1160.0f);
+  const int frames = 1;
+  int n = frames;
+  while (bar->state() != StoreBottomBar::State::Normal && n < 60) {
+    app.host().step();
+    ++n;
+  }
+  // 100 design units at 200 a second; the first frames of the screen count too.
+  EXPECT_NEAR(n * HeadlessHost::kFrameTime, 0.5, 0.1);
+
+  EXPECT_TRUE(sameRect(bar->rect(), {0, 1160, 800, 120}));
+  EXPECT_TRUE(sameRect(bar->catalogRect(), {368, 1170, 64, 64}));
+  EXPECT_TRUE(sameRect(bar->homeRect(), {154, 1170, 64, 64}));
+  EXPECT_TRUE(sameRect(bar->resumeRect(), {582, 1170, 64, 64}));
+  EXPECT_TRUE(sameRect(bar->homeTextRect(), {154, 1234, 64, 44}));
+  EXPECT_TRUE(sameRect(bar->catalogTextRect(), {368, 1234, 64, 44}));
+
+  // The bar's colour and its darker top edge (scheme 0: bar 22, 22, 22; edge at alpha 0.2 over it).
+  app.host().step();
+  const Image& canvas = app.host().canvas();
+  const Color bg = canvas.pixel(50, 1200);
+  EXPECT_NEAR(bg.r * 255, 22, 2);
+  const Color edge = canvas.pixel(50, 1161);
+  EXPECT_LT(edge.r * 255, 22);
+}
+
+TEST_F(ShelfTest, TheListSwitchIsLitExactlyWhileTheDownloadableListIsShown) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  StoreBottomBar* bar = App::shelf()->bottomBar();
+  app.tapCatalog();
+  EXPECT_EQ(bar->optionMode(), StoreBottomBar::OptionMode::Filter);
+  app.tapHome();
+  // The list switch closes the filter state of the bar and of the shelf.
+  EXPECT_EQ(bar->listMode(), StoreBottomBar::ListMode::NewBook);
+  EXPECT_EQ(bar->optionMode(), StoreBottomBar::OptionMode::None);
+  EXPECT_FALSE(App::shelf()->filtersPage()->visible());
+  EXPECT_EQ(App::shelf()->listMode(), BookListMode::External);
+  app.host().step();
+
+  auto iconTint = [&](const Rect& r) {
+    const Image& canvas = app.host().canvas();
+    float best = 0;
+    Color lit;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) {
+        const Color c = canvas.pixel(x, y);
+        if (c.r + c.g + c.b > best) {
+          best = c.r + c.g + c.b;
+          lit = c;
+        }
+      }
+    return lit;
+  };
+  // Accent (62, 128, 221) on the list switch, the grey of frontColor on the others.
+  Color home = iconTint(bar->homeRect());
+  Color catalog = iconTint(bar->catalogRect());
+  EXPECT_GT(home.b, home.r + 0.2f);
+  EXPECT_NEAR(catalog.r, catalog.b, 0.05f);
+
+  app.tapHome();
+  EXPECT_EQ(bar->listMode(), StoreBottomBar::ListMode::Reading);
+  app.host().step();
+  home = iconTint(bar->homeRect());
+  EXPECT_NEAR(home.r, home.b, 0.05f);
+}
+
+TEST_F(ShelfTest, BackKeyQuitsTheAppAlsoWithTheFilterPageOpen) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.tapCatalog();
+  ASSERT_TRUE(App::shelf()->filtersPage()->visible());
+  EXPECT_FALSE(app.host().quitRequested());
+  app.host().key(KeyCode::Escape);
+  EXPECT_TRUE(app.host().quitRequested());
+}
+
+TEST_F(ShelfTest, BackKeyQuitsWhileTheListIsStillBeingBuilt) {
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 30));
+  ASSERT_TRUE(App::shelf()->externalBookDownloading());
+  app.host().key(KeyCode::Escape);
+  EXPECT_TRUE(app.host().quitRequested());
+}
+
+TEST_F(ShelfTest, TheCoverStaysUntilAPressWhileNoFullscreenAdIsShowing) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  Log::Capture log;
+  App::store()->backToCover();
+  EXPECT_EQ(StaticData::storeSate, BookStore::State::Cover);
+  EXPECT_TRUE(log.contains("admob : ShowInterstitialAd started!"));
+  app.host().step(3);
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Cover);
+
+  StaticData::interstitialGoogleShowing = true;
+  app.host().tap(400, 300);
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Cover) << "a press under a fullscreen ad is ignored";
+
+  StaticData::interstitialGoogleShowing = false;
+  app.host().press(10, 10);
+  app.host().step(2);
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Books);
+  EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
+  app.host().release(10, 10);
+  app.host().step();
+}
+
+}  // namespace
+}  // namespace lantai::test
