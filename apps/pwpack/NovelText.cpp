@@ -388,7 +388,7 @@ NovelBook splitNovel(const std::string& text) {
 
   // Table of contents: lines with several headings; runs of three or more headings with no text between
   // them; and a heading with no text of its own whose number comes again later.
-  constexpr size_t kBodiless = 5;
+  constexpr size_t kBodiless = 2;  // a stray label such as 目錄 between entries
   auto bodiless = [&](const Candidate& c) { return c.body <= kBodiless; };
   std::map<std::string, size_t> lastIndexOf;
   for (size_t i = 0; i < cands.size(); ++i)

@@ -44,24 +44,28 @@ std::string errnoText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-// True when every existing component of root/rel is a real folder (no symbolic link), so that writing
-// there stays inside root.
-bool staysInside(const fs::path& root, const std::string& rel) {
+// Why writing root/rel could leave root or cannot be done, or empty when it is fine: every existing
+// folder component must be a real folder (no symbolic link). A link where a file goes is fine: it is
+// replaced, not followed.
+std::string blockedReason(const fs::path& root, const std::string& rel, bool isFile) {
   fs::path cur = root;
   size_t start = 0;
-  while (start <= rel.size()) {
+  for (;;) {
     const size_t slash = rel.find('/', start);
-    const std::string seg = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    cur /= seg;
+    const bool last = slash == std::string::npos;
+    cur /= rel.substr(start, last ? std::string::npos : slash - start);
     std::error_code ec;
-    const auto st = fs::symlink_status(cur, ec);
-    if (ec || st.type() == fs::file_type::not_found) return true;  // nothing below exists yet
-    if (st.type() == fs::file_type::symlink) return false;
-    if (slash == std::string::npos) return true;
-    if (st.type() != fs::file_type::directory) return false;  // a file where a folder must go
+    const auto type = fs::symlink_status(cur, ec).type();
+    if (ec || type == fs::file_type::not_found) return {};  // nothing below exists yet
+    if (type == fs::file_type::symlink && !(last && isFile)) return "would lead outside through a link";
+    if (last) {
+      if (isFile && type == fs::file_type::directory) return "is a folder on disk";
+      if (!isFile && type != fs::file_type::directory) return "is a file on disk";
+      return {};
+    }
+    if (type != fs::file_type::directory) return "runs through a file on disk";
     start = slash + 1;
   }
-  return true;
 }
 
 // Replaces any file of that name and writes length bytes in pieces of at most 2048, refusing to follow a
@@ -228,9 +232,11 @@ void FileCompresser::DecompressOneFolder(BinaryReader& br, const std::string& in
   const fs::path root = fs::canonical(info, ec);
   if (ec) throw FileError("cannot open folder " + info + ": " + ec.message());
   for (const auto& p : folderPaths)
-    if (!staysInside(root, p)) throw ArchiveError("archive refused: \"" + p + "\" would lead outside " + info);
+    if (auto why = blockedReason(root, p, false); !why.empty())
+      throw ArchiveError("archive refused: \"" + p + "\" " + why + " in " + info);
   for (const auto& p : filePaths)
-    if (!staysInside(root, p)) throw ArchiveError("archive refused: \"" + p + "\" would lead outside " + info);
+    if (auto why = blockedReason(root, p, true); !why.empty())
+      throw ArchiveError("archive refused: \"" + p + "\" " + why + " in " + info);
 
   for (const auto& f : index.folders) files::createDirectories((root / f).string());
   for (const auto& e : index.files) {

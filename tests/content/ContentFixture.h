@@ -1,0 +1,59 @@
+#pragma once
+// Shared set-up of the archive and loader tests: a fresh temporary folder, quiet logging, the test key
+// string, an empty archive cache, and the settings and resource root put back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/BookLoader.h"
+#include "platform/AppConfig.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/ResourceStore.h"
+#include "state/StaticData.h"
+
+namespace lantai::test {
+
+inline const std::string kBookKey = "LantaiTestKey2026";
+
+class ContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDir = files::tempDirectory("lantai-content");
+    Log::setEcho(false);
+    mOldRoot = ResourceStore::root();
+    mOldKey = StaticData::storeString;
+    mOldMark = StaticData::encryptMark;
+    StaticData::storeString = kBookKey;
+    StaticData::encryptMark = "@vexlorn";
+    AppConfig::set("archiveSizeLimit", "");
+    BookLoader::setCacheEnabled(true);
+    BookLoader::clearCache();
+  }
+  void TearDown() override {
+    BookLoader::clearCache();
+    AppConfig::set("archiveSizeLimit", "");
+    StaticData::storeString = mOldKey;
+    StaticData::encryptMark = mOldMark;
+    StaticData::bookItem.reset();
+    ResourceStore::setRoot(mOldRoot);
+    Log::setEcho(true);
+    files::removeAll(mDir);
+  }
+
+  std::string path(const std::string& rel) const { return mDir + "/" + rel; }
+  void write(const std::string& rel, const std::string& text) {
+    files::createDirectories(files::parentPath(path(rel)));
+    files::writeText(path(rel), text);
+  }
+
+  std::string mDir;
+  std::string mOldRoot;
+  std::string mOldKey;
+  std::string mOldMark;
+};
+
+inline std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace lantai::test
