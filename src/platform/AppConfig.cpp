@@ -58,9 +58,13 @@ std::optional<std::string> AppConfig::find(const std::string& key) {
   return it->second;
 }
 
-void AppConfig::set(const std::string& key, const std::string& value) { values()[key] = value; }
+void AppConfig::set(const std::string& key, const std::string& value) {
+  values()[key] = value;
+}
 
-void AppConfig::clear() { values().clear(); }
+void AppConfig::clear() {
+  values().clear();
+}
 
 std::optional<std::pair<std::string, std::string>> AppConfig::parseAssignment(const std::string& text) {
   auto eq = text.find('=');

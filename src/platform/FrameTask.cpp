@@ -84,9 +84,13 @@ FrameTask::~FrameTask() {
   if (mHandle) mHandle.destroy();
 }
 
-bool FrameTask::done() const { return !mHandle || mHandle.done(); }
+bool FrameTask::done() const {
+  return !mHandle || mHandle.done();
+}
 
-bool FrameTask::await_ready() const noexcept { return !mHandle || mHandle.done(); }
+bool FrameTask::await_ready() const noexcept {
+  return !mHandle || mHandle.done();
+}
 
 std::coroutine_handle<> FrameTask::await_suspend(std::coroutine_handle<promise_type> parent) {
   mHandle.promise().parent = parent;
@@ -110,8 +114,12 @@ std::coroutine_handle<> FrameTask::promise_type::FinalAwaiter::await_suspend(Han
 
 // ---- awaiters ----
 
-NextFrameAwaiter nextFrame() { return {}; }
-SecondsAwaiter seconds(float s) { return SecondsAwaiter{s}; }
+NextFrameAwaiter nextFrame() {
+  return {};
+}
+SecondsAwaiter seconds(float s) {
+  return SecondsAwaiter{s};
+}
 
 void NextFrameAwaiter::await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
   beginWait(h, WaitCondition::Kind::NextFrame);
@@ -122,19 +130,25 @@ void SecondsAwaiter::await_suspend(std::coroutine_handle<FrameTask::promise_type
   h.promise().wait.until = Runtime::time() + std::max(0.0f, seconds);
 }
 
-bool RequestAwaiter::await_ready() const noexcept { return !request || request->isDone(); }
+bool RequestAwaiter::await_ready() const noexcept {
+  return !request || request->isDone();
+}
 void RequestAwaiter::await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
   beginWait(h, WaitCondition::Kind::Request);
   h.promise().wait.request = request;
 }
 
-bool OperationAwaiter::await_ready() const noexcept { return !operation || operation->isDone(); }
+bool OperationAwaiter::await_ready() const noexcept {
+  return !operation || operation->isDone();
+}
 void OperationAwaiter::await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
   beginWait(h, WaitCondition::Kind::Operation);
   h.promise().wait.operation = operation;
 }
 
-RequestAwaiter operator co_await(std::shared_ptr<HttpGet> request) { return RequestAwaiter{std::move(request)}; }
+RequestAwaiter operator co_await(std::shared_ptr<HttpGet> request) {
+  return RequestAwaiter{std::move(request)};
+}
 
 // ---- TaskRunner ----
 
@@ -147,7 +161,9 @@ struct TaskRunner::Entry {
   bool stopped = false;  // stop requested while running
 };
 
-TaskRunner::TaskRunner() { liveRunners().push_back(this); }
+TaskRunner::TaskRunner() {
+  liveRunners().push_back(this);
+}
 
 TaskRunner::~TaskRunner() {
   auto& v = liveRunners();
@@ -174,7 +190,8 @@ int TaskRunner::start(FrameTask task, std::string name) {
   e->task.handle().resume();
   e->running = false;
   if (e->task.done() || e->stopped) {
-    if (e->task.done() && e->task.handle().promise().exception) logException(e->task.handle().promise().exception);
+    if (e->task.done() && e->task.handle().promise().exception)
+      logException(e->task.handle().promise().exception);
     auto it = std::find_if(mTasks.begin(), mTasks.end(), [e](const auto& p) { return p.get() == e; });
     if (it != mTasks.end()) mTasks.erase(it);
   }
@@ -230,8 +247,10 @@ void TaskRunner::resumeEntry(TaskRunner* runner, int id) {
   e->running = false;
   if (!isLive(runner)) return;
   if (e->task.done() || e->stopped) {
-    if (e->task.done() && e->task.handle().promise().exception) logException(e->task.handle().promise().exception);
-    auto it = std::find_if(runner->mTasks.begin(), runner->mTasks.end(), [e](const auto& p) { return p.get() == e; });
+    if (e->task.done() && e->task.handle().promise().exception)
+      logException(e->task.handle().promise().exception);
+    auto it = std::find_if(runner->mTasks.begin(), runner->mTasks.end(),
+                           [e](const auto& p) { return p.get() == e; });
     if (it != runner->mTasks.end()) {
       std::unique_ptr<Entry> doomed = std::move(*it);
       runner->mTasks.erase(it);
@@ -239,7 +258,9 @@ void TaskRunner::resumeEntry(TaskRunner* runner, int id) {
   }
 }
 
-void TaskRunner::step() { stepAll({this}); }
+void TaskRunner::step() {
+  stepAll({this});
+}
 
 void TaskRunner::stepAll(const std::vector<TaskRunner*>& runners) {
   ++gStepSerial;

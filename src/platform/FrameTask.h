@@ -96,8 +96,7 @@ struct OperationAwaiter {
 };
 RequestAwaiter operator co_await(std::shared_ptr<HttpGet> request);
 template <typename Op>
-  requires std::is_base_of_v<AsyncOperation, Op>
-OperationAwaiter operator co_await(std::shared_ptr<Op> op) {
+requires std::is_base_of_v<AsyncOperation, Op> OperationAwaiter operator co_await(std::shared_ptr<Op> op) {
   return OperationAwaiter{std::static_pointer_cast<AsyncOperation>(std::move(op))};
 }
 

@@ -24,7 +24,8 @@ CURLM* multi() {
 }
 
 std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -106,7 +107,8 @@ struct HttpGet::Impl {
     size_t n = size * count;
     std::string line(data, n);
     if (line.rfind("HTTP/", 0) == 0) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
       self->statusLine = line;
     }
     return n;
@@ -114,7 +116,9 @@ struct HttpGet::Impl {
 
   static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* self = static_cast<Impl*>(user);
-    if (dltotal > 0) self->owner->mProgress = std::clamp(static_cast<float>(dlnow) / static_cast<float>(dltotal), 0.0f, 1.0f);
+    if (dltotal > 0)
+      self->owner->mProgress =
+          std::clamp(static_cast<float>(dlnow) / static_cast<float>(dltotal), 0.0f, 1.0f);
     return 0;
   }
 
@@ -259,15 +263,19 @@ void HttpGet::pump() {
     if (impl->received != impl->lastReceived) {
       impl->lastReceived = impl->received;
       impl->lastProgress = now;
-    } else if (std::chrono::duration<double>(now - impl->lastProgress).count() > impl->options.stallTimeoutSeconds) {
+    } else if (std::chrono::duration<double>(now - impl->lastProgress).count() >
+               impl->options.stallTimeoutSeconds) {
       stalled.push_back(impl);
     }
   }
   for (Impl* impl : stalled)
-    impl->finish(format("No progress for {0} seconds: {1}", impl->options.stallTimeoutSeconds, impl->owner->mUrl));
+    impl->finish(
+        format("No progress for {0} seconds: {1}", impl->options.stallTimeoutSeconds, impl->owner->mUrl));
 }
 
-size_t HttpGet::activeCount() { return Impl::active().size(); }
+size_t HttpGet::activeCount() {
+  return Impl::active().size();
+}
 
 void HttpGet::wait(int milliseconds) {
   if (Impl::active().empty()) return;

@@ -16,8 +16,8 @@ class HttpGet {
   struct Options {
     bool allowPlainHttp = false;
     double stallTimeoutSeconds = 60;
-    int maxRedirects = 5;                  // each hop is checked by the same rules as the first URL
-    uint64_t maxBodyBytes = 1ull << 30;    // a larger body ends the transfer as an error
+    int maxRedirects = 5;                // each hop is checked by the same rules as the first URL
+    uint64_t maxBodyBytes = 1ull << 30;  // a larger body ends the transfer as an error
   };
   // Starts the request.
   static std::shared_ptr<HttpGet> get(const std::string& url, Options options);

@@ -218,9 +218,13 @@ void JavaBridge::registerClass(JObjectPtr cls) {
   reg().classes[cls->className()] = std::move(cls);
 }
 
-void JavaBridge::runOnUiThread(JRunnable runnable) { ui().post(std::move(runnable)); }
+void JavaBridge::runOnUiThread(JRunnable runnable) {
+  ui().post(std::move(runnable));
+}
 
-void JavaBridge::waitUiThreadIdle() { ui().waitIdle(); }
+void JavaBridge::waitUiThreadIdle() {
+  ui().waitIdle();
+}
 
 void JavaBridge::installDesktopHost() {
   {
@@ -237,7 +241,8 @@ void JavaBridge::installDesktopHost() {
   attributes->defineField("screenBrightness", -1.0f);
   auto window = std::make_shared<JObject>("android.view.Window");
   window->defineField("appliedBrightness", -1.0f);
-  window->defineMethod("getAttributes", [attributes](JObject&, const JArgs&) -> JValue { return attributes; });
+  window->defineMethod("getAttributes",
+                       [attributes](JObject&, const JArgs&) -> JValue { return attributes; });
   window->defineMethod("setAttributes", [](JObject& self, const JArgs& args) -> JValue {
     JObjectPtr attrs = args.empty() ? nullptr : asObject(args[0]);
     if (!attrs) throw JavaError("setAttributes: attributes expected");
@@ -248,7 +253,8 @@ void JavaBridge::installDesktopHost() {
   auto resolver = std::make_shared<JObject>("android.content.ContentResolver");
   auto activity = std::make_shared<JObject>("com.unity3d.player.UnityPlayerActivity");
   activity->defineMethod("getWindow", [window](JObject&, const JArgs&) -> JValue { return window; });
-  activity->defineMethod("getContentResolver", [resolver](JObject&, const JArgs&) -> JValue { return resolver; });
+  activity->defineMethod("getContentResolver",
+                         [resolver](JObject&, const JArgs&) -> JValue { return resolver; });
   activity->defineMethod("runOnUiThread", [](JObject&, const JArgs& args) -> JValue {
     const JRunnable* r = args.empty() ? nullptr : std::get_if<JRunnable>(&args[0]);
     if (!r) throw JavaError("runOnUiThread: runnable expected");

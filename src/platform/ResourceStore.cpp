@@ -51,7 +51,9 @@ void ResourceStore::setRoot(const std::string& folder) {
   st().images.clear();
 }
 
-const std::string& ResourceStore::root() { return st().root; }
+const std::string& ResourceStore::root() {
+  return st().root;
+}
 
 std::optional<std::string> ResourceStore::locate(const std::string& path) {
   if (st().root.empty() || !safeResourcePath(path)) return std::nullopt;
@@ -111,7 +113,9 @@ void ResourceStore::endOfFrame() {
   for (auto& op : ops) op->finish();
 }
 
-size_t ResourceStore::cachedImageCount() { return st().images.size(); }
+size_t ResourceStore::cachedImageCount() {
+  return st().images.size();
+}
 
 void ResourceStore::reset() {
   st().root.clear();

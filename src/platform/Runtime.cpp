@@ -4,8 +4,8 @@
 #include <deque>
 #include <exception>
 
-#include "platform/ImmediateGui.h"
 #include "platform/HttpGet.h"
+#include "platform/ImmediateGui.h"
 #include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
@@ -153,11 +153,21 @@ void Runtime::setSafeArea(const Rect& r) {
   st().safeArea = r;
   st().safeAreaSet = true;
 }
-void Runtime::setDataPath(const std::string& path) { st().dataPath = path; }
-void Runtime::setDeviceLanguage(const std::string& name) { st().language = name; }
-void Runtime::setDevelopmentBuild(bool dev) { st().development = dev; }
-void Runtime::setSimulatedRealtime(bool simulated) { st().simulatedRealtime = simulated; }
-void Runtime::setPresentHook(std::function<void(Canvas&)> hook) { st().presentHook = std::move(hook); }
+void Runtime::setDataPath(const std::string& path) {
+  st().dataPath = path;
+}
+void Runtime::setDeviceLanguage(const std::string& name) {
+  st().language = name;
+}
+void Runtime::setDevelopmentBuild(bool dev) {
+  st().development = dev;
+}
+void Runtime::setSimulatedRealtime(bool simulated) {
+  st().simulatedRealtime = simulated;
+}
+void Runtime::setPresentHook(std::function<void(Canvas&)> hook) {
+  st().presentHook = std::move(hook);
+}
 
 void Runtime::startFirstScreen(const std::string& name) {
   ensureCanvas();
@@ -287,31 +297,59 @@ void Runtime::shutdown() {
   if (!SettingsStore::path().empty()) guarded([] { SettingsStore::flush(); });
 }
 
-Canvas& Runtime::canvas() { return ensureCanvas(); }
+Canvas& Runtime::canvas() {
+  return ensureCanvas();
+}
 
-int Runtime::screenWidth() { return st().width; }
-int Runtime::screenHeight() { return st().height; }
+int Runtime::screenWidth() {
+  return st().width;
+}
+int Runtime::screenHeight() {
+  return st().height;
+}
 Rect Runtime::safeArea() {
   const State& s = st();
   if (s.safeAreaSet) return s.safeArea;
   return Rect{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
 }
-float Runtime::deltaTime() { return st().dt; }
-double Runtime::time() { return st().time; }
+float Runtime::deltaTime() {
+  return st().dt;
+}
+double Runtime::time() {
+  return st().time;
+}
 double Runtime::realtimeSinceStartup() {
   const State& s = st();
   if (s.simulatedRealtime) return s.time;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
 }
-void Runtime::setTargetFrameRate(int fps) { st().targetFps = fps; }
-int Runtime::targetFrameRate() { return st().targetFps; }
-void Runtime::quit() { st().quit = true; }
-bool Runtime::quitRequested() { return st().quit; }
-bool Runtime::isDevelopmentBuild() { return st().development; }
-std::string Runtime::deviceLanguage() { return st().language; }
-const std::string& Runtime::dataPath() { return st().dataPath; }
-uint64_t Runtime::frameCount() { return st().frames; }
-const std::string& Runtime::currentScreen() { return st().screenName; }
+void Runtime::setTargetFrameRate(int fps) {
+  st().targetFps = fps;
+}
+int Runtime::targetFrameRate() {
+  return st().targetFps;
+}
+void Runtime::quit() {
+  st().quit = true;
+}
+bool Runtime::quitRequested() {
+  return st().quit;
+}
+bool Runtime::isDevelopmentBuild() {
+  return st().development;
+}
+std::string Runtime::deviceLanguage() {
+  return st().language;
+}
+const std::string& Runtime::dataPath() {
+  return st().dataPath;
+}
+uint64_t Runtime::frameCount() {
+  return st().frames;
+}
+const std::string& Runtime::currentScreen() {
+  return st().screenName;
+}
 
 void Runtime::queueScreenSwitch(std::shared_ptr<ScreenSwitch> op) {
   st().switches.push_back(PendingSwitch{std::move(op), st().frames});
@@ -328,7 +366,9 @@ void Runtime::keepAcrossScreens(Controller* controller) {
   }
 }
 
-std::vector<Controller*> Runtime::controllers() { return snapshot(); }
+std::vector<Controller*> Runtime::controllers() {
+  return snapshot();
+}
 
 void Runtime::reset() {
   State& s = st();

@@ -35,7 +35,9 @@ class Controller {
   virtual void onDestroy() {}          // the screen is left
   virtual void onApplicationQuit() {}  // the app quits (before onDestroy)
 
-  int startTask(FrameTask task, std::string name = {}) { return mTasks.start(std::move(task), std::move(name)); }
+  int startTask(FrameTask task, std::string name = {}) {
+    return mTasks.start(std::move(task), std::move(name));
+  }
   void stopAllTasks() { mTasks.stopAll(); }
   TaskRunner& tasks() { return mTasks; }
 

@@ -37,7 +37,9 @@ bool ScreenRegistry::has(const std::string& name) {
   return false;
 }
 
-std::string ScreenRegistry::first() { return screens().empty() ? std::string() : screens().front().first; }
+std::string ScreenRegistry::first() {
+  return screens().empty() ? std::string() : screens().front().first;
+}
 
 std::vector<std::string> ScreenRegistry::names() {
   std::vector<std::string> out;
@@ -47,10 +49,13 @@ std::vector<std::string> ScreenRegistry::names() {
 
 std::vector<std::unique_ptr<Controller>> ScreenRegistry::make(const std::string& name) {
   for (const auto& entry : screens())
-    if (entry.first == name) return entry.second ? entry.second() : std::vector<std::unique_ptr<Controller>>{};
+    if (entry.first == name)
+      return entry.second ? entry.second() : std::vector<std::unique_ptr<Controller>>{};
   throw std::runtime_error("Unknown screen: " + name);
 }
 
-void ScreenRegistry::clear() { screens().clear(); }
+void ScreenRegistry::clear() {
+  screens().clear();
+}
 
 }  // namespace lantai

@@ -32,7 +32,9 @@ State& st() {
   return s;
 }
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+  return std::strerror(errno);
+}
 
 std::string timestamp() {
   std::time_t t = std::time(nullptr);
@@ -111,14 +113,18 @@ void SettingsStore::open(const std::string& path) {
   }
 }
 
-const std::string& SettingsStore::path() { return st().path; }
+const std::string& SettingsStore::path() {
+  return st().path;
+}
 
 std::string SettingsStore::getString(const std::string& key, const std::string& defaultValue) {
   auto it = st().values.find(key);
   return it == st().values.end() ? defaultValue : it->second;
 }
 
-bool SettingsStore::hasKey(const std::string& key) { return st().values.count(key) > 0; }
+bool SettingsStore::hasKey(const std::string& key) {
+  return st().values.count(key) > 0;
+}
 
 void SettingsStore::setString(const std::string& key, const std::string& value) {
   st().values[key] = value;
@@ -182,6 +188,8 @@ void SettingsStore::reset() {
   s.hook = nullptr;
 }
 
-void SettingsStore::setFlushHook(std::function<void(const std::string& stage)> hook) { st().hook = std::move(hook); }
+void SettingsStore::setFlushHook(std::function<void(const std::string& stage)> hook) {
+  st().hook = std::move(hook);
+}
 
 }  // namespace lantai

@@ -35,9 +35,11 @@ class Painter : public Controller {
     const GuiEvent& e = GuiEvent::current();
     if (e.type == EventType::MouseDown) {
       lastDown = e.mousePosition;
-      events.push_back("down " + std::to_string(int(e.mousePosition.x)) + " " + std::to_string(int(e.mousePosition.y)));
+      events.push_back("down " + std::to_string(int(e.mousePosition.x)) + " " +
+                       std::to_string(int(e.mousePosition.y)));
     } else if (e.type == EventType::MouseUp) {
-      events.push_back("up " + std::to_string(int(e.mousePosition.x)) + " " + std::to_string(int(e.mousePosition.y)));
+      events.push_back("up " + std::to_string(int(e.mousePosition.x)) + " " +
+                       std::to_string(int(e.mousePosition.y)));
     } else if (e.type == EventType::MouseDrag) {
       dragged = dragged + e.delta;
     } else if (e.type == EventType::Repaint) {
@@ -115,7 +117,8 @@ TEST_F(HostHeadless, ScriptCommandsTakeTheirFramesAndDeliverTheirInput) {
     host.runScript(c.script);
     EXPECT_EQ(Runtime::frameCount() - before, c.frames) << c.script;
   }
-  EXPECT_EQ(Painter::events, (std::vector<std::string>{"down 10 20", "up 10 20", "down 100 300", "up 100 100", "back"}));
+  EXPECT_EQ(Painter::events,
+            (std::vector<std::string>{"down 10 20", "up 10 20", "down 100 300", "up 100 100", "back"}));
   EXPECT_FLOAT_EQ(Painter::dragged.x, 0);
   EXPECT_FLOAT_EQ(Painter::dragged.y, 200);  // finger moved up the screen: +y in the platform convention
 }
@@ -179,9 +182,10 @@ TEST_F(HostHeadless, LantaiExecutableRunsAScriptAndWritesScreenshots) {
   ASSERT_TRUE(fs::exists(exe)) << exe;
   std::ofstream(dir + "/s.txt") << "# loading screen\nframes 3\ntap 10 10\nshot " << dir << "/mid.png\n";
   int rc = 0;
-  std::string out = runCommand(exe + " --headless --size 320x480 --data-dir " + dir + "/data --script " + dir +
-                                   "/s.txt --frames 2 --screenshot " + dir + "/end.png --language zh_CN.UTF-8",
-                               rc);
+  std::string out =
+      runCommand(exe + " --headless --size 320x480 --data-dir " + dir + "/data --script " + dir +
+                     "/s.txt --frames 2 --screenshot " + dir + "/end.png --language zh_CN.UTF-8",
+                 rc);
   ASSERT_EQ(rc, 0) << out;
   for (const char* name : {"/mid.png", "/end.png"}) {
     Image shot = Image::decode(files::readBytes(dir + name));
@@ -205,9 +209,9 @@ TEST_F(HostHeadless, LantaiExecutableRunsAScriptAndWritesScreenshots) {
 }
 
 TEST(HostLauncher, ArgumentsLanguageAndDataFolder) {
-  auto o = Launcher::parseArguments({"--headless", "--size", "800x1280", "--data-dir", "/tmp/x", "--set", "a=b=c",
-                                     "--set", "font=F", "--frames", "7", "--screenshot", "s.png", "--language",
-                                     "ChineseSimplified"});
+  auto o = Launcher::parseArguments({"--headless", "--size", "800x1280", "--data-dir", "/tmp/x", "--set",
+                                     "a=b=c", "--set", "font=F", "--frames", "7", "--screenshot", "s.png",
+                                     "--language", "ChineseSimplified"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.width, 800);
   EXPECT_EQ(o.height, 1280);
@@ -215,15 +219,23 @@ TEST(HostLauncher, ArgumentsLanguageAndDataFolder) {
   EXPECT_EQ(o.overrides, (std::vector<std::pair<std::string, std::string>>{{"a", "b=c"}, {"font", "F"}}));
   EXPECT_EQ(o.frames, 7);
   EXPECT_EQ(o.screenshot, "s.png");
-  for (auto bad : std::vector<std::vector<std::string>>{
-           {"--size", "800"}, {"--size", "0x10"}, {"--frames"}, {"--frames", "-1"}, {"--set", "novalue"}, {"--bogus"}})
+  for (auto bad : std::vector<std::vector<std::string>>{{"--size", "800"},
+                                                        {"--size", "0x10"},
+                                                        {"--frames"},
+                                                        {"--frames", "-1"},
+                                                        {"--set", "novalue"},
+                                                        {"--bogus"}})
     EXPECT_THROW(Launcher::parseArguments(bad), std::invalid_argument) << bad[0];
 
   struct Lang {
     const char* locale;
     const char* name;
-  } langs[] = {{"zh_CN.UTF-8", "ChineseSimplified"}, {"zh_CN", "ChineseSimplified"}, {"zh_TW.UTF-8", "ChineseTraditional"},
-               {"zh_HK", "ChineseTraditional"},      {"en_US.UTF-8", "English"},     {"", "English"},
+  } langs[] = {{"zh_CN.UTF-8", "ChineseSimplified"},
+               {"zh_CN", "ChineseSimplified"},
+               {"zh_TW.UTF-8", "ChineseTraditional"},
+               {"zh_HK", "ChineseTraditional"},
+               {"en_US.UTF-8", "English"},
+               {"", "English"},
                {"C", "English"}};
   for (const auto& l : langs) EXPECT_EQ(Launcher::languageFromLocale(l.locale), l.name) << l.locale;
   EXPECT_EQ(Launcher::resolveLanguage("ChineseTraditional"), "ChineseTraditional");

@@ -89,10 +89,10 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
   if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
   // The GL driver and D-Bus libraries that SDL loads keep process-lifetime allocations that a leak check
   // would report (from unloaded modules, so no suppression can name them); memory errors are still caught.
-  std::string out = run("env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
-                            x.display() + " " + exe +
-                            " --size 720x1280 --data-dir " + dir + " --frames 20",
-                        rc);
+  std::string out =
+      run("env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display() +
+              " " + exe + " --size 720x1280 --data-dir " + dir + " --frames 20",
+          rc);
   EXPECT_EQ(rc, 0) << out;
   std::string log = files::readText(dir + "/lantai.log");
   // Scaled down to fit the 800x600 display, the canvas keeps its size.
@@ -101,8 +101,9 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
 }
 
 TEST_F(HostWindow, WithoutADisplayTheHeadlessHostRunsAndSaysWhereItsScreenshotIs) {
-  std::string out =
-      run("env -u LANTAI_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --data-dir " + dir + " --frames 2", rc);
+  std::string out = run(
+      "env -u LANTAI_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --data-dir " + dir + " --frames 2",
+      rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("no display available"), std::string::npos) << out;
   const std::string shot = fs::absolute(dir).lexically_normal().string() + "/lantai-screenshot.png";

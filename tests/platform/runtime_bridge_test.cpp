@@ -76,9 +76,12 @@ TEST_F(RuntimeBridge, PluginStandInRecordsEveryCallAndFieldWriteWithItsArguments
             (std::vector<std::string>{"rewardAdsID = ca-app-pub-0000000000000000/0000000001",
                                       "initAdmobAds(com.unity3d.player.UnityPlayerActivity, 720, 1280, true)",
                                       "loadAndShowBannerAd(1280)", "hideBannerAd()", "hideWinBannerAd()",
-                                      "loadAndShowInterstitialAd()", "loadRewardedAd()", "loadAndShowWinBannerAd(720)"}));
-  EXPECT_TRUE(capture.containsSubstring("initAdmobAds(com.unity3d.player.UnityPlayerActivity, 720, 1280, true)"));
-  for (const char* f : {"bannerAdsID", "appOpenAdsID", "interstitialAdsID"}) EXPECT_EQ(plugin->getAs<std::string>(f), "");
+                                      "loadAndShowInterstitialAd()", "loadRewardedAd()",
+                                      "loadAndShowWinBannerAd(720)"}));
+  EXPECT_TRUE(
+      capture.containsSubstring("initAdmobAds(com.unity3d.player.UnityPlayerActivity, 720, 1280, true)"));
+  for (const char* f : {"bannerAdsID", "appOpenAdsID", "interstitialAdsID"})
+    EXPECT_EQ(plugin->getAs<std::string>(f), "");
   EXPECT_THROW(plugin->call("showEverything"), JavaError);
   EXPECT_THROW(plugin->get("noSuchField"), JavaError);
   EXPECT_THROW(JavaBridge::findClass("com.example.Missing"), JavaError);
@@ -98,8 +101,8 @@ TEST_F(RuntimeBridge, RewardedStandInEndsAtOnceWithTheResultItWasGiven) {
   EXPECT_EQ(plugin->getAs<int>("errCode"), 3);
   EXPECT_EQ(plugin->getAs<std::string>("errMessage"), "no fill");
   // The stand-in's own result writes are not app calls.
-  EXPECT_EQ(JavaBridge::pluginCalls(),
-            (std::vector<std::string>{"errCode = -1", "loadAndShowRewardedAd()", "errCode = -1", "loadAndShowRewardedAd()"}));
+  EXPECT_EQ(JavaBridge::pluginCalls(), (std::vector<std::string>{"errCode = -1", "loadAndShowRewardedAd()",
+                                                                 "errCode = -1", "loadAndShowRewardedAd()"}));
 }
 
 TEST_F(RuntimeBridge, WindowBrightnessIsNegativeUntilSetAndSystemBrightnessComesFromTheSetting) {
@@ -110,7 +113,8 @@ TEST_F(RuntimeBridge, WindowBrightnessIsNegativeUntilSetAndSystemBrightnessComes
     auto act = activity();
     auto resolver = act->call("getContentResolver");
     auto settings = JavaBridge::findClass(JavaBridge::kSettingsSystemClass);
-    EXPECT_EQ(std::get<int>(settings->call("getInt", {resolver, std::string("screen_brightness")})), expected);
+    EXPECT_EQ(std::get<int>(settings->call("getInt", {resolver, std::string("screen_brightness")})),
+              expected);
     EXPECT_THROW(settings->call("getInt", {resolver, std::string("volume")}), JavaError);
   }
   auto window = std::get<JObjectPtr>(activity()->call("getWindow"));
@@ -124,7 +128,8 @@ TEST_F(RuntimeBridge, WindowBrightnessIsNegativeUntilSetAndSystemBrightnessComes
     window->call("setAttributes", {a});
   });
   JavaBridge::waitUiThreadIdle();
-  EXPECT_FLOAT_EQ(std::get<JObjectPtr>(window->call("getAttributes"))->getAs<float>("screenBrightness"), 0.3f);
+  EXPECT_FLOAT_EQ(std::get<JObjectPtr>(window->call("getAttributes"))->getAs<float>("screenBrightness"),
+                  0.3f);
   EXPECT_FLOAT_EQ(JavaBridge::windowBrightness(), 0.3f);
 }
 

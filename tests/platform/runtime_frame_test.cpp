@@ -19,14 +19,22 @@ std::vector<std::string> gCalls;
 
 std::string eventName(EventType t) {
   switch (t) {
-    case EventType::Layout: return "Layout";
-    case EventType::Repaint: return "Repaint";
-    case EventType::MouseDown: return "MouseDown";
-    case EventType::MouseUp: return "MouseUp";
-    case EventType::MouseDrag: return "MouseDrag";
-    case EventType::KeyDown: return "KeyDown";
-    case EventType::ScrollWheel: return "ScrollWheel";
-    case EventType::Ignore: return "Ignore";
+    case EventType::Layout:
+      return "Layout";
+    case EventType::Repaint:
+      return "Repaint";
+    case EventType::MouseDown:
+      return "MouseDown";
+    case EventType::MouseUp:
+      return "MouseUp";
+    case EventType::MouseDrag:
+      return "MouseDrag";
+    case EventType::KeyDown:
+      return "KeyDown";
+    case EventType::ScrollWheel:
+      return "ScrollWheel";
+    case EventType::Ignore:
+      return "Ignore";
   }
   return "?";
 }
@@ -109,8 +117,8 @@ TEST_F(RuntimeFrame, EveryQueuedInputGetsALayoutEventAndItsOwnEvent) {
          {InputEvent::Kind::PointerMove, {50, 50}},  // not held: no event
          {InputEvent::Kind::KeyDown, {}, KeyCode::Escape},
          {InputEvent::Kind::KeyUp, {}, KeyCode::Escape}});
-  EXPECT_EQ(take(), (Calls{"c.update", "c.Layout", "c.MouseDown", "c.Layout", "c.MouseDrag", "c.Layout", "c.MouseUp",
-                           "c.Layout", "c.KeyDown", "c.Layout", "c.Repaint"}));
+  EXPECT_EQ(take(), (Calls{"c.update", "c.Layout", "c.MouseDown", "c.Layout", "c.MouseDrag", "c.Layout",
+                           "c.MouseUp", "c.Layout", "c.KeyDown", "c.Layout", "c.Repaint"}));
   ASSERT_EQ(seen.size(), 10u);
   EXPECT_EQ(seen[1].mousePosition, (Vec2{10, 20}));  // GUI events: top-left origin
   EXPECT_EQ(seen[3].delta, (Vec2{5, -10}));          // drag delta: y up
@@ -171,8 +179,8 @@ TEST_F(RuntimeFrame, KeptControllerSurvivesSwitchesAndRunsFirst) {
   frame();
   take();
   frame();
-  EXPECT_EQ(take(), (Calls{"a2.update", "b1.update", "b2.update", "a2.Layout", "b1.Layout", "b2.Layout", "a2.Repaint",
-                           "b1.Repaint", "b2.Repaint"}));
+  EXPECT_EQ(take(), (Calls{"a2.update", "b1.update", "b2.update", "a2.Layout", "b1.Layout", "b2.Layout",
+                           "a2.Repaint", "b1.Repaint", "b2.Repaint"}));
   Runtime::shutdown();
   EXPECT_EQ(take(), (Calls{"a2.quit", "b1.quit", "b2.quit", "b1.destroy", "b2.destroy", "a2.destroy"}));
   EXPECT_TRUE(Runtime::controllers().empty());

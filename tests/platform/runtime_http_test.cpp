@@ -50,7 +50,9 @@ class TestServer {
     ::close(mListen);
   }
   void route(const std::string& path, Route r) { mRoutes[path] = std::move(r); }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(mPort) + path;
+  }
   int port() const { return mPort; }
 
   static void send(int fd, const std::string& text) {
@@ -61,7 +63,8 @@ class TestServer {
       done += static_cast<size_t>(n);
     }
   }
-  static void reply(int fd, const std::string& status, const std::string& body, const std::string& extra = "") {
+  static void reply(int fd, const std::string& status, const std::string& body,
+                    const std::string& extra = "") {
     send(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
                  "\r\nConnection: close\r\n" + extra + "\r\n" + body);
   }
@@ -117,16 +120,20 @@ class RuntimeHttp : public ::testing::Test {
   void SetUp() override {
     Log::setEcho(false);
     server.route("/hello", [](int fd, const auto&) { TestServer::reply(fd, "200 OK", "hello, 世界"); });
-    server.route("/moved", [](int fd, const auto&) { TestServer::reply(fd, "302 Found", "", "Location: /hello\r\n"); });
-    server.route("/loop", [](int fd, const auto&) { TestServer::reply(fd, "302 Found", "", "Location: /loop\r\n"); });
+    server.route("/moved",
+                 [](int fd, const auto&) { TestServer::reply(fd, "302 Found", "", "Location: /hello\r\n"); });
+    server.route("/loop",
+                 [](int fd, const auto&) { TestServer::reply(fd, "302 Found", "", "Location: /loop\r\n"); });
     server.route("/away", [](int fd, const auto&) {
       TestServer::reply(fd, "301 Moved Permanently", "", "Location: http://example.com/books\r\n");
     });
-    server.route("/error", [](int fd, const auto&) { TestServer::reply(fd, "500 Internal Server Error", "oops"); });
+    server.route("/error",
+                 [](int fd, const auto&) { TestServer::reply(fd, "500 Internal Server Error", "oops"); });
     // 256 KiB in pieces with pauses, so progress is seen between 0 and 1.
     server.route("/big", [](int fd, const std::atomic<bool>& stopping) {
       const size_t total = 256 * 1024;
-      TestServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\nConnection: close\r\n\r\n");
+      TestServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) +
+                               "\r\nConnection: close\r\n\r\n");
       std::string piece(16 * 1024, 'x');
       for (size_t sent = 0; sent < total && !stopping; sent += piece.size()) {
         TestServer::send(fd, piece);
@@ -198,8 +205,8 @@ TEST_F(RuntimeHttp, FailuresEndAsErrorsWithTheirReason) {
 }
 
 TEST_F(RuntimeHttp, PlainHttpOnlyToLoopbackUnlessAllowed) {
-  for (const char* url : {"http://example.com/books/external/books_intro.pw", "http://10.0.0.1/x", "ftp://127.0.0.1/x",
-                          "file:///etc/passwd", "not a url"}) {
+  for (const char* url : {"http://example.com/books/external/books_intro.pw", "http://10.0.0.1/x",
+                          "ftp://127.0.0.1/x", "file:///etc/passwd", "not a url"}) {
     auto req = HttpGet::get(url);
     EXPECT_TRUE(req->isDone()) << url;  // refused before any connection
     EXPECT_TRUE(req->failed()) << url;

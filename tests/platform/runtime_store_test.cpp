@@ -129,8 +129,8 @@ TEST_F(RuntimeSettings, FailedSaveRaisesAndKeepsThePreviousFile) {
 }
 
 TEST_F(RuntimeSettings, UnparsableFileIsMovedAsideWithAnErrorAndTheStoreStartsEmpty) {
-  for (const std::string& bad : {std::string("{\"readedBooks\": \"sgy"), std::string(""), std::string("[1, 2]"),
-                                std::string("\xff\xfe garbage")}) {
+  for (const std::string& bad : {std::string("{\"readedBooks\": \"sgy"), std::string(""),
+                                 std::string("[1, 2]"), std::string("\xff\xfe garbage")}) {
     SCOPED_TRACE(bad);
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -161,7 +161,9 @@ class RuntimeResources : public ::testing::Test {
     root = files::tempDirectory("lantai-res");
     fs::create_directories(root + "/books");
     fs::create_directories(root + "/ui");
-    spit(root + "/books/list.txt", "\xEF\xBB\xBF" "sgyy;hlm");
+    spit(root + "/books/list.txt",
+         "\xEF\xBB\xBF"
+         "sgyy;hlm");
     spit(root + "/books/list.png", "not the text");
     spit(root + "/books/sgyy.pw", "archive");
     spit(root + "/common.bytes", std::string("\0\1\2", 3));
@@ -180,8 +182,10 @@ class RuntimeResources : public ::testing::Test {
 };
 
 TEST_F(RuntimeResources, PathsWithoutExtensionFindTheFirstExtensionInOrder) {
-  EXPECT_EQ(ResourceStore::loadText("books/list"), std::optional<std::string>("sgyy;hlm"));  // .txt before .png
-  EXPECT_EQ(ResourceStore::loadBytes("books/sgyy"), std::optional<Bytes>(Bytes{'a', 'r', 'c', 'h', 'i', 'v', 'e'}));
+  EXPECT_EQ(ResourceStore::loadText("books/list"),
+            std::optional<std::string>("sgyy;hlm"));  // .txt before .png
+  EXPECT_EQ(ResourceStore::loadBytes("books/sgyy"),
+            std::optional<Bytes>(Bytes{'a', 'r', 'c', 'h', 'i', 'v', 'e'}));
   EXPECT_EQ(ResourceStore::loadBytes("common"), std::optional<Bytes>(Bytes{0, 1, 2}));
   EXPECT_FALSE(ResourceStore::loadText("books/none"));
   EXPECT_FALSE(ResourceStore::locate("books"));  // a folder is no resource
@@ -225,8 +229,9 @@ class RuntimeConfig : public ::testing::Test {
 
 TEST_F(RuntimeConfig, ShippedDefaultsHaveEveryKey) {
   AppConfig::load(std::string(LANTAI_RESOURCES_DIR) + "/config/lantai.json", "", {});
-  for (const char* key : {"font", "storeString", "bookServerUrl", "policyServerUrl", "rewardAdsID", "appOpenAdsID",
-                          "interstitialAdsID", "bannerAdsID", "language", "systemBrightness", "archiveSizeLimit"})
+  for (const char* key :
+       {"font", "storeString", "bookServerUrl", "policyServerUrl", "rewardAdsID", "appOpenAdsID",
+        "interstitialAdsID", "bannerAdsID", "language", "systemBrightness", "archiveSizeLimit"})
     EXPECT_TRUE(AppConfig::find(key)) << key;
   EXPECT_EQ(AppConfig::get("font"), "Noto Serif CJK TC");
   EXPECT_EQ(AppConfig::get("storeString"), "LantaiBookKey2026");
@@ -242,7 +247,8 @@ TEST_F(RuntimeConfig, ShippedDefaultsHaveEveryKey) {
 TEST_F(RuntimeConfig, UserFileOverDefaultsAndSetPairsOverBoth) {
   spit(dir + "/defaults.json", R"({"font": "A", "language": "", "systemBrightness": "128", "n": 5})");
   spit(dir + "/user.json", R"({"font": "B", "systemBrightness": 200, "extra": {"x": true}})");
-  AppConfig::load(dir + "/defaults.json", dir + "/user.json", {{"font", "C"}, {"language", "ChineseSimplified"}});
+  AppConfig::load(dir + "/defaults.json", dir + "/user.json",
+                  {{"font", "C"}, {"language", "ChineseSimplified"}});
   EXPECT_EQ(AppConfig::get("font"), "C");
   EXPECT_EQ(AppConfig::get("language"), "ChineseSimplified");
   EXPECT_EQ(AppConfig::get("systemBrightness"), "200");  // a number is taken in its JSON text form

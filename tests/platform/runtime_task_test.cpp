@@ -51,7 +51,9 @@ class RuntimeTask : public ::testing::Test {
     for (int i = 0; i < n; ++i) Runtime::frame(1.0f / 30, {});
   }
   static Controller* owner(size_t i) { return Runtime::controllers().at(i); }
-  static std::string at(const std::string& what) { return what + "@" + std::to_string(Runtime::frameCount()); }
+  static std::string at(const std::string& what) {
+    return what + "@" + std::to_string(Runtime::frameCount());
+  }
 };
 
 FrameTask everyFrame(std::string name, int times) {

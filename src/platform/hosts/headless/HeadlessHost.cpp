@@ -75,12 +75,22 @@ int HeadlessHost::framesFor(double seconds) {
   return std::max(1, static_cast<int>(std::ceil(seconds * 30.0 - 1e-9)));
 }
 
-void HeadlessHost::stepSeconds(double seconds) { step(framesFor(seconds)); }
+void HeadlessHost::stepSeconds(double seconds) {
+  step(framesFor(seconds));
+}
 
-void HeadlessHost::press(float x, float y) { queue({InputEvent::Kind::PointerDown, {x, y}}); }
-void HeadlessHost::moveTo(float x, float y) { queue({InputEvent::Kind::PointerMove, {x, y}}); }
-void HeadlessHost::release(float x, float y) { queue({InputEvent::Kind::PointerUp, {x, y}}); }
-void HeadlessHost::queue(const InputEvent& event) { mQueued.push_back(event); }
+void HeadlessHost::press(float x, float y) {
+  queue({InputEvent::Kind::PointerDown, {x, y}});
+}
+void HeadlessHost::moveTo(float x, float y) {
+  queue({InputEvent::Kind::PointerMove, {x, y}});
+}
+void HeadlessHost::release(float x, float y) {
+  queue({InputEvent::Kind::PointerUp, {x, y}});
+}
+void HeadlessHost::queue(const InputEvent& event) {
+  mQueued.push_back(event);
+}
 
 void HeadlessHost::tap(float x, float y) {
   press(x, y);
@@ -109,13 +119,20 @@ void HeadlessHost::key(KeyCode k) {
   step();
 }
 
-const Image& HeadlessHost::canvas() const { return Runtime::canvas().image(); }
+const Image& HeadlessHost::canvas() const {
+  return Runtime::canvas().image();
+}
 
-void HeadlessHost::screenshot(const std::string& path) const { canvas().savePng(path); }
+void HeadlessHost::screenshot(const std::string& path) const {
+  canvas().savePng(path);
+}
 
-bool HeadlessHost::quitRequested() const { return Runtime::quitRequested(); }
+bool HeadlessHost::quitRequested() const {
+  return Runtime::quitRequested();
+}
 
-std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& text, const std::string& name) {
+std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& text,
+                                                             const std::string& name) {
   std::vector<Command> out;
   std::istringstream in(text);
   std::string line;
@@ -196,7 +213,9 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
   return out;
 }
 
-void HeadlessHost::runScript(const std::string& text, const std::string& name) { run(parseScript(text, name)); }
+void HeadlessHost::runScript(const std::string& text, const std::string& name) {
+  run(parseScript(text, name));
+}
 
 void HeadlessHost::runScriptFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

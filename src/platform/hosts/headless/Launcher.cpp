@@ -41,9 +41,11 @@ std::string envOr(const char* name) {
 
 std::string Launcher::usage() {
   return "usage: lantai [--headless] [--size WxH] [--data-dir DIR] [--config FILE] [--set KEY=VALUE]...\n"
-         "              [--language NAME] [--resources DIR] [--script FILE] [--frames N] [--screenshot FILE]\n"
+         "              [--language NAME] [--resources DIR] [--script FILE] [--frames N] [--screenshot "
+         "FILE]\n"
          "              [--open ID]\n"
-         "  --headless         run without a window (fixed 1/30 s frames); implied when no display is available\n"
+         "  --headless         run without a window (fixed 1/30 s frames); implied when no display is "
+         "available\n"
          "  --size WxH         screen size in pixels (default 720x1280)\n"
          "  --data-dir DIR     data folder (default $XDG_DATA_HOME/lantai or ~/.local/share/lantai)\n"
          "  --config FILE      user configuration file (default <data>/config.json when present)\n"
@@ -153,7 +155,8 @@ void Launcher::configure(const LaunchOptions& o, const std::string& exePath) {
   Runtime::setDataPath(data);
   std::string language = o.language;
   if (language.empty()) language = AppConfig::get("language");
-  Runtime::setDeviceLanguage(language.empty() ? languageFromLocale(envOr("LANG")) : resolveLanguage(language));
+  Runtime::setDeviceLanguage(language.empty() ? languageFromLocale(envOr("LANG"))
+                                              : resolveLanguage(language));
   std::string dev = AppConfig::get("developmentBuild");
   if (dev == "true" || dev == "1")
     Runtime::setDevelopmentBuild(true);

@@ -142,8 +142,9 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          events.push_back({e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-                            {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+          events.push_back(
+              {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
+               {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
           break;
         case SDL_MOUSEMOTION:
           if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -173,7 +174,8 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
           KeyCode k;
           if (!mapKey(e.key.keysym.sym, k)) break;
           if (e.type == SDL_KEYDOWN && e.key.repeat && k == KeyCode::Escape) break;
-          events.push_back({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
+          events.push_back(
+              {e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
           break;
         }
         case SDL_MOUSEWHEEL: {
