@@ -49,7 +49,8 @@ Font Font::load(const std::string& nameOrPath) {
   } else {
     std::string path;
     int index = 0;
-    if (!GlyphCache::findFamily(nameOrPath, path, index)) throw std::runtime_error("Font not found: " + nameOrPath);
+    if (!GlyphCache::findFamily(nameOrPath, path, index))
+      throw std::runtime_error("Font not found: " + nameOrPath);
     face = GlyphCache::openFile(path, index, nameOrPath);
   }
   reg[nameOrPath] = face;
@@ -73,7 +74,9 @@ Font Font::defaultFont() {
   return f;
 }
 
-void Font::setDefaultFont(const Font& font) { defaultSlot() = font; }
+void Font::setDefaultFont(const Font& font) {
+  defaultSlot() = font;
+}
 
 const std::string& Font::name() const {
   static const std::string none;
@@ -85,10 +88,11 @@ void FontMetrics::requestCharacters(const Font& font, char32_t cp, int size, Fon
 }
 
 int FontMetrics::advance(const Font& font, char32_t cp, int size, FontStyle style) {
-  return GlyphCache::set(font, size, style).glyph(cp).advance;
+  return GlyphCache::set(font, size, style).advance(cp);
 }
 
-bool FontMetrics::characterInfo(const Font& font, char32_t cp, int size, FontStyle style, CharacterInfo& out) {
+bool FontMetrics::characterInfo(const Font& font, char32_t cp, int size, FontStyle style,
+                                CharacterInfo& out) {
   const Glyph& g = GlyphCache::set(font, size, style).glyph(cp);
   out.advance = g.advance;
   out.minX = g.left;

@@ -39,7 +39,7 @@ class FontMetrics {
   // Makes the code point available at the size and style (renders it into the glyph cache).
   static void requestCharacters(const Font& font, char32_t cp, int size, FontStyle style = FontStyle::Normal);
   // The advance of the code point in whole pixels; a code point the font lacks reports the advance of the
-  // font's missing glyph. Requests the character when it is not cached yet.
+  // font's missing glyph. The normal style reads it from the font's metrics without rendering the glyph.
   static int advance(const Font& font, char32_t cp, int size, FontStyle style = FontStyle::Normal);
   static bool characterInfo(const Font& font, char32_t cp, int size, FontStyle style, CharacterInfo& out);
   // Line height (ascender - descender + gap) in pixels at the size.

@@ -50,10 +50,9 @@ int AllPages::AdvanceCache::advance(char32_t cp) {
     std::fill_n(block.get(), 256, int16_t{-1});
   }
   int16_t& slot = block[cp & 0xFF];
-  if (slot < 0) {
-    FontMetrics::requestCharacters(font, cp, size, FontStyle::Normal);
+  // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
+  if (slot < 0)
     slot = static_cast<int16_t>(std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
-  }
   return slot;
 }
 

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cstring>
@@ -58,12 +59,15 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
     activate(*mFace, mSize);
     FT_UInt index = FT_Get_Char_Index(ft, cp);  // 0: the font's missing glyph
     g.missing = index == 0;
+    // Before the outline is loaded: reading the metrics may use the glyph slot.
+    const int measured = mStyle == FontStyle::Normal ? metricAdvance(cp, index) : -1;
     if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
       FT_GlyphSlot slot = ft->glyph;
       if (mStyle == FontStyle::Italic || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Oblique(slot);
       if (mStyle == FontStyle::Bold || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Embolden(slot);
-      g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      g.advance = measured >= 0 ? measured : static_cast<int>((slot->advance.x + 32) >> 6);
+      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+          slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
         const FT_Bitmap& bm = slot->bitmap;
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
@@ -71,9 +75,11 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
         g.height = static_cast<int>(bm.rows);
         g.coverage.resize(static_cast<size_t>(g.width) * g.height);
         for (int y = 0; y < g.height; ++y) {
-          const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
-                                                   : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
-          std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width, src, static_cast<size_t>(g.width));
+          const unsigned char* src = bm.pitch >= 0
+                                         ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                                         : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
+          std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width, src,
+                      static_cast<size_t>(g.width));
         }
       }
     }
@@ -82,6 +88,25 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
   mLastCp = cp;
   mLast = &it->second;
   return it->second;
+}
+
+int GlyphSet::metricAdvance(char32_t cp, unsigned index) {
+  if (auto it = mAdvances.find(cp); it != mAdvances.end()) return it->second;
+  activate(*mFace, mSize);
+  FT_Fixed a = 0;
+  if (FT_Get_Advance(mFace->ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT, &a) != 0) return -1;
+  const int px = static_cast<int>((a + 0x8000) >> 16);
+  mAdvances.emplace(cp, px);
+  return px;
+}
+
+int GlyphSet::advance(char32_t cp) {
+  if (mLast && cp == mLastCp) return mLast->advance;
+  // Synthetic bold and italic change the advance: those need the outline.
+  if (mStyle != FontStyle::Normal) return glyph(cp).advance;
+  if (auto it = mAdvances.find(cp); it != mAdvances.end()) return it->second;
+  const int a = metricAdvance(cp, FT_Get_Char_Index(mFace->ft, cp));
+  return a >= 0 ? a : glyph(cp).advance;
 }
 
 std::shared_ptr<FontFace> GlyphCache::openFile(const std::string& path, int index, const std::string& name) {

@@ -15,9 +15,9 @@ struct FT_FaceRec_;
 namespace lantai {
 
 struct Glyph {
-  int advance = 0;         // whole pixels
-  bool missing = false;    // drawn with the font's missing glyph
-  int left = 0, top = 0;   // bitmap's top-left relative to the pen on the baseline (top: up)
+  int advance = 0;        // whole pixels
+  bool missing = false;   // drawn with the font's missing glyph
+  int left = 0, top = 0;  // bitmap's top-left relative to the pen on the baseline (top: up)
   int width = 0, height = 0;
   std::vector<uint8_t> coverage;  // width x height
 };
@@ -29,6 +29,9 @@ class GlyphSet {
   GlyphSet(FontFace* face, int size, FontStyle style);
   // Renders on a miss. The reference stays valid for the life of the face.
   const Glyph& glyph(char32_t cp);
+  // The advance alone, read from the font's metrics without loading the outline; glyph() gives the same
+  // value, so text measured before it is drawn is laid out alike.
+  int advance(char32_t cp);
   int size() const { return mSize; }
   FontStyle style() const { return mStyle; }
   float lineHeight() const { return mLineHeight; }
@@ -41,6 +44,8 @@ class GlyphSet {
   float mLineHeight = 0;
   int mAscender = 0;
   std::unordered_map<char32_t, Glyph> mGlyphs;
+  std::unordered_map<char32_t, int> mAdvances;  // measured but not rendered yet
+  int metricAdvance(char32_t cp, unsigned index);
   char32_t mLastCp = 0;
   const Glyph* mLast = nullptr;
 };

@@ -1,0 +1,301 @@
+// The reading screen's costs on the sgyy novel at 1080 x 2340: typesetting a chapter, the GUI passes of a
+// page and of a page turn, opening the whole book, and a font-size drag that repaginates at every event.
+// The book is packed from the corpus with pwpack into a temporary resources tree, as a packaged book.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/BookLoader.h"
+#include "platform/Files.h"
+#include "platform/FontMetrics.h"
+#include "platform/GuiEvent.h"
+#include "platform/ImmediateGui.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "platform/ScreenSwitch.h"
+#include "platform/Utf.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+#include "reader/AllPages.h"
+#include "shell/AdmobHandler.h"
+#include "shell/BookStore.h"
+#include "shell/ShowFpsEx.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+#include "ui/UIStyles.h"
+
+using namespace lantai;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kW = 1080, kH = 2340, kFontSize = 58;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A resources tree with the build's resources and sgyy packed from the corpus; empty when it cannot be made.
+const std::string& resourcesWithSgyy() {
+  static const std::string root = [] {
+    const std::string novel = std::string(LANTAI_CORPUS_DIR) + "/sgyy.txt";
+    const std::string pwpack = std::string(LANTAI_BINARY_DIR) + "/apps/pwpack/pwpack";
+    if (!files::isFile(novel) || !files::isFile(pwpack)) return std::string();
+    const std::string tmp = files::tempDirectory("lantai-bench-reader");
+    const std::string cmd = pwpack + " book " + novel + " " + tmp + " --id sgyy >/dev/null && " + pwpack +
+                            " pack " + tmp + "/sgyy " + tmp + "/sgyy.pw >/dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    const std::string res = tmp + "/resources";
+    fs::create_directories(res + "/books");
+    for (const auto& e : fs::directory_iterator(LANTAI_RESOURCES_DIR))
+      if (e.path().filename() != "books") fs::create_symlink(e.path(), res + "/" + e.path().filename().string());
+    fs::copy_file(tmp + "/sgyy.pw", res + "/books/sgyy.pw");
+    files::writeText(res + "/books/list.txt", "sgyy");
+    return res;
+  }();
+  return root;
+}
+
+// The reading screen of the app, on the headless host: set up as the shelf does, then opened.
+struct Reader {
+  std::string data = files::tempDirectory("lantai-bench-data");
+  std::unique_ptr<HeadlessHost> host;
+
+  Reader() {
+    LaunchOptions o;
+    o.headless = true;
+    o.width = kW;
+    o.height = kH;
+    o.dataDir = data;
+    o.resourcesDir = resourcesWithSgyy();
+    o.openLogFile = false;
+    Log::setEcho(false);
+    host = std::make_unique<HeadlessHost>(o);
+    ScreenRegistry::clear();
+    ScreenRegistry::add("Idle", [] {
+      std::vector<std::unique_ptr<Controller>> v;
+      v.push_back(std::make_unique<AdmobHandler>());
+      return v;
+    });
+    ScreenRegistry::add("Book", [] {
+      std::vector<std::unique_ptr<Controller>> v;
+      v.push_back(std::make_unique<AllPages>());
+      v.push_back(std::make_unique<ShowFpsEx>(30, 1.0f));
+      return v;
+    });
+    host->start("Idle");
+    StaticData::loadConfig();
+    Rector::calcScale();
+    UIStyles::Load();
+    BookStore::defaultFont = Font::load("Noto Serif CJK TC");
+    StaticData::loadCharTable();
+    StaticData::loadLanTable();
+    AdmobHandler::Instance->InitAds(false);
+    auto entry = std::make_shared<BookEntry>();
+    entry->id = "sgyy";
+    entry->existMode = BookExistMode::Internal;
+    StaticData::bookItem = entry;
+    StaticData::bookName = "sgyy";
+    StaticData::loadBookChapterIndexs();
+    StaticData::fontSize = kFontSize;
+    BookStore::pageIndex = 0;
+    BookStore::chapterIndex = 0;
+  }
+  ~Reader() {
+    host.reset();
+    ScreenRegistry::clear();
+    files::removeAll(data);
+  }
+
+  // Requests the switch between frames, as a tap's frame would, and runs until the first page is drawn.
+  // Returns the frames run and the work of each.
+  std::vector<double> open() {
+    ScreenSwitch::load("Book");
+    std::vector<double> frames;
+    while (frames.size() < 2000) {
+      const auto t0 = Clock::now();
+      host->step();
+      frames.push_back(ms(Clock::now() - t0));
+      AllPages* r = Runtime::find<AllPages>();
+      if (r && r->mLoadingProgress >= 100) break;
+    }
+    return frames;
+  }
+  AllPages& reader() { return *Runtime::find<AllPages>(); }
+};
+
+bool haveBook(benchmark::State& state) {
+  if (!resourcesWithSgyy().empty()) return true;
+  state.SkipWithError("skipped: corpus not found");
+  return false;
+}
+
+// The paginator's inputs as the reader sets them at 1080 x 2340.
+void setUpPaginator(AllPages& pages) {
+  Runtime::setScreenSize(kW, kH);
+  Rector::calcScale();
+  pages.mPageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  pages.mPageWidth = pages.mPageRect.width;
+  pages.mPageStyle.font = Font::load("Noto Serif CJK TC");
+  pages.mPageStyle.fontSize = kFontSize;
+  pages.mPageStyle.alignment = TextAnchor::MiddleLeft;
+  pages.mPageLineSpaceFactor = 2;
+}
+
+std::string sgyyChapter1() {
+  StaticData::bookItem = std::make_shared<BookEntry>();
+  return BookLoader::LoadInternalText("sgyy", "book/page_1.txt");
+}
+
+void BM_CalculatePagesSgyyChapter1(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;  // for the resources root
+  AllPages pages;
+  setUpPaginator(pages);
+  AllPages::Chapter chp;
+  chp.content = sgyyChapter1();
+  pages.calculatePages(chp);  // glyphs and advances of this size are cached from here on
+  for (auto _ : state) {
+    pages.calculatePages(chp);
+    benchmark::DoNotOptimize(chp.pages.data());
+  }
+  state.counters["pages"] = static_cast<double>(chp.pages.size());
+  state.counters["chars"] = static_cast<double>(utf::utf16Length(chp.content));
+}
+BENCHMARK(BM_CalculatePagesSgyyChapter1)->Unit(benchmark::kMicrosecond);
+
+// The limit: one FontMetrics advance lookup per character of the same chapter, nothing else.
+void BM_BareAdvanceLoopSgyyChapter1(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  const Font font = Font::load("Noto Serif CJK TC");
+  const std::string text = sgyyChapter1();
+  std::u32string cps = utf::toUtf32(text);
+  for (char32_t c : cps) FontMetrics::advance(font, c, kFontSize);
+  for (auto _ : state) {
+    long sum = 0;
+    for (size_t i = 0; i < text.size();) sum += FontMetrics::advance(font, utf::next(text, i), kFontSize);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_BareAdvanceLoopSgyyChapter1)->Unit(benchmark::kMicrosecond);
+
+// One repaint pass of the reading screen's controller over a full page.
+void BM_ReadingPageRepaintPass(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  app.open();
+  AllPages& r = app.reader();
+  Runtime::canvas();
+  for (auto _ : state) {
+    GuiEvent::current().type = EventType::Repaint;
+    ImmediateGui::beginPass();
+    r.onGUI();
+    ImmediateGui::endPass();
+  }
+  state.counters["lines"] = static_cast<double>(r.mChapters[0].pages[0].lines.size());
+}
+BENCHMARK(BM_ReadingPageRepaintPass)->Unit(benchmark::kMillisecond);
+
+// A whole frame (layout and repaint passes of every controller, canvas cleared) while the page slides.
+void BM_PageTurnFrame(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  app.open();
+  AllPages& r = app.reader();
+  r.mPageIndex = 1;
+  r.onPageIndexChanged();
+  for (auto _ : state) {
+    r.mTurnPageEfxState = AllPages::TurnPageEfxState::Next;
+    r.mTurnPageEfxOffset = 480;
+    r.mLastPageIndex = 0;
+    r.mLastChapterIndex = 0;
+    app.host->step();
+  }
+}
+BENCHMARK(BM_PageTurnFrame)->Unit(benchmark::kMillisecond);
+
+// Opening the book: frames until the first page shows, and the work of the worst frame.
+void BM_OpenWholeBook(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  double worst = 0, worstAfterFirst = 0, first = 0;
+  size_t frames = 0;
+  int chapters = 0, pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BookLoader::clearCache();
+    Reader app;
+    state.ResumeTiming();
+    const std::vector<double> f = app.open();
+    state.PauseTiming();
+    frames = f.size();
+    first = f.front();
+    worst = *std::max_element(f.begin(), f.end());
+    worstAfterFirst = f.size() > 1 ? *std::max_element(f.begin() + 1, f.end()) : 0;
+    chapters = static_cast<int>(app.reader().mChapters.size());
+    pages = static_cast<int>(app.reader().mChapters[0].pages.size());
+    state.ResumeTiming();
+  }
+  state.counters["chapters"] = chapters;
+  state.counters["pages1"] = pages;
+  state.counters["framesAfterTap"] = static_cast<double>(frames);  // the tap's own frame not counted
+  state.counters["firstFrameMs"] = first;
+  state.counters["worstFrameMs"] = worst;
+  state.counters["worstLaterFrameMs"] = worstAfterFirst;
+}
+BENCHMARK(BM_OpenWholeBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Dragging the font-size knob across its range, one pointer move a frame: every move repaginates.
+void BM_FontSizeDrag(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  app.open();
+  AllPages& r = app.reader();
+  BottomBar& bar = *r.mBottomBar;
+  bar.setVisible(true);
+  app.host->step(40);
+  r.onBarButtonClicked("option");
+  app.host->step();
+  std::vector<double> events;
+  auto inner = bar.mFontSliderBar.onValueChanged;
+  bar.mFontSliderBar.onValueChanged = [&](float f) {
+    const auto t0 = Clock::now();
+    inner(f);
+    events.push_back(ms(Clock::now() - t0));
+  };
+  for (auto _ : state) {
+    events.clear();
+    const Rect k = bar.mFontSliderBar.mBtnRect;
+    const float y = k.y + k.height / 2;
+    const float x0 = k.x + k.width / 2;
+    app.host->press(x0, y);
+    app.host->step();
+    // Down to the small end and back up: sizes seen before and sizes not yet seen.
+    const float span = 1000;
+    for (int i = 1; i <= 60; ++i) {
+      app.host->moveTo(x0 - span * static_cast<float>(i) / 60, y);
+      app.host->step();
+    }
+    for (int i = 1; i <= 60; ++i) {
+      app.host->moveTo(x0 - span + span * static_cast<float>(i) / 60, y);
+      app.host->step();
+    }
+    app.host->release(x0, y);
+    app.host->step();
+  }
+  std::vector<double> sorted = events;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["events"] = static_cast<double>(events.size());
+  state.counters["worstEventMs"] = sorted.empty() ? 0 : sorted.back();
+  state.counters["medianEventMs"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+}
+BENCHMARK(BM_FontSizeDrag)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
