@@ -40,7 +40,23 @@ void BM_FullScreenTintedStretch(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScreenW * kScreenH);
 }
-BENCHMARK(BM_FullScreenTintedStretch)->Arg(100)->Arg(60)->ArgName("tintAlphaPercent")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenTintedStretch)
+    ->Arg(100)
+    ->Arg(60)
+    ->ArgName("tintAlphaPercent")
+    ->Unit(benchmark::kMillisecond);
+
+// A picture drawn at its own size (one texel per pixel).
+void BM_SameSizeBlit(benchmark::State& state) {
+  Canvas canvas(kScreenW, kScreenH);
+  Image img = picture(1024);
+  for (auto _ : state) {
+    canvas.drawImage({28, 600, 1024, 1024}, img, Color::white());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1024 * 1024);
+}
+BENCHMARK(BM_SameSizeBlit)->Unit(benchmark::kMillisecond);
 
 void BM_FullScreenSolidFill(benchmark::State& state) {
   Canvas canvas(kScreenW, kScreenH);

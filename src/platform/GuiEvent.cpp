@@ -9,7 +9,9 @@ Input::FrameState& state() {
   return s;
 }
 
-bool inRange(int button) { return button >= 0 && button < 3; }
+bool inRange(int button) {
+  return button >= 0 && button < 3;
+}
 
 }  // namespace
 
@@ -18,14 +20,30 @@ GuiEvent& GuiEvent::current() {
   return e;
 }
 
-Vec2 Input::mousePosition() { return state().mousePosition; }
-bool Input::getMouseButton(int button) { return inRange(button) && state().buttonHeld[button]; }
-bool Input::getMouseButtonDown(int button) { return inRange(button) && state().buttonDown[button]; }
-bool Input::getMouseButtonUp(int button) { return inRange(button) && state().buttonUp[button]; }
-bool Input::getKeyDown(KeyCode key) { return state().keysDown.count(key) > 0; }
-bool Input::getKey(KeyCode key) { return state().keysHeld.count(key) > 0; }
+Vec2 Input::mousePosition() {
+  return state().mousePosition;
+}
+bool Input::getMouseButton(int button) {
+  return inRange(button) && state().buttonHeld[button];
+}
+bool Input::getMouseButtonDown(int button) {
+  return inRange(button) && state().buttonDown[button];
+}
+bool Input::getMouseButtonUp(int button) {
+  return inRange(button) && state().buttonUp[button];
+}
+bool Input::getKeyDown(KeyCode key) {
+  return state().keysDown.count(key) > 0;
+}
+bool Input::getKey(KeyCode key) {
+  return state().keysHeld.count(key) > 0;
+}
 
-void Input::setFrameState(const FrameState& s) { state() = s; }
-const Input::FrameState& Input::frameState() { return state(); }
+void Input::setFrameState(const FrameState& s) {
+  state() = s;
+}
+const Input::FrameState& Input::frameState() {
+  return state();
+}
 
 }  // namespace lantai

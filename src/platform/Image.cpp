@@ -31,7 +31,9 @@ bool isPng(const Bytes& d) {
   return d.size() >= 8 && std::memcmp(d.data(), sig, 8) == 0;
 }
 
-bool isJpeg(const Bytes& d) { return d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+bool isJpeg(const Bytes& d) {
+  return d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
 
 // Decodes into out (w * h * 4 bytes); false on any libpng error.
 bool decodePng(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
@@ -181,8 +183,12 @@ bool Image::loadImage(const Bytes& data) {
   return true;
 }
 
-int Image::width() const { return mData ? mData->width : 0; }
-int Image::height() const { return mData ? mData->height : 0; }
+int Image::width() const {
+  return mData ? mData->width : 0;
+}
+int Image::height() const {
+  return mData ? mData->height : 0;
+}
 
 uint8_t* Image::pixels() {
   if (!mData) return nullptr;
@@ -190,7 +196,9 @@ uint8_t* Image::pixels() {
   return mData->rgba.data();
 }
 
-const uint8_t* Image::pixels() const { return mData ? mData->rgba.data() : nullptr; }
+const uint8_t* Image::pixels() const {
+  return mData ? mData->rgba.data() : nullptr;
+}
 
 Color Image::pixel(int x, int y) const {
   if (!mData || x < 0 || y < 0 || x >= mData->width || y >= mData->height) return Color::clear();
@@ -265,7 +273,9 @@ Bytes Image::encodeJpeg(int quality) const {
   return out;
 }
 
-uint64_t Image::version() const { return mData ? mData->version : 0; }
+uint64_t Image::version() const {
+  return mData ? mData->version : 0;
+}
 
 void Image::touch() {
   if (mData) ++mData->version;

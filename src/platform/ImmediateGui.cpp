@@ -43,9 +43,13 @@ const Group& top() {
   return g.back();
 }
 
-Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color mul(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
-bool isRepaint() { return GuiEvent::current().type == EventType::Repaint; }
+bool isRepaint() {
+  return GuiEvent::current().type == EventType::Repaint;
+}
 
 // The event's pointer over r (relative to the current group) and inside the visible part of the group.
 bool pointerOver(const Rect& r) {
@@ -66,8 +70,12 @@ void drawStyled(const Rect& r, const std::string& text, const TextStyle& style, 
 
 }  // namespace
 
-Color& ImmediateGui::color() { return gui().color; }
-Color& ImmediateGui::backgroundColor() { return gui().background; }
+Color& ImmediateGui::color() {
+  return gui().color;
+}
+Color& ImmediateGui::backgroundColor() {
+  return gui().background;
+}
 
 void ImmediateGui::beginGroup(const Rect& r) {
   const Group& g = top();
@@ -166,7 +174,9 @@ void ImmediateGui::drawTexture(const Rect& r, const Image& image, ScaleMode mode
   }
 }
 
-const Image& ImmediateGui::whiteTexture() { return Image::white(); }
+const Image& ImmediateGui::whiteTexture() {
+  return Image::white();
+}
 
 TextStyle& ImmediateGui::defaultLabelStyle() {
   static TextStyle style = [] {
@@ -186,7 +196,9 @@ void ImmediateGui::bindCanvas(Canvas* canvas) {
   if (canvas) canvas->resetGroups();
 }
 
-Canvas* ImmediateGui::canvas() { return gui().canvas; }
+Canvas* ImmediateGui::canvas() {
+  return gui().canvas;
+}
 
 void ImmediateGui::beginPass() {
   GuiState& s = gui();

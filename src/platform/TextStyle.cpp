@@ -14,7 +14,9 @@ TextLayout& scratch() {
 
 }  // namespace
 
-Font TextStyle::effectiveFont() const { return font.isNull() ? Font::defaultFont() : font; }
+Font TextStyle::effectiveFont() const {
+  return font.isNull() ? Font::defaultFont() : font;
+}
 
 float TextStyle::singleLineWidth(const std::string& text) const {
   TextLayout& l = scratch();
@@ -30,7 +32,8 @@ float TextStyle::calcHeight(const std::string& text, float width) const {
   TextLayout& l = scratch();
   float inner = width - static_cast<float>(padding.left + padding.right);
   l.build(text, *this, wordWrap ? std::max(inner, 1.0f) : 0);
-  return static_cast<float>(l.lines.size()) * l.set->lineHeight() + static_cast<float>(padding.top + padding.bottom);
+  return static_cast<float>(l.lines.size()) * l.set->lineHeight() +
+         static_cast<float>(padding.top + padding.bottom);
 }
 
 }  // namespace lantai

@@ -21,8 +21,8 @@ Rgba px(const Canvas& c, int x, int y) {
 
 void expectNear(const Rgba& got, const Rgba& want, int tol, const char* what) {
   for (int i = 0; i < 4; ++i)
-    EXPECT_NEAR(got[i], want[i], tol) << what << " channel " << i << " got " << got[0] << "," << got[1] << ","
-                                      << got[2] << "," << got[3];
+    EXPECT_NEAR(got[i], want[i], tol)
+        << what << " channel " << i << " got " << got[0] << "," << got[1] << "," << got[2] << "," << got[3];
 }
 
 Image solid(int w, int h, Color c) {
@@ -102,7 +102,8 @@ TEST(GfxCanvas, SameSizeBlitCopiesExactly) {
   c.clear(Color::white());
   c.drawImage({3, 2, 7, 5}, img, Color::white());
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 7; ++x) ASSERT_EQ(px(c, x + 3, y + 2), (Rgba{x * 30, y * 50, (x * y * 17) % 256, 255}));
+    for (int x = 0; x < 7; ++x)
+      ASSERT_EQ(px(c, x + 3, y + 2), (Rgba{x * 30, y * 50, (x * y * 17) % 256, 255}));
   EXPECT_EQ(px(c, 2, 2), (Rgba{255, 255, 255, 255}));
   EXPECT_EQ(px(c, 10, 6), (Rgba{255, 255, 255, 255}));
 }
@@ -142,7 +143,8 @@ TEST(GfxCanvas, LargeBlitsMatchTheSameBlitThroughSmallClips) {
   // Big enough to be split into bands on several threads; clipped pieces are drawn on one.
   Image img = Image::create(37, 23);
   for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) img.setPixel(x, y, Color::rgba8(x * 7, y * 11, (x * y) % 256, 120 + (x + y) % 136));
+    for (int x = 0; x < 37; ++x)
+      img.setPixel(x, y, Color::rgba8(x * 7, y * 11, (x * y) % 256, 120 + (x + y) % 136));
   const Rect dst{-13.5f, 7.25f, 930.0f, 611.0f};
   for (Color tint : {Color::white(), Color{0.3f, 0.9f, 0.6f, 0.7f}, Color{1, 1, 1, 1.6f}}) {
     Canvas whole(900, 640), pieces(900, 640);
@@ -155,7 +157,8 @@ TEST(GfxCanvas, LargeBlitsMatchTheSameBlitThroughSmallClips) {
         pieces.drawImage({dst.x - x, dst.y - y, dst.width, dst.height}, img, tint);
         pieces.popGroup();
       }
-    ASSERT_TRUE(std::equal(whole.image().pixels(), whole.image().pixels() + 900 * 640 * 4, pieces.image().pixels()));
+    ASSERT_TRUE(
+        std::equal(whole.image().pixels(), whole.image().pixels() + 900 * 640 * 4, pieces.image().pixels()));
   }
 }
 

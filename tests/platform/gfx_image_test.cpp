@@ -15,8 +15,9 @@ Image gradient(int w, int h, bool withAlpha) {
   Image img = Image::create(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      img.setPixel(x, y, Color::rgba8(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), 90,
-                                      withAlpha ? (x + y) * 40 % 256 : 255));
+      img.setPixel(x, y,
+                   Color::rgba8(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), 90,
+                                withAlpha ? (x + y) * 40 % 256 : 255));
   return img;
 }
 

@@ -20,7 +20,8 @@ std::vector<std::string> lines(const std::string& text, int size, float width) {
   layout.build(text, style, width);
   std::vector<std::string> out;
   for (const auto& l : layout.lines)
-    out.push_back(utf::fromUtf32(std::u32string(layout.codePoints.begin() + l.begin, layout.codePoints.begin() + l.end)));
+    out.push_back(utf::fromUtf32(
+        std::u32string(layout.codePoints.begin() + l.begin, layout.codePoints.begin() + l.end)));
   return out;
 }
 
@@ -65,9 +66,11 @@ TEST(GfxText, SingleLineWidthIsTheSumOfAdvances) {
   TextStyle style;
   style.font = Font::load("Noto Serif CJK TC");
   style.fontSize = 37;
-  for (const std::string text : {"", "第一回　宴桃園豪傑三結義", "Hello, world", "混合 mixed 文字!", "a\tb"}) {
+  for (const std::string text :
+       {"", "第一回　宴桃園豪傑三結義", "Hello, world", "混合 mixed 文字!", "a\tb"}) {
     int sum = 0;
-    for (char32_t cp : utf::toUtf32(text)) sum += FontMetrics::advance(style.font, cp == U'\t' ? U' ' : cp, 37);
+    for (char32_t cp : utf::toUtf32(text))
+      sum += FontMetrics::advance(style.font, cp == U'\t' ? U' ' : cp, 37);
     EXPECT_EQ(style.singleLineWidth(text), static_cast<float>(sum)) << text;
   }
   // Lines split at "\n": the widest counts.
@@ -114,7 +117,8 @@ TEST(GfxText, WrapsCjkBetweenAnyCharactersAndLatinAtSpaces) {
   // Latin next to CJK breaks at the boundary.
   EXPECT_EQ(lines("ab一二", s, style.singleLineWidth("ab一")), (std::vector<std::string>{"ab一", "二"}));
   // Without wrapping only line feeds break.
-  EXPECT_EQ(lines("一二三四五六七八九十\n一", s, 0), (std::vector<std::string>{"一二三四五六七八九十", "一"}));
+  EXPECT_EQ(lines("一二三四五六七八九十\n一", s, 0),
+            (std::vector<std::string>{"一二三四五六七八九十", "一"}));
 }
 
 TEST(GfxText, CalcHeightCountsWrappedLines) {

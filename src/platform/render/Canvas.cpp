@@ -17,11 +17,15 @@ Rect intersectRect(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-int roundPx(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+int roundPx(float v) {
+  return static_cast<int>(std::floor(v + 0.5f));
+}
 
 }  // namespace
 
-Canvas::Canvas(int width, int height) { resize(width, height); }
+Canvas::Canvas(int width, int height) {
+  resize(width, height);
+}
 
 void Canvas::resize(int width, int height) {
   mImage = Image::create(width, height);
@@ -29,8 +33,12 @@ void Canvas::resize(int width, int height) {
   resetGroups();
 }
 
-int Canvas::width() const { return mImage.width(); }
-int Canvas::height() const { return mImage.height(); }
+int Canvas::width() const {
+  return mImage.width();
+}
+int Canvas::height() const {
+  return mImage.height();
+}
 
 void Canvas::clear(Color c) {
   raster::clear(*mImage.data(), {0, 0, width(), height()}, c);
@@ -56,10 +64,16 @@ void Canvas::resetGroups() {
   mOrigins.assign(1, Vec2{});
 }
 
-Vec2 Canvas::origin() const { return mOrigins.back(); }
-Rect Canvas::clip() const { return mClips.back(); }
+Vec2 Canvas::origin() const {
+  return mOrigins.back();
+}
+Rect Canvas::clip() const {
+  return mClips.back();
+}
 
-void Canvas::drawImage(const Rect& dst, const Image& src, Color tint) { drawImage(dst, src, {0, 0, 1, 1}, tint); }
+void Canvas::drawImage(const Rect& dst, const Image& src, Color tint) {
+  drawImage(dst, src, {0, 0, 1, 1}, tint);
+}
 
 void Canvas::drawImage(const Rect& dst, const Image& src, const Rect& uv, Color tint) {
   if (src.empty() || src.width() <= 0) return;
@@ -86,8 +100,10 @@ void Canvas::drawImageBordered(const Rect& dst, const Image& src, const RectOffs
   }
   const float sw = static_cast<float>(src.width()), sh = static_cast<float>(src.height());
   // Borders wider than the image or the target shrink in proportion so the slices never overlap.
-  float bl = std::clamp(static_cast<float>(border.left), 0.0f, sw), br = std::clamp(static_cast<float>(border.right), 0.0f, sw);
-  float bt = std::clamp(static_cast<float>(border.top), 0.0f, sh), bb = std::clamp(static_cast<float>(border.bottom), 0.0f, sh);
+  float bl = std::clamp(static_cast<float>(border.left), 0.0f, sw),
+        br = std::clamp(static_cast<float>(border.right), 0.0f, sw);
+  float bt = std::clamp(static_cast<float>(border.top), 0.0f, sh),
+        bb = std::clamp(static_cast<float>(border.bottom), 0.0f, sh);
   if (bl + br > sw) bl = br = sw / 2;
   if (bt + bb > sh) bt = bb = sh / 2;
   float dl = bl, dr = br, dt = bt, db = bb;
@@ -158,7 +174,8 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
     const float lineTop = top + lineHeight * static_cast<float>(li);
     const int baseline = roundPx(lineTop) + layout.set->ascender();
     // Lines well outside the clip are skipped (a margin of a line covers glyphs that overhang the box).
-    if (lineTop - lineHeight >= static_cast<float>(clipPx.y1) || lineTop + 2 * lineHeight <= static_cast<float>(clipPx.y0))
+    if (lineTop - lineHeight >= static_cast<float>(clipPx.y1) ||
+        lineTop + 2 * lineHeight <= static_cast<float>(clipPx.y0))
       continue;
     int pen = roundPx(x);
     for (int k = line.begin; k < line.end; ++k) {

@@ -23,13 +23,23 @@ constexpr uint32_t kAlpha = 0xFF000000u;
 constexpr long long kParallelPixels = 160 * 1024;
 constexpr int kMinBandRows = 16;
 
-inline Px* row(Image::Data& d, int y) { return reinterpret_cast<Px*>(d.rgba.data()) + static_cast<size_t>(y) * d.width; }
+inline Px* row(Image::Data& d, int y) {
+  return reinterpret_cast<Px*>(d.rgba.data()) + static_cast<size_t>(y) * d.width;
+}
 
-inline float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN -> 0
-inline int to8(float v) { return static_cast<int>(std::lround(clamp01(v) * 255.0f)); }
-inline int to256(float v) { return static_cast<int>(std::lround(clamp01(v) * 256.0f)); }
+inline float clamp01(float v) {
+  return v > 0 ? (v < 1 ? v : 1) : 0;
+}  // NaN -> 0
+inline int to8(float v) {
+  return static_cast<int>(std::lround(clamp01(v) * 255.0f));
+}
+inline int to256(float v) {
+  return static_cast<int>(std::lround(clamp01(v) * 256.0f));
+}
 
-inline uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+inline uint32_t div255(uint32_t v) {
+  return (v + 128 + ((v + 128) >> 8)) >> 8;
+}
 
 // Premultiplied s over straight d.
 inline uint32_t over(uint32_t s, uint32_t d) {
@@ -107,6 +117,7 @@ thread_local BandScratch tScratch;
 struct Columns {
   std::vector<int> i0, i1;
   std::vector<uint16_t> w0, w1;  // 4 per column
+  bool direct = false;           // one texel per column, in order (a same-size blit)
 };
 thread_local Columns tColumns;
 
@@ -137,6 +148,14 @@ void filterRow(const uint32_t* line, const Columns& c, uint16_t* out, int n) {
   int k = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  if (c.direct) {
+    const uint32_t* p = line + i0[0];
+    for (; k + 4 <= n; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_unpacklo_epi8(zero, v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k + 8), _mm_unpackhi_epi8(zero, v));
+    }
+  }
   for (; k + 2 <= n; k += 2) {
     __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(line[i0[k]])),
                                    _mm_cvtsi32_si128(static_cast<int>(line[i0[k + 1]])));
@@ -158,15 +177,15 @@ void filterRow(const uint32_t* line, const Columns& c, uint16_t* out, int n) {
 }
 
 // Vertical filter of two filtered rows, times the tint (per channel, 0..65535), into 8-bit channels.
-void verticalRow(const uint16_t* top, const uint16_t* bottom, uint32_t w1, const uint16_t tint[4], uint8_t* out,
-                 int m) {
+void verticalRow(const uint16_t* top, const uint16_t* bottom, uint32_t w1, const uint16_t tint[4],
+                 uint8_t* out, int m) {
   const uint32_t w0 = 256 - w1;
   int k = 0;
 #if defined(__SSE2__)
-  const __m128i t = _mm_setr_epi16(static_cast<short>(tint[0]), static_cast<short>(tint[1]),
-                                   static_cast<short>(tint[2]), static_cast<short>(tint[3]),
-                                   static_cast<short>(tint[0]), static_cast<short>(tint[1]),
-                                   static_cast<short>(tint[2]), static_cast<short>(tint[3]));
+  const __m128i t =
+      _mm_setr_epi16(static_cast<short>(tint[0]), static_cast<short>(tint[1]), static_cast<short>(tint[2]),
+                     static_cast<short>(tint[3]), static_cast<short>(tint[0]), static_cast<short>(tint[1]),
+                     static_cast<short>(tint[2]), static_cast<short>(tint[3]));
   const __m128i bias = _mm_set1_epi16(128);
   auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   if (w1 == 0) {
@@ -177,10 +196,12 @@ void verticalRow(const uint16_t* top, const uint16_t* bottom, uint32_t w1, const
     }
   } else {
     // (a * w0 + b * w1) / 256 as two high-half products; w << 8 fits 16 bits for w in 1..255.
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(w0 << 8)), wb = _mm_set1_epi16(static_cast<short>(w1 << 8));
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(w0 << 8)),
+                  wb = _mm_set1_epi16(static_cast<short>(w1 << 8));
     for (; k + 16 <= m; k += 16) {
       __m128i r0 = _mm_add_epi16(_mm_mulhi_epu16(load(top + k), wa), _mm_mulhi_epu16(load(bottom + k), wb));
-      __m128i r1 = _mm_add_epi16(_mm_mulhi_epu16(load(top + k + 8), wa), _mm_mulhi_epu16(load(bottom + k + 8), wb));
+      __m128i r1 =
+          _mm_add_epi16(_mm_mulhi_epu16(load(top + k + 8), wa), _mm_mulhi_epu16(load(bottom + k + 8), wb));
       r0 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(r0, t), bias), 8);
       r1 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(r1, t), bias), 8);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(r0, r1));
@@ -218,8 +239,10 @@ void overRow(const uint32_t* s, Px* d, int n) {
     // Opaque target: d * (255 - sa) / 255 + s, 16 bits per channel, exact rounding.
     const __m128i inv = _mm_sub_epi32(full, sa);
     const __m128i inv2 = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(inv2, inv2)), bias);
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(inv2, inv2)), bias);
+    __m128i lo =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(inv2, inv2)), bias);
+    __m128i hi =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(inv2, inv2)), bias);
     lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
     hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
     const __m128i res = _mm_or_si128(_mm_adds_epu8(_mm_packus_epi16(lo, hi), sv), alpha);
@@ -309,7 +332,8 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
 
   // Source window in texels; filtering clamps to it so neighbouring slices do not bleed in.
   const double sx0 = static_cast<double>(uv.x) * src.width, sxw = static_cast<double>(uv.width) * src.width;
-  const double sy0 = static_cast<double>(uv.y) * src.height, syh = static_cast<double>(uv.height) * src.height;
+  const double sy0 = static_cast<double>(uv.y) * src.height,
+               syh = static_cast<double>(uv.height) * src.height;
   const int loX = std::clamp(static_cast<int>(std::floor(sx0)), 0, src.width - 1);
   const int hiX = std::clamp(static_cast<int>(std::ceil(sx0 + sxw)) - 1, loX, src.width - 1);
   const int loY = std::clamp(static_cast<int>(std::floor(sy0)), 0, src.height - 1);
@@ -321,7 +345,8 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
   cols.i1.resize(n);
   cols.w0.resize(static_cast<size_t>(n) * 4);
   cols.w1.resize(static_cast<size_t>(n) * 4);
-  mapAxis(b.x0, n, dstRect.x, dstRect.width, sx0, sxw, loX, hiX, cols.i0.data(), cols.i1.data(), cols.w1.data());
+  mapAxis(b.x0, n, dstRect.x, dstRect.width, sx0, sxw, loX, hiX, cols.i0.data(), cols.i1.data(),
+          cols.w1.data());
   for (int k = n - 1; k >= 0; --k) {  // spread each weight over its 4 channels, back to front
     const uint16_t w = cols.w1[k];
     for (int ch = 0; ch < 4; ++ch) {
@@ -329,6 +354,9 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
       cols.w0[4 * k + ch] = static_cast<uint16_t>(256 - w);
     }
   }
+  cols.direct = true;
+  for (int k = 0; k < n && cols.direct; ++k)
+    cols.direct = cols.w1[4 * k] == 0 && cols.i0[k] == cols.i0[0] + k;
   const uint32_t* texels = src.premultiplied.data();
   const int sw = src.width;
 
@@ -356,7 +384,8 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
       const uint16_t* bottom = filtered(ri1, ri0);
       Px* target = row(dst, y) + b.x0;
       // Opaque results go straight into the target row; others are composed from a scratch row.
-      uint8_t* o8 = opaqueResult ? reinterpret_cast<uint8_t*>(target) : reinterpret_cast<uint8_t*>(sc.out.data());
+      uint8_t* o8 =
+          opaqueResult ? reinterpret_cast<uint8_t*>(target) : reinterpret_cast<uint8_t*>(sc.out.data());
       verticalRow(top, bottom, rw, t16, o8, 4 * n);
       if (opaqueResult) continue;
       uint32_t* s = sc.out.data();

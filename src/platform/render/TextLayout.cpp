@@ -8,7 +8,9 @@ namespace lantai {
 
 namespace {
 
-bool isSpace(char32_t cp) { return cp == U' ' || cp == U'\t'; }
+bool isSpace(char32_t cp) {
+  return cp == U' ' || cp == U'\t';
+}
 
 }  // namespace
 

@@ -106,8 +106,12 @@ Pool& pool() {
 
 }  // namespace
 
-void WorkerPool::run(int count, const std::function<void(int)>& job) { pool().run(count, job); }
+void WorkerPool::run(int count, const std::function<void(int)>& job) {
+  pool().run(count, job);
+}
 
-int WorkerPool::concurrency() { return pool().threads(); }
+int WorkerPool::concurrency() {
+  return pool().threads();
+}
 
 }  // namespace lantai
