@@ -1,0 +1,294 @@
+// Opening, moving through and leaving a book on the reading screen.
+#include "reader_fixture.h"
+
+#include "platform/Log.h"
+
+namespace lantai::test {
+namespace {
+
+// At 800 x 1280 the page font is 32 px: L = 64, n = floor(1100 / 64) = 17 lines a page (16 on the first
+// page of a chapter paginated in one call).
+constexpr int kLines = 17;
+
+using Navigation = ReaderScreenTest;
+
+TEST_F(Navigation, OpensAtTheHandedOverPositionWithItsPageNumber) {
+  boot(800, 1280);
+  open(bookOf({kLines * 12, kLines * 3}), 0, 4);
+  AllPages& r = reader();
+  EXPECT_EQ(r.mChapters.size(), 2u);
+  EXPECT_EQ(r.mChapterIndex, 0);
+  EXPECT_EQ(r.mPageIndex, 4);
+  EXPECT_EQ(r.mChapters[0].pages.size(), 12u);
+  EXPECT_FALSE(r.mChapters[0].dirty);
+  EXPECT_TRUE(r.mChapters[1].dirty) << "only the chapter shown is paginated";
+  EXPECT_EQ(r.mIndexText, "5/12");
+  EXPECT_EQ(r.mTitleText, "\xE7\xAC\xAC" "1\xE5\x9B\x9E");
+}
+
+TEST_F(Navigation, SavedPositionsOutsideTheBookAreBroughtBack) {
+  boot(800, 1280);
+  std::vector<int> chapters(100, kLines * 5);
+  open(bookOf(chapters), 120, 3);
+  EXPECT_EQ(reader().mChapterIndex, 99);
+  EXPECT_EQ(reader().mPageIndex, 3);
+  host.reset();
+
+  boot(800, 1280);
+  open(bookOf({kLines * 12}), 0, 40);
+  EXPECT_EQ(reader().mPageIndex, 11);
+  EXPECT_EQ(reader().mIndexText, "12/12");
+}
+
+TEST_F(Navigation, PagesAndChaptersTurnAcrossTheirEnds) {
+  boot(800, 1280);
+  // Chapter 1 will be paginated in one call: 16 + 17 + 17 lines = 3 pages.
+  open(bookOf({kLines * 2, 16 + kLines * 2, kLines}), 0, 1);
+  AllPages& r = reader();
+  r.nextPage();  // last page of chapter 0: into chapter 1, paginated now
+  EXPECT_EQ(r.mChapterIndex, 1);
+  EXPECT_EQ(r.mPageIndex, 0);
+  EXPECT_FALSE(r.mChapters[1].dirty);
+  EXPECT_EQ(r.mChapters[1].pages.size(), 3u);
+  EXPECT_EQ(r.mIndexText, "1/3");
+  EXPECT_EQ(r.mLastChapterIndex, 0) << "the effect slides the page that was shown";
+  EXPECT_EQ(r.mLastPageIndex, 1);
+  settle();
+  r.prevPage();  // page 0: back to the last page of chapter 0
+  EXPECT_EQ(r.mChapterIndex, 0);
+  EXPECT_EQ(r.mPageIndex, 1);
+  settle();
+  r.prevPage();
+  settle();
+  r.prevPage();  // first page of the book: nothing happens
+  EXPECT_EQ(r.mChapterIndex, 0);
+  EXPECT_EQ(r.mPageIndex, 0);
+  EXPECT_EQ(r.mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+}
+
+TEST_F(Navigation, LastPageOfTheBookStaysPut) {
+  boot(800, 1280);
+  open(bookOf({kLines, kLines * 2}), 1, 1);
+  reader().nextPage();
+  EXPECT_EQ(reader().mChapterIndex, 1);
+  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_EQ(reader().mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+}
+
+TEST_F(Navigation, TouchZonesAndDeadBands) {
+  for (auto [width, height] : {std::pair{800, 1280}, std::pair{1080, 2340}}) {
+    SCOPED_TRACE(width);
+    boot(width, height);
+    // 1080 x 2340: font 58, L = 116, n = floor(2010.9375 / 116) = 17 as well.
+    open(bookOf({kLines * 10}), 0, 5);
+    AllPages& r = reader();
+    struct Zone {
+      float x, y;  // fractions of the screen, pointer convention (y up)
+      int pageAfter;
+      bool barAfter;
+    };
+    const Zone zones[] = {
+        {0.5f, 0.8f, 5, true},    // upper half shows the bar
+        {0.5f, 0.8f, 5, false},   // and hides it
+        {0.5f, 0.2f, 5, true},    // middle of the lower half toggles it too
+        {0.5f, 0.2f, 5, false},
+        {0.1f, 0.8f, 5, true},    // left quarter of the upper half: the bar, not a page
+        {0.1f, 0.8f, 5, false},
+        {0.1f, 0.2f, 4, false},   // left quarter of the lower half: back a page
+        {0.9f, 0.2f, 5, false},   // right quarter: forward
+        {0.27f, 0.2f, 5, false},  // dead band between 0.25 w and 0.3 w
+        {0.72f, 0.2f, 5, false},  // dead band between 0.7 w and 0.75 w
+    };
+    for (const Zone& z : zones) {
+      SCOPED_TRACE(testing::Message() << z.x << ", " << z.y);
+      tapPointer(z.x * w, z.y * h);
+      EXPECT_EQ(r.mPageIndex, z.pageAfter);
+      EXPECT_EQ(bar().visible(), z.barAfter);
+      settle();
+      runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
+    }
+    host.reset();
+  }
+}
+
+TEST_F(Navigation, TapWhileTheEffectRunsIsIgnoredButAChosenChapterIsNot) {
+  boot(800, 1280);
+  open(bookOf({kLines * 5, kLines * 5}), 0, 0);
+  AllPages& r = reader();
+  tapPointer(0.9f * w, 0.2f * h);
+  ASSERT_NE(r.mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+  tapPointer(0.9f * w, 0.2f * h);
+  EXPECT_EQ(r.mPageIndex, 1);
+  r.onChapterIndexClicked(1);
+  EXPECT_EQ(r.mChapterIndex, 1);
+  EXPECT_EQ(r.mPageIndex, 0);
+  EXPECT_EQ(r.mTurnPageEfxOffset, 0) << "the jump restarts the effect";
+  EXPECT_EQ(r.mLastChapterIndex, 0);
+  EXPECT_EQ(r.mLastPageIndex, 1);
+}
+
+TEST_F(Navigation, EffectEndsOnThePassThatPassesTheScreenWidth) {
+  for (auto [width, height] : {std::pair{800, 1280}, std::pair{1080, 2340}}) {
+    SCOPED_TRACE(width);
+    boot(width, height);
+    open(bookOf({kLines * 5}), 0, 0);
+    AllPages& r = reader();
+    r.nextPage();  // started outside a frame: from here every frame has two passes
+    int frames = 0;
+    std::vector<float> offsets;
+    while (r.mTurnPageEfxState != AllPages::TurnPageEfxState::None && frames < 100) {
+      host->step();
+      ++frames;
+      offsets.push_back(r.mTurnPageEfxOffset);
+    }
+    const int passes = width / 30 + 1;  // the first multiple of 30 above the width
+    EXPECT_EQ(r.mTurnPageEfxOffset, 30.0f * passes);
+    EXPECT_EQ(frames, (passes + 1) / 2);
+    for (size_t i = 0; i + 1 < offsets.size(); ++i) EXPECT_EQ(offsets[i], 60.0f * (i + 1));
+    host.reset();
+  }
+}
+
+TEST_F(Navigation, TheTurningPageSlidesInTheDirectionOfTheTurn) {
+  boot(800, 1280);
+  StaticData::scheme = 3;  // sepia page, black text
+  UIStyles::LoadUISchemes();
+  open(bookOf({kLines * 5}), 0, 1);
+  AllPages& r = reader();
+  auto textInColumns = [this](int x0, int x1) {
+    int n = 0;
+    const Image& img = host->canvas();
+    for (int y = 60; y < 1160; y += 2)
+      for (int x = x0; x < x1; ++x)
+        if (img.pixel(x, y).r < 0.3f) ++n;
+    return n;
+  };
+  // Lines start at the left edge of the page; while the old page slides left, its text leaves the left
+  // columns and the new page's text is hidden under its background to the right of it.
+  r.nextPage();
+  host->step(3);  // six passes: offset 180
+  EXPECT_EQ(r.mTurnPageEfxOffset, 180);
+  EXPECT_EQ(textInColumns(20, 300), 0) << "the old page has moved off the left columns";
+  settle();
+  host->step();
+  EXPECT_GT(textInColumns(20, 300), 0);
+  r.prevPage();
+  host->step(3);
+  EXPECT_GT(textInColumns(150, 400), 0) << "the old page slides right";
+  EXPECT_GT(textInColumns(20, 150), 0) << "and the new one comes in from the left edge";
+  StaticData::scheme = 0;
+}
+
+TEST_F(Navigation, BackKeyGoesBackAPageThenLeavesForTheShelf) {
+  boot(800, 1280);
+  open(bookOf({kLines * 5}), 0, 3);
+  AllPages& r = reader();
+  StaticData::storeSate = BookStore::State::Cover;
+  host->key(KeyCode::Escape);
+  EXPECT_EQ(r.mPageIndex, 2);
+  settle();
+
+  showBar();
+  host->key(KeyCode::Escape);
+  EXPECT_FALSE(bar().visible()) << "with the bar shown the back key only hides it";
+  EXPECT_EQ(r.mPageIndex, 2);
+  EXPECT_EQ(SettingsStore::getString("readedBooks"), R"(["jpmch","testbook"])") << "and saves";
+
+  r.mPageIndex = 0;
+  r.onPageIndexChanged();
+  host->key(KeyCode::Escape);
+  EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
+  EXPECT_EQ(r.mLoadingProgress, 18);
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  EXPECT_EQ(SettingsStore::getString("testbook").find("\"pageIndex\":0") != std::string::npos, true);
+}
+
+TEST_F(Navigation, DesktopKeysTurnPages) {
+  boot(800, 1280);
+  open(bookOf({kLines * 5}), 0, 2);
+  host->key(KeyCode::Right);
+  EXPECT_EQ(reader().mPageIndex, 3);
+  settle();
+  host->key(KeyCode::PageUp);
+  EXPECT_EQ(reader().mPageIndex, 2);
+}
+
+TEST_F(Navigation, RepaginationKeepsThePageNumberUnlessTheChapterGotShorter) {
+  boot(800, 1280);
+  // 169 lines: 10 pages when opened (17 a page), 10 again in one call at 32 px (16 + 9 x 17).
+  open(bookOf({169}), 0, 9);
+  AllPages& r = reader();
+  ASSERT_EQ(r.mChapters[0].pages.size(), 10u);
+  r.onFontSizeChanged(20.7f);  // L = 40, 27 lines: 26 + 5 x 27 = 161, so 7 pages
+  EXPECT_EQ(r.mPageStyle.fontSize, 20);
+  EXPECT_EQ(StaticData::fontSize, 20);
+  EXPECT_EQ(r.mChapters[0].pages.size(), 7u);
+  EXPECT_EQ(r.mPageIndex, 6);
+  EXPECT_EQ(r.mIndexText, "7/7");
+  r.onFontSizeChanged(32);
+  EXPECT_EQ(r.mChapters[0].pages.size(), 10u);
+  EXPECT_EQ(r.mPageIndex, 6) << "kept as a number; the text shown is another";
+}
+
+TEST_F(Navigation, OptionChangesDirtyEveryOtherChapter) {
+  boot(1600, 1280);  // x scale 2
+  open(bookOf({kLines * 3, kLines * 3}), 0, 0);
+  AllPages& r = reader();
+  const float full = r.mPageRect.width;
+  r.onSideSpaceChanged(50);
+  EXPECT_EQ(r.mPageWidth, full - 100);
+  EXPECT_TRUE(r.mChapters[1].dirty);
+  EXPECT_FALSE(r.mChapters[0].dirty);
+  r.onLineSpaceChanged(-1);
+  EXPECT_EQ(r.mPageLineSpaceFactor, 1);
+  EXPECT_EQ(r.mChapters[0].pages.size(), 2u) << "L = 32: 33 lines on a later page, 32 on the first";
+}
+
+TEST_F(Navigation, SideAndLineSpacePersistWithTheBook) {
+  boot(800, 1280);
+  open(bookOf({kLines * 3}), 0, 0);
+  bar().mSideSpaceBar.curValue = 40;
+  reader().onSideSpaceChanged(40);
+  bar().mLineSpaceBar.curValue = 0.5f;
+  reader().onLineSpaceChanged(0.5f);
+  host->key(KeyCode::Escape);  // first page: leaves, saving
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  const std::string record = SettingsStore::getString("testbook");
+  EXPECT_NE(record.find("\"sideSpace\":40"), std::string::npos) << record;
+  EXPECT_NE(record.find("\"lineSpace\":0.5"), std::string::npos) << record;
+
+  open(bookOf({kLines * 3}), 0, 0);
+  EXPECT_EQ(reader().mPageWidth, reader().mPageRect.width - 40);
+  EXPECT_EQ(reader().mPageLineSpaceFactor, 2.5f);
+  EXPECT_EQ(bar().mSideSpaceBar.curValue, 40);
+  EXPECT_EQ(bar().mLineSpaceBar.curValue, 0.5f);
+}
+
+TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
+  struct Case {
+    const char* name;
+    TestBook book;
+  };
+  TestBook noChapters;
+  TestBook unreadable = bookOf({3, 3});
+  unreadable.omitChapterFiles = true;
+  for (const Case& c : {Case{"no chapters", noChapters}, Case{"unreadable chapter", unreadable}}) {
+    SCOPED_TRACE(c.name);
+    boot(800, 1280);
+    Log::Capture log;
+    open(c.book, 0, 0, false);
+    host->step(3);
+    EXPECT_LT(reader().mLoadingProgress, 100);
+    EXPECT_FALSE(reader().mLoadingError.empty());
+    EXPECT_EQ(Runtime::currentScreen(), "Book");
+    bool logged = false;
+    for (const auto& line : log.lines()) logged |= line.level == Log::Level::Error && line.text.find("testbook") != std::string::npos;
+    EXPECT_TRUE(logged);
+    host->step(70);  // two seconds and the switch
+    EXPECT_EQ(Runtime::currentScreen(), "BookStore");
+    host.reset();
+  }
+}
+
+}  // namespace
+}  // namespace lantai::test
