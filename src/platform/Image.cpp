@@ -79,9 +79,20 @@ void jpegMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->truncated = true;
 }
 
+// Progressive files may hold any number of scans; a few hundred is far beyond real encoders, and more
+// only burns time re-decoding the same coefficients.
+constexpr int kMaxJpegScans = 500;
+
+void jpegProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) jpegErrorExit(cinfo);
+}
+
 bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
   jpeg_decompress_struct cinfo;
   JpegError err;
+  jpeg_progress_mgr progress;
+  progress.progress_monitor = jpegProgress;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpegErrorExit;
   err.mgr.emit_message = jpegMessage;
@@ -92,6 +103,7 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&cinfo);
