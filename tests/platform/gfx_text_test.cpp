@@ -7,6 +7,7 @@
 #include "platform/FontMetrics.h"
 #include "platform/TextStyle.h"
 #include "platform/Utf.h"
+#include "platform/render/GlyphCache.h"
 #include "platform/render/TextLayout.h"
 
 using namespace lantai;
@@ -33,6 +34,9 @@ TEST(GfxFont, LoadsByFamilyAndPathAndShares) {
   EXPECT_FALSE(a.isNull());
   EXPECT_EQ(a, b);  // one face, one glyph cache
   EXPECT_EQ(a.name(), "Noto Serif CJK TC");
+  // Of the collection's faces, the one of the family asked for.
+  EXPECT_EQ(a.face()->family, "Noto Serif CJK TC");
+  EXPECT_EQ(Font::load("Noto Serif CJK SC").face()->family, "Noto Serif CJK SC");
   EXPECT_FALSE(Font::defaultFont().isNull());
   EXPECT_THROW(Font::load("/no/such/font.ttf"), std::runtime_error);
   EXPECT_THROW(Font::load(""), std::runtime_error);

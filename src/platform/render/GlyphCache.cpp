@@ -122,6 +122,7 @@ std::shared_ptr<FontFace> GlyphCache::openFile(const std::string& path, int inde
   face->name = name;
   face->path = path;
   face->index = index;
+  face->family = ft->family_name ? ft->family_name : "";
   return face;
 }
 

@@ -52,9 +52,10 @@ class GlyphSet {
 
 struct FontFace {
   FT_FaceRec_* ft = nullptr;
-  std::string name;  // as asked for (path or family)
-  std::string path;  // the file loaded
-  int index = 0;     // face within a collection
+  std::string name;    // as asked for (path or family)
+  std::string path;    // the file loaded
+  std::string family;  // as the face names itself
+  int index = 0;       // face within a collection
   int activeSize = -1;
   std::map<int, std::unique_ptr<GlyphSet>> sets;  // key: size * 4 + style
   GlyphSet* lastSet = nullptr;
