@@ -26,8 +26,10 @@ class NginxServer {
 
   static bool available() { return ::access(kNginx, X_OK) == 0; }
 
-  // Serves root (made readable for nginx's unprivileged workers).
-  NginxServer(const std::string& root, const std::string& prefix) : mRoot(root), mPrefix(prefix) {
+  // Serves root (made readable for nginx's unprivileged workers); serverDirectives go into the server block
+  // (for example "limit_rate 64k;" to keep transfers running over several frames).
+  NginxServer(const std::string& root, const std::string& prefix, std::string serverDirectives = "")
+      : mRoot(root), mPrefix(prefix), mDirectives(std::move(serverDirectives)) {
     namespace fs = std::filesystem;
     makeReadable(mRoot);
     fs::create_directories(mPrefix + "/logs");
@@ -107,6 +109,7 @@ class NginxServer {
         << "  server {\n"
         << "    listen 127.0.0.1:" << mPort << ";\n"
         << "    root " << mRoot << ";\n"
+        << "    " << mDirectives << "\n"
         << "    location / { }\n"
         << "  }\n"
         << "}\n";
@@ -163,6 +166,7 @@ class NginxServer {
 
   std::string mRoot;
   std::string mPrefix;
+  std::string mDirectives;
   int mPort = 0;
   pid_t mPid = -1;
 };
