@@ -117,6 +117,8 @@ class AllPages : public Controller {
   void drawPageEffect();
   void drawMoreMenu();
   void drawLoading();
+  // The loading view's label: 90 to 99 while a book loads.
+  static std::string loadingLabel(float progress);
   void inputHandler();
   void showMoreMenu();
   void hideMoreMenu();

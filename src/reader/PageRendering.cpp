@@ -132,8 +132,11 @@ void AllPages::drawLoading() {
     ImmediateGui::label(wide, mLoadingError, mIndexStyle);
     return;
   }
-  const int number = static_cast<int>(mLoadingProgress * 0.1f) + 90;
-  ImmediateGui::label(label, format("{0} LOADING...", number), mIndexStyle);
+  ImmediateGui::label(label, loadingLabel(mLoadingProgress), mIndexStyle);
+}
+
+std::string AllPages::loadingLabel(float progress) {
+  return format("{0} LOADING...", static_cast<int>(progress * 0.1f) + 90);
 }
 
 void AllPages::showMoreMenu() {

@@ -1,0 +1,270 @@
+// The reading options bar on the reading screen: layout in pixels, sliding, buttons, panels, schemes,
+// brightness and the advertising requests that follow the bar and the "more" view.
+#include "reader_fixture.h"
+
+#include "shell/BrightnessCtrler.h"
+
+namespace lantai::test {
+namespace {
+
+void expectRect(const Rect& a, const Rect& e) {
+  EXPECT_NEAR(a.x, e.x, 1e-3);
+  EXPECT_NEAR(a.y, e.y, 1e-3);
+  EXPECT_NEAR(a.width, e.width, 1e-3);
+  EXPECT_NEAR(a.height, e.height, 1e-3);
+}
+
+bool near(Color a, Color b, float tol = 0.01f) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+class Bar : public ReaderScreenTest {
+ protected:
+  // Records the names the bar reports, then passes them on to the reader.
+  void recordButtons() {
+    auto inner = bar().onBarButtonClicked;
+    bar().onBarButtonClicked = [this, inner](const std::string& s) {
+      names.push_back(s);
+      inner(s);
+    };
+  }
+  std::vector<std::string> names;
+};
+
+TEST_F(Bar, RectanglesInPixels) {
+  boot(1080, 2340);
+  open(bookOf({17 * 3}));
+  expectRect(bar().mBarRect, {0, 0, 0, 0});  // nothing laid out before the bar first moves
+  showBar();
+  expectRect(bar().mBarRect, {0, 2193.75f, 1080, 146.25f});
+  expectRect(bar().mBarLightRect, {481.5f, 2208.375f, 117, 117});
+  expectRect(bar().mBarHomeRect, {106.2f, 2208.375f, 117, 117});
+  expectRect(bar().mOptionMenuRect, bar().mBarRect);
+  tapRect(bar().mBarOptionRect);
+  EXPECT_EQ(bar().mOptionMode, BottomBar::OptionMode::TextAndFont);
+  host->step();
+  expectRect(bar().mOptionMenuRect, {0, 1853.71875f, 1080, 340.03125f});
+  host.reset();
+
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  showBar();
+  expectRect(bar().mBarRect, {0, 1200, 800, 80});
+  const float xs[] = {90, 229, 368, 507, 646};  // home, index, brightness, text, more
+  const Rect* rects[] = {&bar().mBarHomeRect, &bar().mBarIndexesRect, &bar().mBarLightRect,
+                         &bar().mBarOptionRect, &bar().mBarMoreRect};
+  for (int i = 0; i < 5; ++i) expectRect(*rects[i], {xs[i], 1208, 64, 64});
+}
+
+TEST_F(Bar, SlidesInAtTwoHundredUnitsASecondAndOutOfSight) {
+  boot(1080, 2340);
+  open(bookOf({17 * 3}));
+  bar().setVisible(true);
+  EXPECT_EQ(bar().mOffset.y, 182.8125f);
+  EXPECT_EQ(bar().mState, BottomBar::State::FadeIn);
+  host->step(27);  // one layout event a frame: 27 x 200 / 30 = 180 units
+  EXPECT_GT(bar().mOffset.y, 0);
+  host->step();
+  EXPECT_EQ(bar().mOffset.y, 0);
+  EXPECT_EQ(bar().mState, BottomBar::State::Normal);
+  bar().setVisible(false);
+  host->step(28);
+  EXPECT_EQ(bar().mOffset.y, 182.8125f);
+  EXPECT_GE(bar().mBarRect.y, 2340) << "a hidden bar lies below the screen";
+}
+
+TEST_F(Bar, ShortScreensStillHideTheWholeBar) {
+  boot(600, 900);  // 100 x yscale is about 70 units, less than the bar's 80
+  open(bookOf({10}));
+  showBar();
+  bar().setVisible(false);
+  runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
+  EXPECT_GE(bar().mBarRect.y, 900);
+  EXPECT_LT(bar().mLineSpaceBar.mMinValue, bar().mLineSpaceBar.mMaxValue) << "line space keeps -1 .. 1";
+}
+
+TEST_F(Bar, VisibilityIsReportedOnlyOnChangeAndHidingClosesThePanel) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  int reports = 0;
+  auto inner = bar().onVisibleChanged;
+  bar().onVisibleChanged = [&](bool b) {
+    ++reports;
+    inner(b);
+  };
+  showBar();
+  bar().setVisible(true);
+  EXPECT_EQ(reports, 1);
+  bar().ShowFontTextMenu();
+  bar().setVisible(false);
+  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(bar().mOptionMode, BottomBar::OptionMode::None);
+  EXPECT_EQ(bar().mState, BottomBar::State::FadeOut);
+}
+
+TEST_F(Bar, BrightnessButtonSendsLightAndTheReaderTogglesThePanel) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  showBar();
+  recordButtons();
+  tapRect(bar().mBarLightRect);
+  EXPECT_EQ(names, std::vector<std::string>{"light"});
+  EXPECT_EQ(bar().mOptionMode, BottomBar::OptionMode::Brightness);
+  EXPECT_EQ(bar().mBrightnessSliderBar.curValue, StaticData::brightness);
+  tapRect(bar().mBarLightRect);
+  EXPECT_EQ(bar().mOptionMode, BottomBar::OptionMode::None);
+  EXPECT_EQ(names.size(), 2u);
+}
+
+TEST_F(Bar, TapsOnTheBarOrItsPanelNeverTurnPages) {
+  boot(800, 1280);
+  open(bookOf({17 * 5}), 0, 2);
+  showBar();
+  tapPointer(10, 40);  // on the bar, in the left quarter: would turn back a page
+  EXPECT_EQ(reader().mPageIndex, 2);
+  EXPECT_TRUE(bar().visible());
+  tapPointer(10, 100);  // just above the bar: the page turns (and the bar hides)
+  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_FALSE(bar().visible());
+  runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
+  reader().mTurnPageEfxState = AllPages::TurnPageEfxState::None;
+
+  showBar();
+  tapRect(bar().mBarOptionRect);
+  ASSERT_EQ(bar().mOptionMode, BottomBar::OptionMode::TextAndFont);
+  const Rect panel = bar().mOptionMenuRect;
+  host->tap(10, panel.y + 10);  // the panel's left edge, away from the sliders
+  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_TRUE(bar().visible());
+}
+
+TEST_F(Bar, SwatchRecoloursThePageOnTheNextFrame) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  showBar();
+  tapRect(bar().mBarLightRect);
+  host->step();
+  const Rect m = bar().mOptionMenuRect;
+  const float s = 84 * Rector::xscale;
+  const float x3 = (m.width - s * 5) / 6 * 4 + s * 3;
+  const Rect cell{x3, m.y + m.height - 88 * Rector::yscale + (88 * Rector::yscale - s) / 2, s, s};
+  tapRect(cell);
+  EXPECT_EQ(StaticData::scheme, 3);
+  EXPECT_EQ(UIStyles::scheme.index, 3);
+  host->step();
+  const Image& img = host->canvas();
+  EXPECT_TRUE(near(img.pixel(5, 300), Color::rgba8(239, 226, 203))) << "the page background";
+  // The ring of the chosen swatch: the top of its circle, inside the 2-pixel band.
+  const Color ring = img.pixel(static_cast<int>(cell.x + cell.width / 2), static_cast<int>(cell.y + 1));
+  EXPECT_GT(ring.b, ring.r + 0.2f) << "lit in the accent colour";
+  StaticData::scheme = 0;
+}
+
+TEST_F(Bar, BrightnessSliderSetsTheWindowAndStoresWholeTenths) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  showBar();
+  tapRect(bar().mBarLightRect);
+  host->step();
+  HSlider& slider = bar().mBrightnessSliderBar;
+  // Showing the bar saved the screen brightness, the system's 128 / 256, as 5 tenths.
+  ASSERT_EQ(StaticData::brightness, 5);
+  ASSERT_EQ(slider.curValue, 5);
+  const Rect k = slider.mBtnRect;
+  // 640 px for 0 .. 10: 160 px to the right is +2.5, in four moves of 40 px.
+  host->drag(k.x + k.width / 2, k.y + k.height / 2, k.x + k.width / 2 + 160, k.y + k.height / 2, 0.133);
+  EXPECT_EQ(slider.curValue, 7.5f);
+  EXPECT_EQ(StaticData::brightness, 7);
+  JavaBridge::waitUiThreadIdle();
+  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), 0.75f);
+  bar().setVisible(false);  // saves
+  EXPECT_NE(SettingsStore::getString("testbook").find("\"brightness\":7"), std::string::npos);
+}
+
+TEST_F(Bar, FontSliderPullsAnOutOfRangeSizeBackAndThePageFollows) {
+  boot(800, 1280);
+  StaticData::fontSize = 70;  // stored by a taller screen; the slider here ends at 50
+  SettingsStore::setString("testbook", R"({"fontSize": 70})");
+  open(bookOf({17 * 3}));
+  ASSERT_EQ(reader().mPageStyle.fontSize, 70);
+  showBar();
+  tapRect(bar().mBarOptionRect);
+  host->step();
+  EXPECT_EQ(bar().mFontSliderBar.curValue, 50);
+  EXPECT_EQ(reader().mPageStyle.fontSize, 50);
+  EXPECT_EQ(StaticData::fontSize, 50);
+}
+
+TEST_F(Bar, FontSliderDragRepaginates) {
+  boot(800, 1280);
+  open(bookOf({17 * 6}), 0, 0);
+  showBar();
+  tapRect(bar().mBarOptionRect);
+  host->step();
+  const Rect k = bar().mFontSliderBar.mBtnRect;
+  const size_t before = reader().mChapters[0].pages.size();
+  host->drag(k.x + k.width / 2, k.y + k.height / 2, k.x + k.width / 2 - 200, k.y + k.height / 2, 0.3);
+  EXPECT_LT(reader().mPageStyle.fontSize, 32);
+  EXPECT_LT(reader().mChapters[0].pages.size(), before);
+  EXPECT_EQ(reader().mIndexText, "1/" + std::to_string(reader().mChapters[0].pages.size()));
+}
+
+TEST_F(Bar, AdvertisingFollowsLoadingTheBarAndTheMoreView) {
+  boot(800, 1280);
+  JavaBridge::waitUiThreadIdle();  // the shelf's own requests
+  JavaBridge::clearPluginCalls();
+  open(bookOf({17 * 3}));
+  EXPECT_EQ(pluginCalls(), (std::vector<std::string>{"loadAndShowBannerAd(1280)", "loadAndShowInterstitialAd()"}));
+  EXPECT_EQ(StaticData::adDisplayed, StaticData::interstitialGoogleShowing);
+
+  JavaBridge::clearPluginCalls();
+  showBar();
+  tapRect(bar().mBarMoreRect);
+  EXPECT_TRUE(reader().mShowingMoreMenu);
+  EXPECT_EQ(bar().mOptionMode, BottomBar::OptionMode::More);
+  reader().showMoreMenu();  // a second opening asks for nothing more
+  tapRect(bar().mBarMoreRect);
+  EXPECT_FALSE(reader().mShowingMoreMenu);
+  reader().hideMoreMenu();
+  bar().setVisible(false);
+  EXPECT_EQ(pluginCalls(), (std::vector<std::string>{"hideBannerAd()", "loadAndShowWinBannerAd(800)",
+                                                     "hideWinBannerAd()", "loadAndShowBannerAd(1280)"}));
+}
+
+TEST_F(Bar, MoreViewCoversThePage) {
+  boot(800, 1280);
+  StaticData::scheme = 3;
+  UIStyles::LoadUISchemes();
+  open(bookOf({17 * 3}));
+  auto dark = [this] {
+    int n = 0;
+    for (int y = 60; y < 1100; y += 4)
+      for (int x = 20; x < 60; ++x)
+        if (host->canvas().pixel(x, y).r < 0.3f) ++n;
+    return n;
+  };
+  EXPECT_GT(dark(), 0) << "text on the page";
+  reader().showMoreMenu();
+  host->step();
+  EXPECT_EQ(dark(), 0);
+  StaticData::scheme = 0;
+}
+
+TEST_F(Bar, HomeLeavesThroughTheLoadingView) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}), 0, 1);
+  showBar();
+  StaticData::storeSate = BookStore::State::Cover;
+  tapRect(bar().mBarHomeRect);
+  EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
+  EXPECT_EQ(reader().mLoadingProgress, 18);
+  EXPECT_EQ(AllPages::loadingLabel(18), "91 LOADING...");
+  runUntil([this] { return reader().mLoadingProgress != 18; }, 10);
+  EXPECT_LE(reader().mLoadingProgress, 58);
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  EXPECT_NE(SettingsStore::getString("testbook").find("\"pageIndex\":1"), std::string::npos);
+  EXPECT_EQ(StaticData::readedBooks.back(), "testbook");
+}
+
+}  // namespace
+}  // namespace lantai::test

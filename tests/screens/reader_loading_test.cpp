@@ -1,0 +1,76 @@
+// The loading view of the reading screen: one chapter a frame, then one page a frame, the label's numbers,
+// and no input until the first page shows.
+#include "reader_fixture.h"
+
+namespace lantai::test {
+namespace {
+
+using Loading = ReaderScreenTest;
+
+TEST(LoadingLabel, CountsFromNinetyToNinetyNine) {
+  struct Case {
+    float progress;
+    const char* label;
+  };
+  const Case cases[] = {
+      {0, "90 LOADING..."},  {20, "92 LOADING..."}, {80, "98 LOADING..."}, {99, "99 LOADING..."},
+      {18, "91 LOADING..."}, {58, "95 LOADING..."}, {0.9f, "90 LOADING..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AllPages::loadingLabel(c.progress), c.label) << c.progress;
+}
+
+TEST_F(Loading, OneChapterThenOnePageAFrameAndTheFirstPageAfterThat) {
+  boot(800, 1280);
+  // The chapter opened is paginated over frames: 17 lines a page, 4 pages.
+  TestBook book = bookOf({17, 17 * 4, 17, 17});
+  const int pages = 4;
+  open(book, 1, 0, false);
+  // The switch is carried out at the end of the frame after the request: that frame read chapter 0.
+  AllPages& r = reader();
+  std::vector<float> progress{r.mLoadingProgress};
+  int frames = 1;
+  while (r.mLoadingProgress < 100 && frames < 50) {
+    host->step();
+    ++frames;
+    progress.push_back(r.mLoadingProgress);
+  }
+  EXPECT_EQ(progress, (std::vector<float>{20, 40, 60, 80, 82, 83, 84, 99, 100}));
+  // Frames after the one that asked for the switch: the chapters, the pages and one more; the frame that
+  // asked, where the user tapped, makes it chapters + pages + 2.
+  EXPECT_EQ(frames, static_cast<int>(book.chapters.size()) + pages + 1);
+  EXPECT_EQ(r.mChapters[1].pages.size(), 4u);
+}
+
+TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
+  boot(800, 1280);
+  open(bookOf(std::vector<int>(30, 17)), 0, 0, false);
+  host->step(3);
+  AllPages& r = reader();
+  ASSERT_LT(r.mLoadingProgress, 100);
+  const Image& img = host->canvas();
+  // The label: 40 units from the right edge and 30 from the bottom, white on the clear colour.
+  const Rect label = Rector::scaleRect(-40, -30, 480, 32, GUIAlign::RightBottom);
+  int white = 0, elsewhere = 0;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) {
+      const Color c = img.pixel(x, y);
+      const bool lit = c.r > 0.5f && c.g > 0.5f && c.b > 0.5f;
+      if (!lit) continue;
+      if (label.contains({static_cast<float>(x), static_cast<float>(y)}))
+        ++white;
+      else if (y > 60)  // the development build's frame-rate strip may show at the top
+        ++elsewhere;
+    }
+  EXPECT_GT(white, 20);
+  EXPECT_EQ(elsewhere, 0);
+
+  tapPointer(0.5f * w, 0.8f * h);
+  host->key(KeyCode::Escape);
+  EXPECT_FALSE(bar().visible());
+  EXPECT_EQ(Runtime::currentScreen(), "Book");
+  ASSERT_TRUE(runUntil([&] { return r.mLoadingProgress >= 100; }, 60));
+  EXPECT_FALSE(bar().visible());
+}
+
+}  // namespace
+}  // namespace lantai::test
