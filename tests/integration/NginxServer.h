@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +121,8 @@ class NginxServer {
     const std::string errorLog = mPrefix + "/logs/error.log";
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Also gone when the test process dies without stopping it.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int devnull = ::open("/dev/null", O_RDWR);
       if (devnull >= 0) {
         ::dup2(devnull, 0);
