@@ -11,6 +11,8 @@ if(LANTAI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(LANTAI_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Without UBSan: clang 14 cannot emit coroutine frames instrumented for both the fuzzer and UBSan
+  # ("Cannot represent a difference across sections"); the ASan + UBSan test run covers the rest.
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
 endif()
