@@ -91,12 +91,14 @@ void requireFile(const std::string& path) {
 // through the decipher step unchanged).
 Bytes archiveBytes(const std::string& path, const std::string& key) {
   requireFile(path);
-  Bytes data = files::readBytes(path);
-  if (!key.empty()) {
-    checkKey(key);
-    data = StaticData::DecryptDES(data, key);
-  }
-  return data;
+  const Bytes raw = files::readBytes(path);
+  if (key.empty()) return raw;
+  checkKey(key);
+  const Bytes plain = StaticData::DecryptDES(raw, key);
+  // A plain archive can pass the padding check by chance; keep it when only the raw bytes are gzip.
+  const auto gz = [](const Bytes& b) { return b.size() >= 3 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08; };
+  if (plain != raw && gz(raw) && !gz(plain)) return raw;
+  return plain;
 }
 
 std::string withKeyHint(const std::string& what, const std::string& key) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "content/FileCompresser.h"
+#include "platform/DataServices.h"
 #include "platform/Format.h"
 #include "platform/ResourceStore.h"
 #include "platform/Utf.h"
@@ -76,6 +77,8 @@ std::optional<std::string> fileIdentity(const std::string& path) {
          std::to_string(st.st_ctim.tv_nsec);
 }
 
+bool looksLikeGzip(const Bytes& b) { return b.size() >= 3 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08; }
+
 Bytes decompressCounted(const Bytes& data) {
   ++cache().decompressions;
   return FileCompresser::decompressStream(data);
@@ -113,7 +116,14 @@ std::shared_ptr<const CachedArchive> externalArchive(const std::string& pwPath) 
   const Bytes raw = files::readBytes(pwPath);
   const Bytes plain = StaticData::DecryptDES(raw, StaticData::storeString);
   auto a = std::make_shared<CachedArchive>();
-  a->stream = decompressCounted(plain);
+  try {
+    a->stream = decompressCounted(plain);
+  } catch (const DataError&) {
+    // A plain archive whose length is a multiple of 8 can pass the padding check by chance (about one in
+    // 256) and come out garbled; the bytes as stored are then the archive.
+    if (plain == raw || !looksLikeGzip(raw)) throw;
+    a->stream = decompressCounted(raw);
+  }
   const auto after = fileIdentity(pwPath);
   if (after && *after == *before) a->key = key;
   storeCached(a);

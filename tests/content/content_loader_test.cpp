@@ -114,6 +114,27 @@ TEST_F(LoaderTest, PlainArchiveOnDiskPassesTheDecipherStep) {
   EXPECT_EQ(BookLoader::LoadExternalText("plain", "book/page_1.txt", pw), "第一章的正文");
 }
 
+TEST_F(LoaderTest, PlainArchiveThatHappensToDecipherStillLoads) {
+  // Find a plain archive that the cipher accepts by chance (its last deciphered block looks padded).
+  Bytes archive;
+  std::string text;
+  for (int i = 0; i < 200000 && archive.empty(); ++i) {
+    text = "\u3000\u3000" + std::string(static_cast<size_t>(i % 29), '.') + std::to_string(i);
+    BinaryWriter bw;
+    bw.writeInt32(0);
+    bw.writeInt32(1);
+    bw.writeString("b/book/page_1.txt");
+    bw.writeInt64(static_cast<int64_t>(bw.position() + 16));
+    bw.writeInt64(static_cast<int64_t>(text.size()));
+    bw.writeBytes(bytesOf(text));
+    const Bytes gz = gzip::compress(bw.data());
+    if (gz.size() % 8 == 0 && StaticData::DecryptDES(gz, kBookKey) != gz) archive = gz;
+  }
+  ASSERT_FALSE(archive.empty());
+  files::writeBytes(path("lucky.pw"), archive);
+  EXPECT_EQ(BookLoader::LoadExternalText("b", "book/page_1.txt", path("lucky.pw")), text);
+}
+
 TEST_F(LoaderTest, CatalogueFormsReadCategoryEntries) {
   write("cat/external/jpm/intro.txt", "金瓶梅;笑笑生;小說;簡介");
   write("cat/external/jpm/md5.txt", "abc123");
