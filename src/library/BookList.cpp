@@ -34,7 +34,12 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
 }  // namespace
 
 BookList::BookList() = default;
-BookList::~BookList() = default;
+
+BookList::~BookList() {
+  // The open book's entry outlives the shelf (StaticData::bookItem): it must not call back into it.
+  for (const auto* list : {&mAllBookItems, &mCurrentBookItems, &mReadedBookItems, &mInternalBookItems})
+    for (const auto& e : *list) e->onBookItemPressed = nullptr;
+}
 
 void BookList::start() {
   mConentRect = Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
