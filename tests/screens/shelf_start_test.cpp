@@ -84,6 +84,25 @@ TEST_F(ShelfTest, TheBarSlidesInForHalfASecondAndRestsAtTheBottom) {
   EXPECT_LT(edge.r * 255, 22);
 }
 
+TEST_F(ShelfTest, TheBarAt1080x1920StartsLowerAndSizesItsLabelsFromTheIconsOfTheLastLayout) {
+  App& app = start(1080, 1920);
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 60));
+  StoreBottomBar* bar = App::shelf()->bottomBar();
+  app.host().step();
+  // The offset is in design units: 100 x yscale of them, so 100 x 1.5 x 1.5 pixels at the start.
+  EXPECT_GT(bar->rect().y, 1740 + 200);
+  ASSERT_TRUE(app.waitForShelf());
+  const float x = 1.35f, y = 1.5f;
+  EXPECT_TRUE(sameRect(bar->rect(), {0, 1740, 1080, 180}));
+  EXPECT_NEAR(bar->homeTextRect().width, 64 * x * x, 0.01);
+  EXPECT_NEAR(bar->resumeTextRect().width, 64 * x * x, 0.01);
+  EXPECT_NEAR(bar->catalogTextRect().width, x * std::max(64 * x, 64 * y), 0.01);
+  EXPECT_NEAR(bar->catalogTextRect().height, 44 * y, 0.01);
+  // Icons are squared about their centres.
+  EXPECT_NEAR(bar->catalogRect().width, 96, 0.01);
+  EXPECT_NEAR(bar->catalogRect().height, 96, 0.01);
+}
+
 TEST_F(ShelfTest, TheListSwitchIsLitExactlyWhileTheDownloadableListIsShown) {
   App& app = start();
   ASSERT_TRUE(app.waitForShelf());
