@@ -455,6 +455,7 @@ NovelBook splitNovel(const std::string& text) {
       break;
     }
     std::u32string desc;
+    size_t lastLineLength = 0;
     for (size_t l = titleLine ? *titleLine + 1 : 0; l < firstChapterLine && l < lines.size(); ++l) {
       if (tocLine[l] || isHeadingLine[l]) continue;
       const std::u32string t = trim32(lines[l]);
@@ -463,8 +464,16 @@ NovelBook splitNovel(const std::string& text) {
         book.author = u8(firstAfter(t, U"作者"));
         continue;
       }
-      if (!desc.empty()) desc += U'\n';
+      if (wordChars(t) < 3 || u8(t) == book.title) continue;  // section numbers, the title again
+      // Lines of a wrapped paragraph join up; a line that ends a sentence ends its line.
+      if (!desc.empty()) {
+        const char32_t last = desc.back();
+        const bool ended = last == U'。' || last == U'！' || last == U'？' || last == U'」' || last == U'』' ||
+                           last == U'：' || !isWordChar(last);
+        if (ended || lastLineLength < 20) desc += U'\n';
+      }
       desc += t;
+      lastLineLength = t.size();
       if (desc.size() >= 300) break;
     }
     if (desc.size() > 300) {
