@@ -18,6 +18,7 @@
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Log.h"
+#include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/Utf.h"
@@ -225,7 +226,9 @@ void BM_OpenWholeBook(benchmark::State& state) {
   if (!haveBook(state)) return;
   double worst = 0, worstAfterFirst = 0, first = 0;
   size_t frames = 0;
-  int chapters = 0, pages = 0;
+  int chapters = 0, pages = 0, worstAt = 0;
+  double firstIterationWorst = -1;
+  int firstIterationWorstAt = 0;  // with glyphs not yet rendered when this runs first in the process
   for (auto _ : state) {
     state.PauseTiming();
     BookLoader::clearCache();
@@ -237,6 +240,11 @@ void BM_OpenWholeBook(benchmark::State& state) {
     first = f.front();
     worst = *std::max_element(f.begin(), f.end());
     worstAfterFirst = f.size() > 1 ? *std::max_element(f.begin() + 1, f.end()) : 0;
+    worstAt = static_cast<int>(std::max_element(f.begin(), f.end()) - f.begin());
+    if (firstIterationWorst < 0) {
+      firstIterationWorst = worst;
+      firstIterationWorstAt = worstAt;
+    }
     chapters = static_cast<int>(app.reader().mChapters.size());
     pages = static_cast<int>(app.reader().mChapters[0].pages.size());
     state.ResumeTiming();
@@ -247,8 +255,63 @@ void BM_OpenWholeBook(benchmark::State& state) {
   state.counters["firstFrameMs"] = first;
   state.counters["worstFrameMs"] = worst;
   state.counters["worstLaterFrameMs"] = worstAfterFirst;
+  state.counters["worstFrameIndex"] = worstAt;
+  state.counters["firstIterationWorstMs"] = firstIterationWorst;
+  state.counters["firstIterationWorstIndex"] = firstIterationWorstAt;
 }
 BENCHMARK(BM_OpenWholeBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ProbeIndexesPage(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  for (auto _ : state) {
+    IndexesPage p;
+    p.buildChapterIndexes();
+    benchmark::DoNotOptimize(p.mIndexItems.data());
+  }
+}
+BENCHMARK(BM_ProbeIndexesPage)->Unit(benchmark::kMillisecond);
+void BM_ProbeDecode(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  const char* names[] = {"background_light", "index_back"};
+  const Bytes bytes = files::readBytes(ResourceStore::root() + "/ui/" + names[state.range(0)] + ".png");
+  for (auto _ : state) benchmark::DoNotOptimize(Image::decode(bytes));
+}
+BENCHMARK(BM_ProbeDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_ProbeBar(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  for (auto _ : state) {
+    BottomBar b;
+    benchmark::DoNotOptimize(&b);
+  }
+}
+BENCHMARK(BM_ProbeBar)->Unit(benchmark::kMillisecond);
+void BM_ProbeChapter0(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  AllPages pages;
+  for (auto _ : state) benchmark::DoNotOptimize(pages.loadOneChapter(0));
+}
+BENCHMARK(BM_ProbeChapter0)->Unit(benchmark::kMillisecond);
+void BM_ProbeLoadingFrame(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  for (auto _ : state) app.host->step();
+}
+BENCHMARK(BM_ProbeLoadingFrame)->Unit(benchmark::kMillisecond);
+
+// The part of the first frame that reads the archive: the first chapter read decompresses it whole.
+void BM_FirstChapterReadColdArchive(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  for (auto _ : state) {
+    BookLoader::clearCache();
+    benchmark::DoNotOptimize(BookLoader::LoadChapterText(*StaticData::bookItem, 0));
+  }
+}
+BENCHMARK(BM_FirstChapterReadColdArchive)->Unit(benchmark::kMillisecond);
 
 // Dragging the font-size knob across its range, one pointer move a frame: every move repaginates.
 void BM_FontSizeDrag(benchmark::State& state) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "content/BookLoader.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ScreenSwitch.h"
+#include "platform/Utf.h"
 #include "shell/BookStore.h"
 #include "shell/BrightnessCtrler.h"
 #include "state/StaticData.h"
@@ -118,21 +120,40 @@ AllPages::Chapter AllPages::loadOneChapter(int index) {
   return chp;
 }
 
+void AllPages::prepareGlyphs(const std::string& text) {
+  std::unordered_set<char32_t> seen;
+  mWarmGlyphs.clear();
+  mWarmAt = 0;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t cp = utf::next(text, i);
+    if (cp >= 0x20 && cp <= 0xFFFF && seen.insert(cp).second) mWarmGlyphs.push_back(cp);
+  }
+}
+
+void AllPages::warmGlyphs(int budget) {
+  const Font font = mPageStyle.effectiveFont();
+  for (; budget > 0 && mWarmAt < mWarmGlyphs.size(); --budget)
+    FontMetrics::requestCharacters(font, mWarmGlyphs[mWarmAt++], mPageStyle.fontSize);
+}
+
 FrameTask AllPages::loadChaptersImpl() {
   mChapters.clear();
   mLoadingProgress = 0;
   const int count = StaticData::chapterCount;
+  const int shown = std::clamp(mChapterIndex, 0, std::max(count - 1, 0));
   std::string failure;
   if (count <= 0) failure = format("Book {0} has no chapters", StaticData::bookName);
   for (int i = 0; failure.empty() && i < count; ++i) {
     try {
       Chapter chp = loadOneChapter(i);
       chp.dirty = true;
+      if (i == shown) prepareGlyphs(chp.content);
       mChapters.push_back(std::move(chp));
     } catch (const std::exception& e) {
       failure = format("Book {0} chapter {1} : {2}", StaticData::bookName, i, e.what());
       break;
     }
+    warmGlyphs(kWarmGlyphsPerFrame);
     mLoadingProgress = static_cast<float>(mChapters.size()) * 80.0f / static_cast<float>(count);
     co_await nextFrame();
   }

@@ -145,6 +145,14 @@ class AllPages : public Controller {
 
   std::vector<AdvanceCache> mAdvanceCaches;
   size_t mAdvanceCacheNext = 0;
+
+  // The distinct characters of the chapter about to be shown, in text order, rendered a few a frame while
+  // the book loads, so that drawing its first page does not rasterise them all in one frame.
+  void prepareGlyphs(const std::string& text);
+  void warmGlyphs(int budget);
+  static constexpr int kWarmGlyphsPerFrame = 20;  // about half a millisecond of rendering
+  std::u32string mWarmGlyphs;
+  size_t mWarmAt = 0;
 };
 
 }  // namespace lantai

@@ -192,6 +192,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
         rz = {0, lineHeight};
         chp.pages.emplace_back();
         mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
+        warmGlyphs(kWarmGlyphsPerFrame);
         co_await seconds(0);
       }
       chp.pages.back().lines.push_back(std::move(line));
