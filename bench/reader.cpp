@@ -18,7 +18,6 @@
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Log.h"
-#include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/Utf.h"
@@ -261,48 +260,7 @@ void BM_OpenWholeBook(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWholeBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ProbeIndexesPage(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  for (auto _ : state) {
-    IndexesPage p;
-    p.buildChapterIndexes();
-    benchmark::DoNotOptimize(p.mIndexItems.data());
-  }
-}
-BENCHMARK(BM_ProbeIndexesPage)->Unit(benchmark::kMillisecond);
-void BM_ProbeDecode(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  const char* names[] = {"background_light", "index_back"};
-  const Bytes bytes = files::readBytes(ResourceStore::root() + "/ui/" + names[state.range(0)] + ".png");
-  for (auto _ : state) benchmark::DoNotOptimize(Image::decode(bytes));
-}
-BENCHMARK(BM_ProbeDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-void BM_ProbeBar(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  for (auto _ : state) {
-    BottomBar b;
-    benchmark::DoNotOptimize(&b);
-  }
-}
-BENCHMARK(BM_ProbeBar)->Unit(benchmark::kMillisecond);
-void BM_ProbeChapter0(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  AllPages pages;
-  for (auto _ : state) benchmark::DoNotOptimize(pages.loadOneChapter(0));
-}
-BENCHMARK(BM_ProbeChapter0)->Unit(benchmark::kMillisecond);
-void BM_ProbeLoadingFrame(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  for (auto _ : state) app.host->step();
-}
-BENCHMARK(BM_ProbeLoadingFrame)->Unit(benchmark::kMillisecond);
-
-// The part of the first frame that reads the archive: the first chapter read decompresses it whole.
+// What the shelf pays in the tap's frame when it reads the chapter list: the whole archive decompressed.
 void BM_FirstChapterReadColdArchive(benchmark::State& state) {
   if (!haveBook(state)) return;
   Reader app;
@@ -331,8 +289,8 @@ void BM_FontSizeDrag(benchmark::State& state) {
     inner(f);
     events.push_back(ms(Clock::now() - t0));
   };
+  // Events of every iteration count: the first meets each size for the first time.
   for (auto _ : state) {
-    events.clear();
     const Rect k = bar.mFontSliderBar.mBtnRect;
     const float y = k.y + k.height / 2;
     const float x0 = k.x + k.width / 2;
