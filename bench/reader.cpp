@@ -38,7 +38,9 @@ namespace {
 
 constexpr int kW = 1080, kH = 2340, kFontSize = 58;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // A resources tree with the build's resources and sgyy packed from the corpus; empty when it cannot be made.
 const std::string& resourcesWithSgyy() {
@@ -53,7 +55,8 @@ const std::string& resourcesWithSgyy() {
     const std::string res = tmp + "/resources";
     fs::create_directories(res + "/books");
     for (const auto& e : fs::directory_iterator(LANTAI_RESOURCES_DIR))
-      if (e.path().filename() != "books") fs::create_symlink(e.path(), res + "/" + e.path().filename().string());
+      if (e.path().filename() != "books")
+        fs::create_symlink(e.path(), res + "/" + e.path().filename().string());
     fs::copy_file(tmp + "/sgyy.pw", res + "/books/sgyy.pw");
     files::writeText(res + "/books/list.txt", "sgyy");
     return res;

@@ -35,11 +35,17 @@ void AllPages::awake() {
   startTask(loadChaptersImpl(), "load chapters");
 }
 
-void AllPages::update() { inputHandler(); }
+void AllPages::update() {
+  inputHandler();
+}
 
-void AllPages::onDestroy() { saveConfig(); }
+void AllPages::onDestroy() {
+  saveConfig();
+}
 
-void AllPages::onApplicationQuit() { saveConfig(); }
+void AllPages::onApplicationQuit() {
+  saveConfig();
+}
 
 void AllPages::init() {
   Rector::calcScale();
@@ -115,7 +121,8 @@ AllPages::Chapter AllPages::loadOneChapter(int index) {
   if (titleAt < StaticData::chapters.size())
     chp.title = StaticData::chineseSimplifiedString(StaticData::chapters[titleAt]);
   if (!StaticData::bookItem) throw std::runtime_error("No book is open");
-  chp.content = StaticData::chineseSimplifiedString(BookLoader::LoadChapterText(*StaticData::bookItem, index));
+  chp.content =
+      StaticData::chineseSimplifiedString(BookLoader::LoadChapterText(*StaticData::bookItem, index));
   chp.dirty = false;
   return chp;
 }
@@ -167,7 +174,8 @@ FrameTask AllPages::loadChaptersImpl() {
     co_return;
   }
 
-  if (mChapterIndex >= static_cast<int>(mChapters.size())) mChapterIndex = static_cast<int>(mChapters.size()) - 1;
+  if (mChapterIndex >= static_cast<int>(mChapters.size()))
+    mChapterIndex = static_cast<int>(mChapters.size()) - 1;
   mChapterIndex = std::max(mChapterIndex, 0);
   Chapter& chp = mChapters[mChapterIndex];
   chp.dirty = false;

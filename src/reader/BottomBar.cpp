@@ -57,7 +57,8 @@ void BottomBar::setVisible(bool value) {
 
 bool BottomBar::mouseIn() const {
   const Vec2 p = Input::mousePosition();
-  return Rector::rectContainsTouchPosition(mBarRect, p) || Rector::rectContainsTouchPosition(mOptionMenuRect, p);
+  return Rector::rectContainsTouchPosition(mBarRect, p) ||
+         Rector::rectContainsTouchPosition(mOptionMenuRect, p);
 }
 
 void BottomBar::advanceAnimation() {
@@ -105,7 +106,8 @@ bool BottomBar::ImageButton(const Rect& r, const Image& t, OptionMode mode) {
 
 void BottomBar::drawBarBar(const Rect& r) {
   ImmediateGui::color() = UIStyles::scheme.barColor * 0.2f;
-  ImmediateGui::drawTexture(Rector::rect(0, 0, mBarRect.width, 3, r, GUIAlign::Top), ImmediateGui::whiteTexture());
+  ImmediateGui::drawTexture(Rector::rect(0, 0, mBarRect.width, 3, r, GUIAlign::Top),
+                            ImmediateGui::whiteTexture());
   ImmediateGui::color() = Color::white();
 }
 

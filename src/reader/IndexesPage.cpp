@@ -27,7 +27,8 @@ Vec2 eventPointer() {
 
 IndexesPage::IndexesPage() {
   mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 42, 64, GUIAlign::Top);
-  mIndexesRect = Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mIndexesRect =
+      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
 
   mTitleStyle.font = BookStore::defaultFont;
   mTitleStyle.fontSize = Rector::fontSize(32);
@@ -82,7 +83,9 @@ void IndexesPage::draw() {
   drawIndexs();
 }
 
-float IndexesPage::rowHeight() const { return mIndexSpaceing * Rector::yscale; }
+float IndexesPage::rowHeight() const {
+  return mIndexSpaceing * Rector::yscale;
+}
 
 int IndexesPage::rowCount() const {
   // The chapter count and the list come from the same chapter file; never index past the list.

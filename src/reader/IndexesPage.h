@@ -37,8 +37,8 @@ class IndexesPage {
   bool mMouseDown = false;
   int mTappedIndex = -1;
   int mCurrentChapterIndex = -1;
-  float mIndexOffsetY = 0;     // pixels: top of row 0 relative to the top of the index area
-  float mIndexSpaceing = 60;   // design units: row height
+  float mIndexOffsetY = 0;    // pixels: top of row 0 relative to the top of the index area
+  float mIndexSpaceing = 60;  // design units: row height
   std::function<void(int)> onChapterIndexClicked;
 
   void buildChapterIndexes();

@@ -76,7 +76,8 @@ void AllPages::drawPageEffect() {
   if (mTurnPageEfxState == TurnPageEfxState::None) return;
   const TurnPageEfxState direction = mTurnPageEfxState;
   mTurnPageEfxOffset += kEffectStep;
-  if (mTurnPageEfxOffset > static_cast<float>(Runtime::screenWidth())) mTurnPageEfxState = TurnPageEfxState::None;
+  if (mTurnPageEfxOffset > static_cast<float>(Runtime::screenWidth()))
+    mTurnPageEfxState = TurnPageEfxState::None;
   // The offset advances on every event; only the repaint shows it.
   if (GuiEvent::current().type != EventType::Repaint) return;
 
@@ -92,7 +93,8 @@ void AllPages::drawPageEffect() {
   const bool known = mLastChapterIndex >= 0 && mLastChapterIndex < static_cast<int>(mChapters.size());
   ImmediateGui::beginGroup(shifted(mPageRect, d));
   // A repagination while the page slides may have shortened the old chapter: then its page is gone.
-  if (known && mLastPageIndex >= 0 && mLastPageIndex < static_cast<int>(mChapters[mLastChapterIndex].pages.size()))
+  if (known && mLastPageIndex >= 0 &&
+      mLastPageIndex < static_cast<int>(mChapters[mLastChapterIndex].pages.size()))
     drawLines(mChapters[mLastChapterIndex].pages[mLastPageIndex]);
   ImmediateGui::endGroup();
 
@@ -112,10 +114,9 @@ void AllPages::drawMoreMenu() {
   ImmediateGui::color() = scheme.bkColor;
   ImmediateGui::drawTexture(screen, scheme.bkTexture);
   ImmediateGui::color() = scheme.bkColor + Color::grey() * 0.2f;
-  ImmediateGui::drawTexture(
-      Rector::scaleRect(0, 320, static_cast<float>(Runtime::screenWidth()),
-                        static_cast<float>(Runtime::screenHeight()), GUIAlign::Center),
-      UIStyles::texMask, ScaleMode::ScaleToFit);
+  ImmediateGui::drawTexture(Rector::scaleRect(0, 320, static_cast<float>(Runtime::screenWidth()),
+                                              static_cast<float>(Runtime::screenHeight()), GUIAlign::Center),
+                            UIStyles::texMask, ScaleMode::ScaleToFit);
   StaticData::DrawDebugItems();
   ImmediateGui::color() = Color::white();
 }

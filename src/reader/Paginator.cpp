@@ -52,7 +52,8 @@ int AllPages::AdvanceCache::advance(char32_t cp) {
   int16_t& slot = block[cp & 0xFF];
   // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
   if (slot < 0)
-    slot = static_cast<int16_t>(std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
+    slot =
+        static_cast<int16_t>(std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
   return slot;
 }
 
@@ -72,7 +73,9 @@ AllPages::AdvanceCache& AllPages::advances(const TextStyle& style) {
   return c;
 }
 
-bool AllPages::validChar(char16_t ch) { return !utf::isSurrogate(ch); }
+bool AllPages::validChar(char16_t ch) {
+  return !utf::isSurrogate(ch);
+}
 
 AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, const std::string& str,
                                           RunningSize& rz) {
@@ -87,14 +90,16 @@ AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, con
   return Line{std::move(text), std::move(style)};
 }
 
-AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, std::string& str, RunningSize& rz) {
+AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, std::string& str,
+                                          RunningSize& rz) {
   std::string_view view = str;
   Line line = textLine(std::move(style), lineHeight, view, rz);
   str.erase(0, str.size() - view.size());
   return line;
 }
 
-AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::string_view& str, RunningSize& rz) {
+AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::string_view& str,
+                                  RunningSize& rz) {
   AdvanceCache& cache = advances(style);
   const float width = mPageWidth;
   size_t i = 0;      // byte position of the code point being measured

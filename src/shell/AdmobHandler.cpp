@@ -25,14 +25,14 @@ void AdmobHandler::awake() {
 
 void AdmobHandler::InitAds(bool test) {
   Log::info("admob : start initial");
-  hostActivity = std::get<JObjectPtr>(JavaBridge::findClass(JavaBridge::kPlayerClass)->get("currentActivity"));
+  hostActivity =
+      std::get<JObjectPtr>(JavaBridge::findClass(JavaBridge::kPlayerClass)->get("currentActivity"));
   admobManager = JavaBridge::findClass(JavaBridge::kAdsPluginClass);
   admobManager->set("rewardAdsID", rewardAdsID);
   admobManager->set("bannerAdsID", bannerAdsID);
   admobManager->set("appOpenAdsID", appOpenAdsID);
   admobManager->set("interstitialAdsID", interstitialAdsID);
-  admobManager->call("initAdmobAds",
-                     {hostActivity, Runtime::screenWidth(), Runtime::screenHeight(), test});
+  admobManager->call("initAdmobAds", {hostActivity, Runtime::screenWidth(), Runtime::screenHeight(), test});
   mReady = true;
 }
 

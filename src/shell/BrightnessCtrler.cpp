@@ -13,7 +13,9 @@ JObjectPtr currentActivity() {
   return std::get<JObjectPtr>(JavaBridge::findClass(JavaBridge::kPlayerClass)->get("currentActivity"));
 }
 
-JObjectPtr object(const JValue& v) { return std::get<JObjectPtr>(v); }
+JObjectPtr object(const JValue& v) {
+  return std::get<JObjectPtr>(v);
+}
 
 float number(const JValue& v) {
   if (const auto* f = std::get_if<float>(&v)) return *f;

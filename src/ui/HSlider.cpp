@@ -12,7 +12,9 @@ namespace lantai {
 
 namespace {
 
-Color shade(Color c, float f) { return {c.r * f, c.g * f, c.b * f, 1}; }
+Color shade(Color c, float f) {
+  return {c.r * f, c.g * f, c.b * f, 1};
+}
 
 // The pointer of the event being handled, in the platform convention (origin bottom-left, y up).
 Vec2 eventPointer() {
@@ -95,7 +97,8 @@ void HSlider::draw(const Rect& r, const Image& minTex, const Image& maxTex) {
   drawSlideButton(r, fill);
 }
 
-void HSlider::draw(const Rect& r, const std::string& str, const std::string& minStr, const std::string& maxStr) {
+void HSlider::draw(const Rect& r, const std::string& str, const std::string& minStr,
+                   const std::string& maxStr) {
   drawMouseEvents(r);
   if (GuiEvent::current().type != EventType::Repaint) return;
   Rect left, right;

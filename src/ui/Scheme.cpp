@@ -9,6 +9,8 @@ Scheme::Scheme(Color c1, Color c2) : Scheme() {
   txtColor = c2;
 }
 
-Scheme::Scheme(Color c1, Color c2, const Image& t) : Scheme(c1, c2) { bkTexture = t; }
+Scheme::Scheme(Color c1, Color c2, const Image& t) : Scheme(c1, c2) {
+  bkTexture = t;
+}
 
 }  // namespace lantai

@@ -8,7 +8,8 @@ void UIEffect::Label(const Rect& rect, const std::string& str, TextStyle& style,
   Label(rect.x, rect.y, rect.width, rect.height, str, style, col);
 }
 
-void UIEffect::Label(float x, float y, float w, float h, const std::string& str, TextStyle& style, Color col) {
+void UIEffect::Label(float x, float y, float w, float h, const std::string& str, TextStyle& style,
+                     Color col) {
   const Color own = style.normal.textColor;
   style.normal.textColor = col;
   ImmediateGui::label({x + 1, y + 1, w, h}, str, style);

@@ -16,16 +16,16 @@ void UIStyles::LoadUISchemes() {
     Color bk, txt, front, bar, title;
   };
   static const Row rows[kSchemeCount] = {
-      {Color::rgba8(0, 0, 0), Color::rgba8(172, 172, 172), Color::rgba8(172, 172, 172), Color::rgba8(22, 22, 22),
-       Color::rgba8(131, 131, 133)},
-      {Color::rgba8(35, 38, 47), Color::rgba8(255, 255, 255), Color::rgba8(173, 173, 175), Color::rgba8(38, 38, 38),
-       Color::rgba8(131, 131, 133)},
-      {Color::rgba8(212, 233, 212), Color::rgba8(0, 0, 0), Color::rgba8(78, 89, 78), Color::rgba8(190, 222, 190),
-       Color::rgba8(118, 127, 119)},
-      {Color::rgba8(239, 226, 203), Color::rgba8(0, 0, 0), Color::rgba8(91, 89, 83), Color::rgba8(233, 224, 200),
-       Color::rgba8(139, 131, 118)},
-      {Color::rgba8(240, 240, 240), Color::rgba8(0, 0, 0), Color::rgba8(91, 96, 104), Color::rgba8(233, 233, 233),
-       Color::rgba8(131, 132, 135)},
+      {Color::rgba8(0, 0, 0), Color::rgba8(172, 172, 172), Color::rgba8(172, 172, 172),
+       Color::rgba8(22, 22, 22), Color::rgba8(131, 131, 133)},
+      {Color::rgba8(35, 38, 47), Color::rgba8(255, 255, 255), Color::rgba8(173, 173, 175),
+       Color::rgba8(38, 38, 38), Color::rgba8(131, 131, 133)},
+      {Color::rgba8(212, 233, 212), Color::rgba8(0, 0, 0), Color::rgba8(78, 89, 78),
+       Color::rgba8(190, 222, 190), Color::rgba8(118, 127, 119)},
+      {Color::rgba8(239, 226, 203), Color::rgba8(0, 0, 0), Color::rgba8(91, 89, 83),
+       Color::rgba8(233, 224, 200), Color::rgba8(139, 131, 118)},
+      {Color::rgba8(240, 240, 240), Color::rgba8(0, 0, 0), Color::rgba8(91, 96, 104),
+       Color::rgba8(233, 233, 233), Color::rgba8(131, 132, 135)},
   };
   std::array<Scheme, kSchemeCount> table;
   for (int i = 0; i < kSchemeCount; ++i) {
@@ -63,7 +63,9 @@ void UIStyles::LoadUITextures() {
   texCoverOld = UITexture("cover");
 }
 
-Image UIStyles::UITexture(const std::string& name) { return ResourceStore::loadImage("ui/" + name); }
+Image UIStyles::UITexture(const std::string& name) {
+  return ResourceStore::loadImage("ui/" + name);
+}
 
 void UIStyles::DrawDebugRect(const Rect& r, Color c) {
   ImmediateGui::color() = c;

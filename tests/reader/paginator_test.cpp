@@ -24,7 +24,9 @@ std::string repeat(const std::string& s, int n) {
 }
 
 // n paragraphs of one ideograph each: one line per paragraph.
-std::string oneCharLines(int n) { return repeat("\xE4\xB8\x80\n", n); }  // 一
+std::string oneCharLines(int n) {
+  return repeat("\xE4\xB8\x80\n", n);
+}  // 一
 
 class PaginatorTest : public ::testing::Test {
  protected:
@@ -113,7 +115,7 @@ TEST_F(PaginatorTest, WidthTestIsStrict) {
   struct Case {
     const char* name;
     int chars;
-    int widthDelta;  // W = 10 A + delta
+    int widthDelta;                   // W = 10 A + delta
     std::vector<size_t> lineLengths;  // in characters
   };
   const Case cases[] = {

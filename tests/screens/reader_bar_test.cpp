@@ -214,7 +214,8 @@ TEST_F(Bar, AdvertisingFollowsLoadingTheBarAndTheMoreView) {
   JavaBridge::waitUiThreadIdle();  // the shelf's own requests
   JavaBridge::clearPluginCalls();
   open(bookOf({17 * 3}));
-  EXPECT_EQ(pluginCalls(), (std::vector<std::string>{"loadAndShowBannerAd(1280)", "loadAndShowInterstitialAd()"}));
+  EXPECT_EQ(pluginCalls(),
+            (std::vector<std::string>{"loadAndShowBannerAd(1280)", "loadAndShowInterstitialAd()"}));
   EXPECT_EQ(StaticData::adDisplayed, StaticData::interstitialGoogleShowing);
 
   JavaBridge::clearPluginCalls();

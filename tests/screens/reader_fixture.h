@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lantai/Screens.h"
 #include "content/FileCompresser.h"
+#include "lantai/Screens.h"
 #include "platform/Files.h"
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
@@ -37,7 +37,7 @@ struct TestBook {
   std::string id = "testbook";
   std::string title = "\xE6\xB8\xAC\xE8\xA9\xA6";  // 測試
   std::vector<std::string> chapters;               // chapter texts
-  bool omitChapterFiles = false;                    // chapters.txt only: every chapter fails to load
+  bool omitChapterFiles = false;                   // chapters.txt only: every chapter fails to load
 };
 
 class ReaderScreenTest : public ::testing::Test {

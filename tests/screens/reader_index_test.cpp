@@ -14,7 +14,8 @@ class Index : public ReaderScreenTest {
   // Screen y of the middle of row i at the current offset.
   float rowY(int i) const {
     const IndexesPage& p = *Runtime::find<AllPages>()->mIndexesPage;
-    return p.mIndexesRect.y + p.mIndexOffsetY + p.mIndexSpaceing * Rector::yscale * (static_cast<float>(i) + 0.5f);
+    return p.mIndexesRect.y + p.mIndexOffsetY +
+           p.mIndexSpaceing * Rector::yscale * (static_cast<float>(i) + 0.5f);
   }
   void dragList(float fromY, float toY) { host->drag(500, fromY, 500, toY, 0.2); }
 };

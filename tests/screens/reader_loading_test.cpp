@@ -13,7 +13,7 @@ TEST(LoadingLabel, CountsFromNinetyToNinetyNine) {
     const char* label;
   };
   const Case cases[] = {
-      {0, "90 LOADING..."},  {20, "92 LOADING..."}, {80, "98 LOADING..."}, {99, "99 LOADING..."},
+      {0, "90 LOADING..."},  {20, "92 LOADING..."}, {80, "98 LOADING..."},   {99, "99 LOADING..."},
       {18, "91 LOADING..."}, {58, "95 LOADING..."}, {0.9f, "90 LOADING..."},
   };
   for (const Case& c : cases) EXPECT_EQ(AllPages::loadingLabel(c.progress), c.label) << c.progress;

@@ -23,7 +23,9 @@ TEST_F(Navigation, OpensAtTheHandedOverPositionWithItsPageNumber) {
   EXPECT_FALSE(r.mChapters[0].dirty);
   EXPECT_TRUE(r.mChapters[1].dirty) << "only the chapter shown is paginated";
   EXPECT_EQ(r.mIndexText, "5/12");
-  EXPECT_EQ(r.mTitleText, "\xE7\xAC\xAC" "1\xE5\x9B\x9E");
+  EXPECT_EQ(r.mTitleText,
+            "\xE7\xAC\xAC"
+            "1\xE5\x9B\x9E");
 }
 
 TEST_F(Navigation, SavedPositionsOutsideTheBookAreBroughtBack) {
@@ -88,11 +90,11 @@ TEST_F(Navigation, TouchZonesAndDeadBands) {
       bool barAfter;
     };
     const Zone zones[] = {
-        {0.5f, 0.8f, 5, true},    // upper half shows the bar
-        {0.5f, 0.8f, 5, false},   // and hides it
-        {0.5f, 0.2f, 5, true},    // middle of the lower half toggles it too
+        {0.5f, 0.8f, 5, true},   // upper half shows the bar
+        {0.5f, 0.8f, 5, false},  // and hides it
+        {0.5f, 0.2f, 5, true},   // middle of the lower half toggles it too
         {0.5f, 0.2f, 5, false},
-        {0.1f, 0.8f, 5, true},    // left quarter of the upper half: the bar, not a page
+        {0.1f, 0.8f, 5, true},  // left quarter of the upper half: the bar, not a page
         {0.1f, 0.8f, 5, false},
         {0.1f, 0.2f, 4, false},   // left quarter of the lower half: back a page
         {0.9f, 0.2f, 5, false},   // right quarter: forward
@@ -282,7 +284,8 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
     EXPECT_FALSE(reader().mLoadingError.empty());
     EXPECT_EQ(Runtime::currentScreen(), "Book");
     bool logged = false;
-    for (const auto& line : log.lines()) logged |= line.level == Log::Level::Error && line.text.find("testbook") != std::string::npos;
+    for (const auto& line : log.lines())
+      logged |= line.level == Log::Level::Error && line.text.find("testbook") != std::string::npos;
     EXPECT_TRUE(logged);
     host->step(70);  // two seconds and the switch
     EXPECT_EQ(Runtime::currentScreen(), "BookStore");

@@ -10,7 +10,9 @@
 namespace lantai {
 namespace {
 
-std::string lantaiExe() { return std::string(LANTAI_APPS_DIR) + "/lantai/lantai"; }
+std::string lantaiExe() {
+  return std::string(LANTAI_APPS_DIR) + "/lantai/lantai";
+}
 
 int run(const std::string& args) {
   const std::string cmd = lantaiExe() + " --headless --size 800x1280 " + args + " >/dev/null 2>&1";

@@ -68,7 +68,8 @@ TEST_F(AdsTest, RequestsBeforeInitialisationAreDropped) {
   ads().ShowInterstitialAd();
   StaticData::showBannerAds();
   bool called = false;
-  ads().ShowRewardedAd(Runtime::controllers().back(), [&](const std::optional<std::string>&) { called = true; });
+  ads().ShowRewardedAd(Runtime::controllers().back(),
+                       [&](const std::optional<std::string>&) { called = true; });
   host->step(3);
   EXPECT_TRUE(calls().empty());
   EXPECT_FALSE(called);
@@ -97,10 +98,11 @@ TEST_F(AdsTest, EveryOtherCallIsPostedToTheUserInterfaceThread) {
   JavaBridge::clearPluginCalls();
   // Where the plug-in's method runs.
   std::thread::id ranOn;
-  JavaBridge::findClass(JavaBridge::kAdsPluginClass)->defineMethod("hideBannerAd", [&](JObject&, const JArgs&) {
-    ranOn = std::this_thread::get_id();
-    return JValue{};
-  });
+  JavaBridge::findClass(JavaBridge::kAdsPluginClass)
+      ->defineMethod("hideBannerAd", [&](JObject&, const JArgs&) {
+        ranOn = std::this_thread::get_id();
+        return JValue{};
+      });
 
   Log::Capture log;
   struct Case {
@@ -112,7 +114,8 @@ TEST_F(AdsTest, EveryOtherCallIsPostedToTheUserInterfaceThread) {
       {&AdmobHandler::ShowBannerAd, "admob : ShowBannerAd started!", "loadAndShowBannerAd(1280)"},
       {&AdmobHandler::ShowWinBannerAd, "admob : ShowWinBannerAd started!", "loadAndShowWinBannerAd(800)"},
       {&AdmobHandler::HideWinBannerAd, "admob : HideWinBannerAd started!", "hideWinBannerAd()"},
-      {&AdmobHandler::ShowInterstitialAd, "admob : ShowInterstitialAd started!", "loadAndShowInterstitialAd()"},
+      {&AdmobHandler::ShowInterstitialAd, "admob : ShowInterstitialAd started!",
+       "loadAndShowInterstitialAd()"},
       {&AdmobHandler::LoadRewardedAd, "admob : LoadRewardedAd started!", "loadRewardedAd()"},
       {&AdmobHandler::LoadInterstitialAd, "admob : LoadInterstitialAd started!", nullptr},
   };

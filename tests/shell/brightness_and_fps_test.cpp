@@ -55,9 +55,10 @@ TEST_F(BrightnessTest, WriteIsAppliedToTheWindowOnTheHostThread) {
 }
 
 TEST_F(BrightnessTest, UnreadableSystemSettingReadsAsFullBrightness) {
-  JavaBridge::findClass(JavaBridge::kSettingsSystemClass)->defineMethod("getInt", [](JObject&, const JArgs&) -> JValue {
-    throw JavaError("Settings$SettingNotFoundException: screen_brightness");
-  });
+  JavaBridge::findClass(JavaBridge::kSettingsSystemClass)
+      ->defineMethod("getInt", [](JObject&, const JArgs&) -> JValue {
+        throw JavaError("Settings$SettingNotFoundException: screen_brightness");
+      });
   Log::Capture log;
   EXPECT_EQ(BrightnessCtrler::brightness(), 1.0f);
   EXPECT_TRUE(log.containsSubstring("SettingNotFoundException"));

@@ -14,16 +14,16 @@ struct Expected {
 };
 
 const Expected kTable[] = {
-    {Color::rgba8(0, 0, 0), Color::rgba8(172, 172, 172), Color::rgba8(172, 172, 172), Color::rgba8(22, 22, 22),
-     Color::rgba8(131, 131, 133)},
-    {Color::rgba8(35, 38, 47), Color::rgba8(255, 255, 255), Color::rgba8(173, 173, 175), Color::rgba8(38, 38, 38),
-     Color::rgba8(131, 131, 133)},
-    {Color::rgba8(212, 233, 212), Color::rgba8(0, 0, 0), Color::rgba8(78, 89, 78), Color::rgba8(190, 222, 190),
-     Color::rgba8(118, 127, 119)},
-    {Color::rgba8(239, 226, 203), Color::rgba8(0, 0, 0), Color::rgba8(91, 89, 83), Color::rgba8(233, 224, 200),
-     Color::rgba8(139, 131, 118)},
-    {Color::rgba8(240, 240, 240), Color::rgba8(0, 0, 0), Color::rgba8(91, 96, 104), Color::rgba8(233, 233, 233),
-     Color::rgba8(131, 132, 135)},
+    {Color::rgba8(0, 0, 0), Color::rgba8(172, 172, 172), Color::rgba8(172, 172, 172),
+     Color::rgba8(22, 22, 22), Color::rgba8(131, 131, 133)},
+    {Color::rgba8(35, 38, 47), Color::rgba8(255, 255, 255), Color::rgba8(173, 173, 175),
+     Color::rgba8(38, 38, 38), Color::rgba8(131, 131, 133)},
+    {Color::rgba8(212, 233, 212), Color::rgba8(0, 0, 0), Color::rgba8(78, 89, 78),
+     Color::rgba8(190, 222, 190), Color::rgba8(118, 127, 119)},
+    {Color::rgba8(239, 226, 203), Color::rgba8(0, 0, 0), Color::rgba8(91, 89, 83),
+     Color::rgba8(233, 224, 200), Color::rgba8(139, 131, 118)},
+    {Color::rgba8(240, 240, 240), Color::rgba8(0, 0, 0), Color::rgba8(91, 96, 104),
+     Color::rgba8(233, 233, 233), Color::rgba8(131, 132, 135)},
 };
 
 TEST(SchemeTest, DefaultsAndConstructors) {
@@ -85,9 +85,9 @@ TEST(UIStylesTest, DarkModeRecordStartsWithTheDarkScheme) {
 
 TEST(UIStylesTest, SharedImagesAreWhiteArtworkOnTransparency) {
   test::GuiHost gui(800, 1280);
-  const Image* icons[] = {&UIStyles::texHome,      &UIStyles::texMore,       &UIStyles::texRound,
-                          &UIStyles::texBook,      &UIStyles::texNewBook,    &UIStyles::texIndexes,
-                          &UIStyles::texFontIcon1, &UIStyles::texFontIcon2,  &UIStyles::texLightness1,
+  const Image* icons[] = {&UIStyles::texHome,      &UIStyles::texMore,      &UIStyles::texRound,
+                          &UIStyles::texBook,      &UIStyles::texNewBook,   &UIStyles::texIndexes,
+                          &UIStyles::texFontIcon1, &UIStyles::texFontIcon2, &UIStyles::texLightness1,
                           &UIStyles::texLightness2};
   for (const Image* img : icons) {
     ASSERT_FALSE(img->empty());
@@ -103,8 +103,8 @@ TEST(UIStylesTest, SharedImagesAreWhiteArtworkOnTransparency) {
   }
   for (const Image* img : {&UIStyles::texMask, &UIStyles::texCover, &UIStyles::texCoverOld})
     EXPECT_FALSE(img->empty());
-  for (const char* name : {"split_bar", "btn_nor", "background_light", "index_back", "col_silder_bar",
-                           "col_silder_btn_n"})
+  for (const char* name :
+       {"split_bar", "btn_nor", "background_light", "index_back", "col_silder_bar", "col_silder_btn_n"})
     EXPECT_FALSE(UIStyles::UITexture(name).empty()) << name;
   EXPECT_TRUE(UIStyles::UITexture("no_such_image").empty());
 }
