@@ -37,6 +37,23 @@ int clampSize(int size) {
   return std::min(size, GlyphCache::kMaxSize);
 }
 
+// Width of a Unicode space character the font has no glyph for, from its typographic definition (em
+// fractions), so book texts that use U+2000 between a chapter number and its name show a gap rather than the
+// missing-glyph box. -1 for every other character.
+int missingSpaceAdvance(char32_t cp, int size) {
+  switch (cp) {
+    case 0x2000: case 0x2002: return (size + 1) / 2;        // en quad, en space
+    case 0x2001: case 0x2003: case 0x3000: return size;     // em quad, em space, ideographic space
+    case 0x2004: return (size + 1) / 3;
+    case 0x2005: return (size + 2) / 4;
+    case 0x2006: return (size + 3) / 6;
+    case 0x2007: case 0x2008: case 0x2009: return (size + 2) / 5;
+    case 0x200A: return (size + 5) / 10;
+    case 0x00A0: case 0x202F: case 0x205F: return (size + 2) / 4;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 FontFace::~FontFace() {
@@ -59,6 +76,15 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
     activate(*mFace, mSize);
     FT_UInt index = FT_Get_Char_Index(ft, cp);  // 0: the font's missing glyph
     g.missing = index == 0;
+    if (g.missing) {
+      if (const int space = missingSpaceAdvance(cp, mSize); space >= 0) {
+        g.advance = space;  // drawn as blank
+        it = mGlyphs.emplace(cp, std::move(g)).first;
+        mLastCp = cp;
+        mLast = &it->second;
+        return it->second;
+      }
+    }
     // Before the outline is loaded: reading the metrics may use the glyph slot.
     const int measured = mStyle == FontStyle::Normal ? metricAdvance(cp, index) : -1;
     if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
@@ -105,7 +131,10 @@ int GlyphSet::advance(char32_t cp) {
   // Synthetic bold and italic change the advance: those need the outline.
   if (mStyle != FontStyle::Normal) return glyph(cp).advance;
   if (auto it = mAdvances.find(cp); it != mAdvances.end()) return it->second;
-  const int a = metricAdvance(cp, FT_Get_Char_Index(mFace->ft, cp));
+  activate(*mFace, mSize);
+  const FT_UInt index = FT_Get_Char_Index(mFace->ft, cp);
+  if (index == 0 && missingSpaceAdvance(cp, mSize) >= 0) return glyph(cp).advance;
+  const int a = metricAdvance(cp, index);
   return a >= 0 ? a : glyph(cp).advance;
 }
 
