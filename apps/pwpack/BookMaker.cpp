@@ -33,30 +33,30 @@ std::string oneLine(std::string s) {
 
 }  // namespace
 
-std::set<int> parseChapterList(const std::string& spec) {
+std::set<int> parseChapterList(const std::string& listText) {
   std::set<int> out;
   size_t start = 0;
   auto number = [&](const std::string& s) {
     if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 6)
-      throw std::invalid_argument("bad chapter list: " + spec);
+      throw std::invalid_argument("bad chapter list: " + listText);
     return std::stoi(s);
   };
-  while (start <= spec.size()) {
-    size_t comma = spec.find(',', start);
-    if (comma == std::string::npos) comma = spec.size();
-    const std::string item = spec.substr(start, comma - start);
+  while (start <= listText.size()) {
+    size_t comma = listText.find(',', start);
+    if (comma == std::string::npos) comma = listText.size();
+    const std::string item = listText.substr(start, comma - start);
     const size_t dash = item.find('-');
     if (dash == std::string::npos) {
       out.insert(number(item));
     } else {
       const int a = number(item.substr(0, dash));
       const int b = number(item.substr(dash + 1));
-      if (b < a) throw std::invalid_argument("bad chapter list: " + spec);
+      if (b < a) throw std::invalid_argument("bad chapter list: " + listText);
       for (int i = a; i <= b; ++i) out.insert(i);
     }
     start = comma + 1;
   }
-  if (out.count(0)) throw std::invalid_argument("chapters are numbered from 1: " + spec);
+  if (out.count(0)) throw std::invalid_argument("chapters are numbered from 1: " + listText);
   return out;
 }
 

@@ -40,7 +40,7 @@ struct BookResult {
 BookResult makeBook(const BookOptions& options);
 
 // "1,3,5-9" -> {1,3,5,6,7,8,9}. Raises std::invalid_argument on anything else.
-std::set<int> parseChapterList(const std::string& spec);
+std::set<int> parseChapterList(const std::string& listText);
 
 // Rejects ids that are not a single plain path segment.
 void checkBookId(const std::string& id);

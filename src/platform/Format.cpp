@@ -70,12 +70,12 @@ std::string formatArgs(std::string_view pattern, const std::vector<std::string>&
     if (c == '{') {
       const size_t close = pattern.find('}', i + 1);
       if (close != std::string_view::npos) {
-        std::string_view spec = pattern.substr(i + 1, close - i - 1);
-        std::string_view indexText = spec;
+        std::string_view inner = pattern.substr(i + 1, close - i - 1);
+        std::string_view indexText = inner;
         std::string_view fmt;
-        if (const size_t colon = spec.find(':'); colon != std::string_view::npos) {
-          indexText = spec.substr(0, colon);
-          fmt = spec.substr(colon + 1);
+        if (const size_t colon = inner.find(':'); colon != std::string_view::npos) {
+          indexText = inner.substr(0, colon);
+          fmt = inner.substr(colon + 1);
         }
         size_t index = 0;
         auto [p, ec] = std::from_chars(indexText.data(), indexText.data() + indexText.size(), index);

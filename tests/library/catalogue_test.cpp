@@ -101,13 +101,13 @@ TEST_F(CatalogueTest, IntroductionFieldsFromTheBooksOwnArchive) {
   };
   BookList list;
   for (const auto& c : cases) {
-    BookSpec spec;
-    spec.id = "intro";
-    spec.introText = c.intro;
+    BookSpec fixture;
+    fixture.id = "intro";
+    fixture.introText = c.intro;
     BookInfoItem item;
-    item.id = spec.id;
+    item.id = fixture.id;
     item.existMode = BookExistMode::Downloaded;
-    item.pwPath = download(spec);
+    item.pwPath = download(fixture);
     list.buildBookItem(item);
     EXPECT_EQ(item.title, c.title) << c.intro;
     EXPECT_EQ(item.writer, c.writer) << c.intro;
@@ -120,13 +120,13 @@ TEST_F(CatalogueTest, IntroductionFieldsFromTheBooksOwnArchive) {
 TEST_F(CatalogueTest, IntroductionTextsShownInSimplifiedCharactersWhereTheDeviceAsks) {
   Runtime::setDeviceLanguage("ChineseSimplified");
   StaticData::cnCharTable = {{U'書', U'书'}, {U'說', U'说'}};
-  BookSpec spec;
-  spec.id = "simp";
-  spec.introText = "天書;說書人;小說;一部書";
+  BookSpec fixture;
+  fixture.id = "simp";
+  fixture.introText = "天書;說書人;小說;一部書";
   BookInfoItem item;
-  item.id = spec.id;
+  item.id = fixture.id;
   item.existMode = BookExistMode::Downloaded;
-  item.pwPath = download(spec);
+  item.pwPath = download(fixture);
   BookList().buildBookItem(item);
   EXPECT_EQ(item.title, "天书");
   EXPECT_EQ(item.writer, "说书人");
@@ -135,13 +135,13 @@ TEST_F(CatalogueTest, IntroductionTextsShownInSimplifiedCharactersWhereTheDevice
 }
 
 TEST_F(CatalogueTest, ExistModeComparesTheDigestTextExactly) {
-  BookSpec spec;
-  spec.id = "digest";
+  BookSpec fixture;
+  fixture.id = "digest";
   BookInfoItem item;
   item.pwPath = StaticData::booksTpPath + "/digest.pw";
   EXPECT_EQ(BookList::checkBookExistMode(item, "whatever"), BookExistMode::None);
 
-  download(spec);
+  download(fixture);
   const std::string md5 = StaticData::md5File(item.pwPath);
   std::string upper = md5;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
