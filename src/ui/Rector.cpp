@@ -77,25 +77,34 @@ Vec2 Rector::sourcePoint(const Rect& sr, GUIAlign sal) {
   return {0, 0};
 }
 
-Rect Rector::rect(const Rect& r, const Rect& pr, GUIAlign al) {
-  const float left = pr.x + r.x;
-  const float hcenter = pr.x + r.x + pr.width / 2 - r.width / 2;
-  const float right = pr.x + r.x + pr.width - r.width;
-  const float top = pr.y + r.y;
-  const float vcenter = pr.y + r.y + pr.height / 2 - r.height / 2;
-  const float bottom = pr.y + r.y + pr.height - r.height;
+namespace {
+
+// The candidate positions of a placement: near edge, centre, far edge on each axis.
+struct Edges {
+  float nearEdge, middle, farEdge;
+};
+
+// The anchor chooses one x and one y; any other anchor value leaves r unchanged.
+Rect pick(GUIAlign al, const Rect& r, Edges x, Edges y) {
   switch (al) {
-    case GUIAlign::Center: return {hcenter, vcenter, r.width, r.height};
-    case GUIAlign::Left: return {left, vcenter, r.width, r.height};
-    case GUIAlign::Right: return {right, vcenter, r.width, r.height};
-    case GUIAlign::Top: return {hcenter, top, r.width, r.height};
-    case GUIAlign::Bottom: return {hcenter, bottom, r.width, r.height};
-    case GUIAlign::LeftTop: return {left, top, r.width, r.height};
-    case GUIAlign::LeftBottom: return {left, bottom, r.width, r.height};
-    case GUIAlign::RightTop: return {right, top, r.width, r.height};
-    case GUIAlign::RightBottom: return {right, bottom, r.width, r.height};
+    case GUIAlign::Center: return {x.middle, y.middle, r.width, r.height};
+    case GUIAlign::Left: return {x.nearEdge, y.middle, r.width, r.height};
+    case GUIAlign::Right: return {x.farEdge, y.middle, r.width, r.height};
+    case GUIAlign::Top: return {x.middle, y.nearEdge, r.width, r.height};
+    case GUIAlign::Bottom: return {x.middle, y.farEdge, r.width, r.height};
+    case GUIAlign::LeftTop: return {x.nearEdge, y.nearEdge, r.width, r.height};
+    case GUIAlign::LeftBottom: return {x.nearEdge, y.farEdge, r.width, r.height};
+    case GUIAlign::RightTop: return {x.farEdge, y.nearEdge, r.width, r.height};
+    case GUIAlign::RightBottom: return {x.farEdge, y.farEdge, r.width, r.height};
   }
   return r;
+}
+
+}  // namespace
+
+Rect Rector::rect(const Rect& r, const Rect& pr, GUIAlign al) {
+  return pick(al, r, {pr.x + r.x, pr.x + r.x + pr.width / 2 - r.width / 2, pr.x + r.x + pr.width - r.width},
+              {pr.y + r.y, pr.y + r.y + pr.height / 2 - r.height / 2, pr.y + r.y + pr.height - r.height});
 }
 
 Rect Rector::rect(float x, float y, float w, float h, GUIAlign al) { return rect(Rect{x, y, w, h}, screenRect(), al); }
@@ -113,24 +122,8 @@ Rect Rector::rect(float w, float h, const Rect& pr, float x, float y, GUIAlign a
 }
 
 Rect Rector::rect(const Rect& r, Vec2 pp, GUIAlign al) {
-  const float left = pp.x + r.x;
-  const float hcenter = pp.x + r.x - r.width / 2;
-  const float right = pp.x + r.x - r.width;
-  const float top = pp.y + r.y;
-  const float vcenter = pp.y + r.y - r.height / 2;
-  const float bottom = pp.y + r.y - r.height;
-  switch (al) {
-    case GUIAlign::Center: return {hcenter, vcenter, r.width, r.height};
-    case GUIAlign::Left: return {left, vcenter, r.width, r.height};
-    case GUIAlign::Right: return {right, vcenter, r.width, r.height};
-    case GUIAlign::Top: return {hcenter, top, r.width, r.height};
-    case GUIAlign::Bottom: return {hcenter, bottom, r.width, r.height};
-    case GUIAlign::LeftTop: return {left, top, r.width, r.height};
-    case GUIAlign::LeftBottom: return {left, bottom, r.width, r.height};
-    case GUIAlign::RightTop: return {right, top, r.width, r.height};
-    case GUIAlign::RightBottom: return {right, bottom, r.width, r.height};
-  }
-  return r;
+  return pick(al, r, {pp.x + r.x, pp.x + r.x - r.width / 2, pp.x + r.x - r.width},
+              {pp.y + r.y, pp.y + r.y - r.height / 2, pp.y + r.y - r.height});
 }
 
 Rect Rector::rect(const Rect& r, const Rect& sr, GUIAlign al, GUIAlign sal) { return rect(r, sourcePoint(sr, sal), al); }
