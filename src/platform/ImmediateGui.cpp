@@ -211,6 +211,15 @@ void ImmediateGui::beginPass() {
   s.passIsMouseUp = GuiEvent::current().type == EventType::MouseUp;
 }
 
+void ImmediateGui::recoverPass() {
+  GuiState& s = gui();
+  s.color = Color::white();
+  s.background = Color::white();
+  s.groups.clear();
+  s.groups.push_back({{}, screenClip()});
+  if (s.canvas) s.canvas->resetGroups();
+}
+
 void ImmediateGui::endPass() {
   GuiState& s = gui();
   // A release ends every press, also one whose control was not drawn in this pass.

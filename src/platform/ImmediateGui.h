@@ -41,6 +41,10 @@ class ImmediateGui {
   static Canvas* canvas();
   static void beginPass();
   static void endPass();
+  // After a controller's GUI pass failed: closes the groups it left open and resets tint and background
+  // colour, while control ids, the press in progress and the event (used or not) carry on, so the
+  // controllers after it behave as in a pass without the failure.
+  static void recoverPass();
 };
 
 }  // namespace lantai

@@ -133,12 +133,9 @@ void dispatch(const GuiEvent& ev, const std::vector<Controller*>& controllers) {
   GuiEvent::current() = ev;
   ImmediateGui::beginPass();
   for (Controller* c : controllers) {
-    if (!guarded([&] { c->onGUI(); })) {
-      // The failed pass may have left groups open; the next controller starts clean.
-      ImmediateGui::endPass();
-      ImmediateGui::beginPass();
-      GuiEvent::current() = ev;
-    }
+    // The failed pass may have left groups open or the tint changed; the next controller starts clean
+    // but keeps counting control ids and sees the event as the failed one left it.
+    if (!guarded([&] { c->onGUI(); })) ImmediateGui::recoverPass();
   }
   ImmediateGui::endPass();
 }

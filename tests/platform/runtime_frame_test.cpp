@@ -2,12 +2,14 @@
 // kept controller, input state and exceptions in steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/GuiEvent.h"
+#include "platform/ImmediateGui.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
@@ -197,6 +199,46 @@ TEST_F(RuntimeFrame, ExceptionInAStepOrPassIsLoggedAndTheOthersGoOn) {
   EXPECT_TRUE(capture.contains("update failed"));
   EXPECT_EQ(capture.count("gui failed"), 2u);
   for (const auto& l : capture.lines()) EXPECT_EQ(l.level, Log::Level::Error);
+}
+
+// A controller whose GUI pass fails in every event must not break the controls drawn after it: their
+// ids, the press they hold and the events used before them stay as in a pass without the failure.
+TEST_F(RuntimeFrame, ControlsAfterAFailingPassStillClickAndUsedEventsStayUsed) {
+  ScreenRegistry::add("G", [] { return make({"g1", "g2", "g3"}); });
+  Runtime::startFirstScreen("G");
+  TextStyle style;
+  int clicks1 = 0, clicks3 = 0;
+  std::vector<EventType> seenByG3;
+  Color tintSeenByG3;
+  get(0)->onGui = [&] {
+    if (ImmediateGui::button({0, 0, 100, 100}, "", style)) ++clicks1;
+  };
+  get(1)->onGui = [] {
+    ImmediateGui::color() = Color::red();
+    ImmediateGui::beginGroup({50, 50, 10, 10});
+    throw std::runtime_error("gui failed");
+  };
+  get(2)->onGui = [&] {
+    seenByG3.push_back(GuiEvent::current().type);
+    tintSeenByG3 = ImmediateGui::color();
+    if (ImmediateGui::button({100, 0, 100, 100}, "", style)) ++clicks3;
+  };
+  auto tap = [](float x, float y) {
+    frame({{InputEvent::Kind::PointerDown, {x, y}}});
+    frame({{InputEvent::Kind::PointerUp, {x, y}}});
+  };
+  tap(150, 50);
+  EXPECT_EQ(clicks3, 1);
+  EXPECT_EQ(clicks1, 0);
+  EXPECT_EQ(tintSeenByG3, Color::white());
+  seenByG3.clear();
+  tap(50, 50);
+  EXPECT_EQ(clicks1, 1);
+  EXPECT_EQ(clicks3, 1);
+  // The press and the release went to g1's button: g3 saw them as used.
+  EXPECT_EQ(std::count(seenByG3.begin(), seenByG3.end(), EventType::MouseDown), 0);
+  EXPECT_EQ(std::count(seenByG3.begin(), seenByG3.end(), EventType::MouseUp), 0);
+  EXPECT_EQ(std::count(seenByG3.begin(), seenByG3.end(), EventType::Ignore), 2);
 }
 
 TEST_F(RuntimeFrame, RepaintClearsTheCanvasAndPresentHookSeesTheFrame) {
