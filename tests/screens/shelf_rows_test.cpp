@@ -28,6 +28,27 @@ TEST_F(ShelfTest, RowGeometryAndScrollingLimits) {
   EXPECT_EQ(shelf->indexOffsetY(), 0);
 }
 
+TEST_F(ShelfTest, OnlyTheCoverOfARowOpensTheBook) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  // Row 0 is 342 pixels high at (20, 64): its cover is 342 x 80 / 128 = 213.75 pixels wide.
+  const struct {
+    float x, y;
+    bool opens;
+  } taps[] = {
+      {20 + 216, 64 + 40, false},   // the title, just right of the cover
+      {20 + 400, 64 + 200, false},  // the introduction
+      {20 + 100, 64 + 345, false},  // the separator under the row
+      {20 + 211, 64 + 40, true},    // the cover's right edge
+  };
+  for (const auto& t : taps) {
+    app.host().tap(t.x, t.y);
+    // Opening a book makes it the last book and starts the switch to the reader.
+    EXPECT_EQ(StaticData::lastBook == "tang300", t.opens) << t.x << "," << t.y;
+    EXPECT_EQ(app.stepUntil([] { return !App::shelf() || App::shelf()->loadingTask(); }, 15), t.opens);
+  }
+}
+
 TEST_F(ShelfTest, FourRowsScrollBetweenZeroAndTheLowestOffset) {
   writeDownloadedBooks(dataDir(), kDownloaded);
   writeSettings(dataDir(), {{"readedBooks", R"(["jpmch","dl1","dl2"])"}});
