@@ -106,6 +106,7 @@ FrameTask WebTextDownloader::downloadBook_jhy() {
   for (int i = 1; i <= 100; ++i) {
     co_await downloadBookOnePage_jhy(i);
     co_await seconds(pageDelay());
+    // A page skipped after an HTTP error is not reported as downloaded (here and in every book task).
     if (mPageWritten) Log::info("[downloadBook_jhy] page {0} downloaded", i);
   }
 }
