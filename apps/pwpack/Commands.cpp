@@ -257,38 +257,48 @@ std::vector<std::string> makeServerTree(const std::string& booksDir, const std::
     }
   } cleanup{work};
 
-  const std::string external = files::join(outDir, "books/external");
-  files::createDirectories(external);
   const std::string catalogue = files::join(work, "external");
   files::createDirectories(catalogue);
 
+  // Every book is made before anything is written to the tree, so a book that fails leaves the served
+  // files and their catalogue as they were, never books whose digests the catalogue does not list.
+  std::vector<std::pair<std::string, Bytes>> served;
   std::vector<std::string> report;
   for (const auto& s : sources) {
     checkBookId(s.id);
-    Bytes plain;
-    if (s.folder) {
-      const std::string packed = files::join(work, s.id + ".pw");
-      FileCompresser::CompressAll(s.path, packed);
-      plain = files::readBytes(packed);
-    } else {
-      plain = files::readBytes(s.path);
+    try {
+      Bytes plain;
+      if (s.folder) {
+        const std::string packed = files::join(work, s.id + ".pw");
+        FileCompresser::CompressAll(s.path, packed);
+        plain = files::readBytes(packed);
+      } else {
+        plain = files::readBytes(s.path);
+      }
+      const auto intro = FileCompresser::Decompress(plain, s.id + "/intro.txt");
+      if (!intro) throw std::runtime_error("it holds no " + s.id + "/intro.txt");
+      Bytes book = StaticData::EncryptDES(plain, key);
+      if (book.size() == plain.size()) throw std::runtime_error("cannot encipher it");
+      const std::string digest = StaticData::md5Encode(book);
+      const std::string entry = files::join(catalogue, s.id);
+      files::createDirectories(entry);
+      files::writeBytes(files::join(entry, "intro.txt"), *intro);
+      files::writeText(files::join(entry, "md5.txt"), digest);
+      served.emplace_back(s.id + ".pw", std::move(book));
+      report.push_back(s.id + " " + digest);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(s.path + ": " + e.what());
     }
-    const auto intro = FileCompresser::Decompress(plain, s.id + "/intro.txt");
-    if (!intro) throw std::runtime_error(s.path + " holds no " + s.id + "/intro.txt");
-    const Bytes served = StaticData::EncryptDES(plain, key);
-    if (served.size() == plain.size()) throw std::runtime_error("cannot encipher " + s.path);
-    files::writeBytes(files::join(external, s.id + ".pw"), served);
-    const std::string digest = StaticData::md5Encode(served);
-    const std::string entry = files::join(catalogue, s.id);
-    files::createDirectories(entry);
-    files::writeBytes(files::join(entry, "intro.txt"), *intro);
-    files::writeText(files::join(entry, "md5.txt"), digest);
-    report.push_back(s.id + " " + digest);
   }
   const std::string packedCatalogue = files::join(work, "books_intro.pw");
   FileCompresser::CompressAll(catalogue, packedCatalogue);
   const Bytes plainCatalogue = files::readBytes(packedCatalogue);
-  files::writeBytes(files::join(external, "books_intro.pw"), StaticData::EncryptDES(plainCatalogue, key));
+  served.emplace_back("books_intro.pw", StaticData::EncryptDES(plainCatalogue, key));
+
+  const std::string external = files::join(outDir, "books/external");
+  files::createDirectories(external);
+  // The catalogue last: a client that reads it finds every book it lists.
+  for (const auto& [name, bytes] : served) files::writeBytes(files::join(external, name), bytes);
   return report;
 }
 

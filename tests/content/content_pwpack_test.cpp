@@ -393,6 +393,23 @@ TEST_F(PwpackTest, ServerTreeServesEncipheredBooksWithMatchingDigests) {
   }
   FileCompresser::DecompressAll(path("catalogue.pw"), path("data/books"));
   EXPECT_EQ(files::listDirectories(path("data/books/external")).size(), 2u);
+
+  // A rebuild in which one book fails names it and leaves the served tree as it was, so no served book
+  // is left whose digest the catalogue does not hold.
+  // Compared by digest: the files are binary.
+  const auto digests = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& [rel, content] : tree(path("site"))) m[rel] = StaticData::md5Encode(content);
+    return m;
+  };
+  const std::map<std::string, std::string> before = digests();
+  write("novel.txt", "《甲書》作者：某\n第一回　一\n　　改過的正文。\n");
+  ASSERT_EQ(pw({"book", path("novel.txt"), path("books"), "--id", "jia"}).rc, 0);
+  write("books/zz.pw", "not an archive");
+  const Result failed = pw({"server-tree", path("books"), path("site"), "--key", kBookKey});
+  EXPECT_EQ(failed.rc, 1);
+  EXPECT_NE(failed.err.find("zz.pw"), std::string::npos) << failed.err;
+  EXPECT_EQ(digests(), before);
 }
 
 // The executable itself: exit codes and exact bytes on stdout.
