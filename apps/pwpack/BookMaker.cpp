@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "content/BookIntro.h"
@@ -89,15 +90,21 @@ BookResult makeBook(const BookOptions& o) {
       throw std::invalid_argument(format("chapter {0} to encipher is past the last chapter ({1})", n,
                                          book.chapters.size()));
 
+  // Each field takes the first choice that is not blank once trimmed: a blank title would leave the
+  // first line of chapters.txt empty, and readers drop empty lines, so chapter 1 would become the title;
+  // a blank field of intro.txt would shift the fields after it.
+  const auto firstOf = [](std::initializer_list<std::string> choices) {
+    for (const std::string& c : choices)
+      if (std::string t = oneLine(c); !t.empty()) return t;
+    return std::string();
+  };
   BookIntro intro;
-  intro.title = oneLine(!o.title.empty() ? o.title
-                        : !book.title.empty() ? book.title
-                                              : fs::path(o.novelPath).stem().string());
-  intro.writer = oneLine(!o.author.empty() ? o.author : !book.author.empty() ? book.author : "佚名");
-  intro.catalog = oneLine(!o.category.empty() ? o.category : "古典小說");
-  intro.description = !o.description.empty() ? o.description
-                      : !book.description.empty() ? book.description
-                                                  : intro.title + "，" + intro.writer + "著。";
+  intro.title = firstOf({o.title, book.title, fs::path(o.novelPath).stem().string(), o.id});
+  intro.writer = firstOf({o.author, book.author, "佚名"});
+  intro.catalog = firstOf({o.category, "古典小說"});
+  intro.description = !utf::trim(o.description).empty()      ? o.description
+                      : !utf::trim(book.description).empty() ? book.description
+                                                             : intro.title + "，" + intro.writer + "著。";
 
   Bytes cover;
   if (!o.coverPath.empty()) {

@@ -364,6 +364,36 @@ TEST_F(PwpackTest, BookFolderLoadsThroughTheLoader) {
   EXPECT_TRUE(leftovers(path("out")).empty());
 }
 
+TEST_F(PwpackTest, BlankTitleAndFieldsFallBackInsteadOfShiftingTheBook) {
+  struct Case {
+    const char* name;
+    std::string firstLine;
+    std::vector<std::string> options;
+    BookIntro expected;
+  };
+  const std::vector<Case> cases = {
+      {"a title of spaces in the novel", "《　》作者：某甲", {}, {"kong", "某甲", "古典小說", ""}},
+      {"blank options", "《書名》作者：某甲", {"--title", " ", "--author", "\u3000", "--category", "  "},
+       {"書名", "某甲", "古典小說", ""}},
+      {"blank everything", "《　》", {"--author", " "}, {"kong", "佚名", "古典小說", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("kong.txt", c.firstLine + "\n第一回　甲\n　　甲回。\n第二回　乙\n　　乙回。\n");
+    std::vector<std::string> args = {"book", path("kong.txt"), path("out"), "--id", "k"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = pw(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(files::readText(path("out/k/chapters.txt")),
+              std::string(c.expected.title) + "\n第一回\u2000甲\n第二回\u2000乙\n");
+    const BookIntro intro = BookIntro::parse(files::readText(path("out/k/intro.txt")));
+    EXPECT_EQ(intro.title, c.expected.title);
+    EXPECT_EQ(intro.writer, c.expected.writer);
+    EXPECT_EQ(intro.catalog, c.expected.catalog);
+    EXPECT_FALSE(intro.description.empty());
+  }
+}
+
 TEST_F(PwpackTest, ServerTreeServesEncipheredBooksWithMatchingDigests) {
   write("novel.txt", "《甲書》作者：某\n第一回　一\n　　正文一。\n第二回　二\n　　正文二。\n");
   ASSERT_EQ(pw({"book", path("novel.txt"), path("books"), "--id", "jia"}).rc, 0);
