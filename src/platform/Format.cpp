@@ -13,12 +13,16 @@ std::string toText(bool v) { return v ? "True" : "False"; }
 std::string toText(long long v) { return std::to_string(v); }
 std::string toText(unsigned long long v) { return std::to_string(v); }
 
-std::string toText(double v) {
+namespace {
+
+// Shortest round-trip form; plain notation for ordinary magnitudes.
+template <typename F>
+std::string floatText(F v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   char buf[64];
-  // Shortest round-trip form; plain notation for ordinary magnitudes.
-  auto res = (std::fabs(v) >= 1e-5 && std::fabs(v) < 1e15) || v == 0
+  const F a = std::fabs(v);
+  auto res = (a >= F(1e-5) && a < F(1e15)) || v == 0
                  ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
                  : std::to_chars(buf, buf + sizeof buf, v);
   std::string s(buf, res.ptr);
@@ -26,17 +30,10 @@ std::string toText(double v) {
   return s;
 }
 
-std::string toText(float v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  char buf[64];
-  auto res = (std::fabs(v) >= 1e-5f && std::fabs(v) < 1e15f) || v == 0
-                 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
-                 : std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, res.ptr);
-  if (s == "-0") s = "0";
-  return s;
-}
+}  // namespace
+
+std::string toText(double v) { return floatText(v); }
+std::string toText(float v) { return floatText(v); }
 
 static std::string twoDecimals(float v) {
   char buf[64];

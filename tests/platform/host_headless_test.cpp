@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/RunCommand.h"
 #include "platform/Files.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
@@ -163,19 +164,7 @@ TEST_F(HostHeadless, CanvasAndScreenshotShowTheLastFrame) {
   EXPECT_EQ(shot.pixel(200, 300), Color::black());
 }
 
-std::string runCommand(const std::string& command, int& rc) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    rc = -1;
-    return out;
-  }
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = ::pclose(p);
-  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+using lantai::testing::runCommand;
 
 TEST_F(HostHeadless, LantaiExecutableRunsAScriptAndWritesScreenshots) {
   const std::string exe = std::string(LANTAI_APPS_DIR) + "/lantai/lantai";

@@ -9,26 +9,15 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/RunCommand.h"
 #include "platform/Files.h"
 
 namespace lantai {
 namespace {
 
 namespace fs = std::filesystem;
+using lantai::testing::runCommand;
 
-std::string run(const std::string& command, int& rc) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    rc = -1;
-    return out;
-  }
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = ::pclose(p);
-  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
 
 // An X server of our own on a free display number, stopped with the test.
 class Xvfb {
@@ -84,13 +73,13 @@ class HostWindow : public ::testing::Test {
 };
 
 TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
-  if (run("command -v Xvfb", rc).empty() || rc != 0) GTEST_SKIP() << "Xvfb not installed";
+  if (runCommand("command -v Xvfb", rc).empty() || rc != 0) GTEST_SKIP() << "Xvfb not installed";
   Xvfb x;
   if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
   // The GL driver and D-Bus libraries that SDL loads keep process-lifetime allocations that a leak check
   // would report (from unloaded modules, so no suppression can name them); memory errors are still caught.
   std::string out =
-      run("env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display() +
+      runCommand("env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display() +
               " " + exe + " --size 720x1280 --data-dir " + dir + " --frames 20",
           rc);
   EXPECT_EQ(rc, 0) << out;
@@ -101,7 +90,7 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
 }
 
 TEST_F(HostWindow, WithoutADisplayTheHeadlessHostRunsAndSaysWhereItsScreenshotIs) {
-  std::string out = run(
+  std::string out = runCommand(
       "env -u LANTAI_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --data-dir " + dir + " --frames 2",
       rc);
   EXPECT_EQ(rc, 0) << out;
