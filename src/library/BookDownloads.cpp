@@ -63,7 +63,7 @@ FrameTask BookList::GetExternalBook(BookInfoItemPtr item, DownloadDone done) {
 
   const std::string base = bookServerUrl();
   std::shared_ptr<HttpGet> request;
-  if (!base.empty() && isSafeBookId(id)) {
+  if (!base.empty() && StaticData::isSafeBookId(id)) {
     request = HttpGet::get(base + "/books/external/" + id + ".pw");
     while (!request->isDone()) {
       item->dlProgress = request->progress();

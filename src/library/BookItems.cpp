@@ -36,13 +36,6 @@ void setTexts(BookInfoItem& item, const std::string& introText) {
 
 }  // namespace
 
-bool BookList::isSafeBookId(const std::string& id) {
-  if (id.empty()) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
-}
-
 void BookList::buildInternalBookList() {
   mInternalBookItems.clear();
   const auto ids = splitIds(StaticData::internalBooks);
@@ -85,7 +78,7 @@ void BookList::buildExBookItems() {
     Log::info("{0} new books found", folders.size());
     for (size_t i = 0; i < folders.size(); ++i) {
       const std::string& n = folders[i];
-      if (!isSafeBookId(n)) {
+      if (!StaticData::isSafeBookId(n)) {
         Log::error("catalogue folder {0} skipped: a book id may hold only letters, digits, _ and -", n);
         continue;
       }

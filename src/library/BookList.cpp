@@ -108,7 +108,7 @@ FrameTask BookList::buildReadedBookList(std::function<void()> done) {
   co_await seconds(0.1f);
   for (size_t i = 0;;) {
     const std::string path = StaticData::booksTpPath + "/" + id + ".pw";
-    if (!StaticData::isInternalBook(id) && isSafeBookId(id) && files::isFile(path)) {
+    if (!StaticData::isInternalBook(id) && StaticData::isSafeBookId(id) && files::isFile(path)) {
       auto item = newEntry();
       item->index = 0;
       item->id = id;

@@ -57,8 +57,6 @@ class BookList : public Controller {
   FrameTask GetExternalBooks(DownloadDone done);
   FrameTask GetExternalBook(BookInfoItemPtr item, DownloadDone done);
 
-  // Book ids name files and URL paths: letters, digits, "_" and "-" only.
-  static bool isSafeBookId(const std::string& id);
   // The book server's base address (setting "bookServerUrl") without a trailing "/"; empty when unset.
   static std::string bookServerUrl();
 

@@ -58,7 +58,9 @@ void flushStore() {
 
 }  // namespace
 
-bool StaticData::isDebug() { return Runtime::isDevelopmentBuild(); }
+bool StaticData::isDebug() {
+  return Runtime::isDevelopmentBuild();
+}
 
 void StaticData::loadConfig() {
   const std::string& data = Runtime::dataPath();
@@ -113,6 +115,15 @@ void StaticData::saveBookConfig() {
   record.set("lineSpace", Json(lineSpace));
   SettingsStore::setString(bookName, record.dump());
   flushStore();
+}
+
+bool StaticData::isSafeBookId(const std::string& id) {
+  if (id.empty()) return false;
+  for (const char* key : {"readedBooks", "filters", "policy"})
+    if (id == key) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
 }
 
 bool StaticData::isInternalBook(const std::string& key) {

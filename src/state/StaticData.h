@@ -69,6 +69,9 @@ class StaticData {
   static void loadBookConfig();
   static void saveBookConfig();
   static bool isInternalBook(const std::string& key);
+  // A book id becomes a file name, a URL part and a settings key: only [A-Za-z0-9_-], and never one of
+  // the store's global keys (its record would overwrite that state).
+  static bool isSafeBookId(const std::string& id);
   static void clearBookCache();
   static void clearBookConfig();
   static void DrawDebugItems();

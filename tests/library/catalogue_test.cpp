@@ -144,7 +144,8 @@ TEST_F(CatalogueTest, ExistModeComparesTheDigestTextExactly) {
   download(fixture);
   const std::string md5 = StaticData::md5File(item.pwPath);
   std::string upper = md5;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(c)); });
   const struct {
     std::string digest;
     BookExistMode expected;
@@ -220,7 +221,8 @@ TEST_F(CatalogueTest, NoStoredCatalogueGivesAnEmptyList) {
 }
 
 TEST_F(CatalogueTest, ASelectionThatFollowsTheCategoriesKeepsDeselectedOnesOnThePage) {
-  storeCatalogue({{BookSpec{.id = "aaa", .catalog = "詩"}, "1"}, {BookSpec{.id = "bbb", .catalog = "詞"}, "2"}});
+  storeCatalogue(
+      {{BookSpec{.id = "aaa", .catalog = "詩"}, "1"}, {BookSpec{.id = "bbb", .catalog = "詞"}, "2"}});
   BookList list;
   list.buildExBookItems();
   ASSERT_EQ(StaticData::filters.size(), 2u);
@@ -241,7 +243,8 @@ TEST_F(CatalogueTest, ASelectionThatFollowsTheCategoriesKeepsDeselectedOnesOnThe
 
 TEST_F(CatalogueTest, AStoredSelectionIsKeptAndNewCategoriesAreNotAdded) {
   StaticData::filters = {"詞"};
-  storeCatalogue({{BookSpec{.id = "aaa", .catalog = "詩"}, "1"}, {BookSpec{.id = "bbb", .catalog = "詞"}, "2"}});
+  storeCatalogue(
+      {{BookSpec{.id = "aaa", .catalog = "詩"}, "1"}, {BookSpec{.id = "bbb", .catalog = "詞"}, "2"}});
   BookList list;
   list.buildExBookItems();
   EXPECT_EQ(StaticData::filters, std::vector<std::string>{"詞"});
@@ -249,9 +252,12 @@ TEST_F(CatalogueTest, AStoredSelectionIsKeptAndNewCategoriesAreNotAdded) {
 }
 
 TEST_F(CatalogueTest, BookIdsAreSafeFileNames) {
-  for (const char* ok : {"sgyy", "lzzy1", "A_b-9"}) EXPECT_TRUE(BookList::isSafeBookId(ok)) << ok;
-  for (const char* bad : {"", "..", "a/b", "a.b", "../x", "a b", "書", "a\\b", "%2e"})
-    EXPECT_FALSE(BookList::isSafeBookId(bad)) << bad;
+  for (const char* ok : {"sgyy", "lzzy1", "A_b-9", "policy2"})
+    EXPECT_TRUE(StaticData::isSafeBookId(ok)) << ok;
+  // The store's global keys would have their state overwritten by the book's record.
+  for (const char* bad :
+       {"", "..", "a/b", "a.b", "../x", "a b", "書", "a\\b", "%2e", "readedBooks", "filters", "policy"})
+    EXPECT_FALSE(StaticData::isSafeBookId(bad)) << bad;
 }
 
 }  // namespace
