@@ -133,7 +133,7 @@ void AllPages::prepareGlyphs(const std::string& text) {
   mWarmAt = 0;
   for (size_t i = 0; i < text.size();) {
     const char32_t cp = utf::next(text, i);
-    if (cp >= 0x20 && cp <= 0xFFFF && seen.insert(cp).second) mWarmGlyphs.push_back(cp);
+    if (cp >= 0x20 && seen.insert(cp).second) mWarmGlyphs.push_back(cp);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/FontMetrics.h"
@@ -127,12 +128,13 @@ class AllPages : public Controller {
   static std::string shelfScreenName();
 
  private:
-  // Whole-pixel advances of BMP code units at one font and size, filled on first use: the text loop asks
-  // the font for each character once per size instead of once per occurrence.
+  // Whole-pixel advances of characters at one font and size, filled on first use: the text loop asks the
+  // font for each character once per size instead of once per occurrence.
   struct AdvanceCache {
     Font font;
     int size = 0;
-    std::array<std::unique_ptr<int16_t[]>, 256> blocks;
+    std::array<std::unique_ptr<int16_t[]>, 256> blocks;  // the BMP, by high byte
+    std::unordered_map<char32_t, int16_t> supplementary;
     int advance(char32_t cp);
     void reset(const Font& f, int s);
   };

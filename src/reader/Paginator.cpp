@@ -41,19 +41,28 @@ void AllPages::AdvanceCache::reset(const Font& f, int s) {
   font = f;
   size = s;
   for (auto& b : blocks) b.reset();
+  supplementary.clear();
 }
 
 int AllPages::AdvanceCache::advance(char32_t cp) {
+  // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
+  auto measure = [&] {
+    return static_cast<int16_t>(
+        std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
+  };
+  if (cp > 0xFFFF) {
+    // Characters beyond the BMP are rare even in classical texts: a map keeps the BMP table flat.
+    auto [it, added] = supplementary.try_emplace(cp, int16_t{0});
+    if (added) it->second = measure();
+    return it->second;
+  }
   auto& block = blocks[(cp >> 8) & 0xFF];
   if (!block) {
     block = std::make_unique<int16_t[]>(256);
     std::fill_n(block.get(), 256, int16_t{-1});
   }
   int16_t& slot = block[cp & 0xFF];
-  // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
-  if (slot < 0)
-    slot =
-        static_cast<int16_t>(std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
+  if (slot < 0) slot = measure();
   return slot;
 }
 
@@ -80,9 +89,24 @@ bool AllPages::validChar(char16_t ch) {
 AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, const std::string& str,
                                           RunningSize& rz) {
   std::string text = utf::trim(str);
-  for (int s = style.effectiveFontSize(); s >= 1; --s) {
-    style.fontSize = s;
-    if (style.singleLineWidth(text) <= mPageWidth) break;
+  // The largest size whose width fits, 1 when none does. Widths never shrink as the size grows, so halving
+  // finds the size that trying each one downwards would, in a few measurements at any stored size.
+  style.fontSize = style.effectiveFontSize();
+  if (style.singleLineWidth(text) > mPageWidth) {
+    int lo = 1;
+    int hi = style.fontSize - 1;
+    int fits = 1;
+    while (lo <= hi) {
+      const int mid = lo + (hi - lo) / 2;
+      style.fontSize = mid;
+      if (style.singleLineWidth(text) <= mPageWidth) {
+        fits = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    style.fontSize = fits;
   }
   // A heading takes its line's height even when no size fits, so the page never overflows.
   rz.x = 0;
@@ -103,31 +127,28 @@ AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::stri
   AdvanceCache& cache = advances(style);
   const float width = mPageWidth;
   size_t i = 0;      // byte position of the code point being measured
-  size_t units = 0;  // UTF-16 code units before it
+  size_t chars = 0;  // characters before it
   while (i < str.size()) {
     const size_t at = i;
+    // Every character is measured, those beyond the BMP too: a line never runs past its width.
     const char32_t cp = utf::next(str, i);
-    if (cp > 0xFFFF) {  // a surrogate pair: two code units without width
-      units += 2;
-      continue;
-    }
     rz.x += static_cast<float>(cache.advance(cp));
     if (rz.x > width) {
       // The line ends before this character, but always takes at least one.
       size_t cut = at;
-      size_t lineUnits = units;
-      if (units == 0) {
+      size_t lineChars = chars;
+      if (chars == 0) {
         cut = i;
-        lineUnits = 1;
+        lineChars = 1;
       }
       Line line{std::string(str.substr(0, cut)), std::move(style)};
       str.remove_prefix(cut);
-      if (lineUnits <= 1) Log::error("{0} : {1}", rz.x, str);
+      if (lineChars <= 1) Log::error("{0} : {1}", rz.x, str);
       rz.x = 0;
       rz.y += lineHeight;
       return line;
     }
-    units += 1;
+    ++chars;
   }
   Line line{std::string(str), std::move(style)};
   str = {};

@@ -111,7 +111,14 @@ TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
   EXPECT_EQ(pages.mPageStyle.alignment, TextAnchor::MiddleLeft);
 }
 
-TEST_F(PaginatorTest, WidthTestIsStrict) {
+// Extension B ideographs, found in classical texts: four UTF-8 bytes, a surrogate pair in UTF-16.
+const std::string kExtB[] = {"\xF0\xA0\x80\x80", "\xF0\xA4\x8B\xAE", "\xF0\xA9\xB8\xBD"};
+
+TEST_F(PaginatorTest, WidthTestIsStrictForEveryCharacter) {
+  for (const std::string& c : kExtB) {
+    size_t at = 0;
+    ASSERT_EQ(FontMetrics::advance(font, utf::next(c, at), kSize), advance) << "full-width like 一";
+  }
   struct Case {
     const char* name;
     int chars;
@@ -124,16 +131,31 @@ TEST_F(PaginatorTest, WidthTestIsStrict) {
       {"one character more wraps it", 11, 0, {10, 1}},
       {"long paragraph", 25, 0, {10, 10, 5}},
   };
-  for (const Case& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    pages.mPageWidth = static_cast<float>(advance * 10 + tc.widthDelta);
-    auto c = chapter(repeat("\xE4\xB8\x80", tc.chars));
-    pages.calculatePages(c);
-    ASSERT_EQ(c.pages.size(), 1u);
-    std::vector<size_t> lengths;
-    for (const auto& l : c.pages[0].lines) lengths.push_back(utf::utf16Length(l.str));
-    EXPECT_EQ(lengths, tc.lineLengths);
+  // The same breaks whether the text has characters beyond the BMP (here every third one) or not.
+  for (const bool beyondBmp : {false, true}) {
+    for (const Case& tc : cases) {
+      SCOPED_TRACE(std::string(tc.name) + (beyondBmp ? ", with Extension B" : ""));
+      pages.mPageWidth = static_cast<float>(advance * 10 + tc.widthDelta);
+      std::string text;
+      for (int i = 0; i < tc.chars; ++i)
+        text += beyondBmp && i % 3 == 1 ? kExtB[(i / 3) % 3] : std::string("\xE4\xB8\x80");
+      auto c = chapter(text);
+      pages.calculatePages(c);
+      ASSERT_EQ(c.pages.size(), 1u);
+      std::vector<size_t> lengths;
+      std::string joined;
+      for (const auto& l : c.pages[0].lines) {
+        lengths.push_back(utf::toUtf32(l.str).size());
+        joined += l.str;
+        EXPECT_LE(l.style.singleLineWidth(l.str), pages.mPageWidth) << "nothing of the line is cut off";
+      }
+      EXPECT_EQ(lengths, tc.lineLengths);
+      EXPECT_EQ(joined, text) << "no character is lost or split";
+    }
   }
+  EXPECT_TRUE(AllPages::validChar(u'\u4E00'));
+  EXPECT_FALSE(AllPages::validChar(0xD840));
+  EXPECT_FALSE(AllPages::validChar(0xDC00));
 }
 
 TEST_F(PaginatorTest, HeadingRule) {
@@ -183,28 +205,59 @@ TEST_F(PaginatorTest, WideHeadingShrinksToTheLargestSizeThatFitsAndKeepsItsSlot)
   EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
 }
 
+TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
+  const std::string title = repeat("\xE5\x9B\x9E", 20);
+  // What trying every size downwards from the page size gives.
+  auto tryEach = [&](float width) {
+    TextStyle st = pages.mPageStyle;
+    for (int s = kSize; s >= 1; --s) {
+      st.fontSize = s;
+      if (st.singleLineWidth(title) <= width) return s;
+    }
+    return 1;
+  };
+  struct Case {
+    const char* name;
+    float width;
+  };
+  const Case cases[] = {
+      {"fits at the page size", static_cast<float>(advance * 20)},
+      {"just under the page size", static_cast<float>(advance * 20 - 1)},
+      {"half", static_cast<float>(advance * 10)},
+      {"a third, odd pixels", static_cast<float>(advance * 7 + 3)},
+      {"no size fits", 3},
+  };
+  // Sizes far above the page size come from a hand-edited record; the search stays short for them.
+  const int starts[] = {kSize, 10'000'000, 1'000'000'000};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const int expected = tryEach(tc.width);
+    pages.mPageWidth = tc.width;
+    for (int start : starts) {
+      if (start > kSize && expected == kSize) continue;  // larger sizes may fit too
+      SCOPED_TRACE(start);
+      TextStyle style = pages.mPageStyle;
+      style.fontSize = start;
+      AllPages::RunningSize rz{0, 0};
+      const AllPages::Line line = pages.calculateOneLine(style, 60, kMarker + title, rz);
+      EXPECT_EQ(line.style.fontSize, expected);
+      EXPECT_EQ(rz.y, 60);
+    }
+  }
+}
+
 TEST_F(PaginatorTest, CharacterWiderThanTheLineIsALineOfItsOwnAndLogged) {
   pages.mPageWidth = static_cast<float>(advance - 1);
   Log::Capture log;
-  auto c = chapter("\xE4\xB8\x80\xE4\xBA\x8C\n\xE4\xB8\x89");  // 一二, 三
+  auto c = chapter("\xE4\xB8\x80\xE4\xBA\x8C\n\xE4\xB8\x89\n" + kExtB[0] + kExtB[1]);  // 一二, 三, two Ext B
   pages.calculatePages(c);
   std::vector<std::string> lines;
   for (const auto& l : c.pages[0].lines) lines.push_back(l.str);
-  EXPECT_EQ(lines, (std::vector<std::string>{"\xE4\xB8\x80", "\xE4\xBA\x8C", "\xE4\xB8\x89"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"\xE4\xB8\x80", "\xE4\xBA\x8C", "\xE4\xB8\x89", kExtB[0], kExtB[1]}));
   EXPECT_TRUE(log.contains(format("{0} : {1}", static_cast<float>(advance), "\xE4\xBA\x8C")));
-  EXPECT_EQ(log.lines().size(), 3u);
-}
-
-TEST_F(PaginatorTest, SurrogatePairsTakeNoWidthButStayInTheText) {
-  pages.mPageWidth = static_cast<float>(advance * 2);
-  const std::string text = "\xE4\xB8\x80\xF0\xA0\x80\x80\xE4\xBA\x8C";  // 一 U+20000 二
-  auto c = chapter(text);
-  pages.calculatePages(c);
-  ASSERT_EQ(c.pages[0].lines.size(), 1u);
-  EXPECT_EQ(c.pages[0].lines[0].str, text);
-  EXPECT_TRUE(AllPages::validChar(u'\u4E00'));
-  EXPECT_FALSE(AllPages::validChar(0xD840));
-  EXPECT_FALSE(AllPages::validChar(0xDC00));
+  EXPECT_TRUE(log.contains(format("{0} : {1}", static_cast<float>(advance), kExtB[1])));
+  EXPECT_EQ(log.lines().size(), 5u);
 }
 
 TEST_F(PaginatorTest, BlankLinesTakeNoSpace) {
