@@ -12,6 +12,8 @@ find_package(nlohmann_json REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(Threads REQUIRED)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+# Vertical forms of the book font (platform/VerticalText.cpp only).
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 if(LANTAI_TESTS)
   find_package(GTest REQUIRED)
 endif()

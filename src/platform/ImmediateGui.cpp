@@ -99,6 +99,11 @@ void ImmediateGui::label(const Rect& r, const std::string& text, const TextStyle
   if (isRepaint()) drawStyled(r, text, style, style.normal, false);
 }
 
+void ImmediateGui::verticalLabel(const Rect& r, const std::string& text, const TextStyle& style) {
+  if (!isRepaint() || text.empty()) return;
+  if (Canvas* c = gui().canvas) c->drawVerticalText(r, text, style, mul(style.normal.textColor, gui().color));
+}
+
 void ImmediateGui::box(const Rect& r, const std::string& text, const TextStyle& style) {
   if (isRepaint()) drawStyled(r, text, style, style.normal, true);
 }

@@ -25,6 +25,9 @@ class ImmediateGui {
   static void endGroup();
 
   static void label(const Rect& r, const std::string& text, const TextStyle& style);
+  // A label set as one column top to bottom in the font's vertical forms (platform/VerticalText.h),
+  // centred across r; the style's left, centre or right alignment puts it at r's top, middle or bottom.
+  static void verticalLabel(const Rect& r, const std::string& text, const TextStyle& style);
   // A label with the style's background image drawn behind the text.
   static void box(const Rect& r, const std::string& text, const TextStyle& style);
   // True in the event in which it is clicked: the release over the control whose press began on it.

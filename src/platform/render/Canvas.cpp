@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Utf.h"
+#include "platform/VerticalText.h"
 #include "platform/render/Raster.h"
 #include "platform/render/TextLayout.h"
 
@@ -186,6 +188,46 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
                          g->width, ink);
       pen += g->advance;
     }
+  }
+  mImage.touch();
+}
+
+void Canvas::drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color) {
+  if (text.empty() || !(color.a > 0)) return;
+  const Vec2 o = origin();
+  const Rect box{r.x + o.x, r.y + o.y, r.width, r.height};
+  const Rect content{box.x + style.padding.left, box.y + style.padding.top,
+                     box.width - style.padding.left - style.padding.right,
+                     box.height - style.padding.top - style.padding.bottom};
+  Rect clipRect = clip();
+  if (style.clipping == TextClipping::Clip) clipRect = intersectRect(clipRect, box);
+  const raster::Bounds clipPx = raster::pixelBounds(clipRect);
+  if (clipPx.empty()) return;
+
+  const Font font = style.effectiveFont();
+  const int size = style.effectiveFontSize();
+  GlyphSet& set = GlyphCache::set(font, size, FontStyle::Normal);
+  const float length = static_cast<float>(VerticalText::length(font, text, size));
+  const int along = static_cast<int>(style.alignment) % 3;  // top, middle, bottom
+  float pen = content.y + style.contentOffset.y;
+  if (along == 1) pen += (content.height - length) / 2;
+  if (along == 2) pen += content.height - length;
+  const float centre = content.x + content.width / 2 + style.contentOffset.x;
+
+  thread_local raster::Ink ink;
+  raster::makeInk(color, ink);
+  Image::Data& d = *mImage.data();
+  for (size_t i = 0; i < text.size();) {
+    const char32_t cp = utf::next(text, i);
+    if (cp < 0x20 || cp == 0x7F) continue;
+    const VerticalGlyph& v = VerticalText::glyph(font, cp, size);
+    if (!v.blank) {
+      const Glyph& g = set.glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
+      if (g.width > 0 && g.height > 0)
+        raster::coverage(d, clipPx, roundPx(centre + v.x) + g.left, roundPx(pen + v.y) - g.top, g.width, g.height,
+                         g.coverage.data(), g.width, ink);
+    }
+    pen += static_cast<float>(v.advance);
   }
   mImage.touch();
 }

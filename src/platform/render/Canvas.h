@@ -40,6 +40,9 @@ class Canvas {
   // Text laid out by the style in r (padding, alignment, wrapping, content offset, clipping), drawn in
   // color (already the state's text colour times the tint).
   void drawText(const Rect& r, const std::string& text, const TextStyle& style, Color color);
+  // The text as one column top to bottom (VerticalText forms), centred across r; the alignment's left,
+  // centre or right puts it at the top, middle or bottom of r. No wrapping.
+  void drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color);
 
  private:
   Image mImage;

@@ -87,33 +87,53 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
     }
     // Before the outline is loaded: reading the metrics may use the glyph slot.
     const int measured = mStyle == FontStyle::Normal ? metricAdvance(cp, index) : -1;
-    if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
-      FT_GlyphSlot slot = ft->glyph;
-      if (mStyle == FontStyle::Italic || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Oblique(slot);
-      if (mStyle == FontStyle::Bold || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Embolden(slot);
-      g.advance = measured >= 0 ? measured : static_cast<int>((slot->advance.x + 32) >> 6);
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
-          slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-        const FT_Bitmap& bm = slot->bitmap;
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        g.width = static_cast<int>(bm.width);
-        g.height = static_cast<int>(bm.rows);
-        g.coverage.resize(static_cast<size_t>(g.width) * g.height);
-        for (int y = 0; y < g.height; ++y) {
-          const unsigned char* src = bm.pitch >= 0
-                                         ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
-                                         : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
-          std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width, src,
-                      static_cast<size_t>(g.width));
-        }
-      }
-    }
+    if (render(index, false, g) && measured >= 0) g.advance = measured;
     it = mGlyphs.emplace(cp, std::move(g)).first;
   }
   mLastCp = cp;
   mLast = &it->second;
   return it->second;
+}
+
+bool GlyphSet::render(unsigned index, bool rotated, Glyph& g) {
+  FT_Face ft = mFace->ft;
+  activate(*mFace, mSize);
+  if (rotated) {
+    // A quarter turn clockwise: the glyph's up points to the right of the column.
+    FT_Matrix m{0, 0x10000, -0x10000, 0};
+    FT_Set_Transform(ft, &m, nullptr);
+  }
+  const bool loaded = FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0;
+  if (rotated) FT_Set_Transform(ft, nullptr, nullptr);
+  if (!loaded) return false;
+  FT_GlyphSlot slot = ft->glyph;
+  if (mStyle == FontStyle::Italic || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Oblique(slot);
+  if (mStyle == FontStyle::Bold || mStyle == FontStyle::BoldAndItalic) FT_GlyphSlot_Embolden(slot);
+  g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+    return true;
+  const FT_Bitmap& bm = slot->bitmap;
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = static_cast<int>(bm.width);
+  g.height = static_cast<int>(bm.rows);
+  g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+  for (int y = 0; y < g.height; ++y) {
+    const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                                             : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
+    std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width, src, static_cast<size_t>(g.width));
+  }
+  return true;
+}
+
+const Glyph& GlyphSet::glyphAt(unsigned index, bool rotated) {
+  const uint64_t key = static_cast<uint64_t>(index) * 2 + (rotated ? 1 : 0);
+  auto it = mIndexed.find(key);
+  if (it != mIndexed.end()) return it->second;
+  Glyph g;
+  g.missing = index == 0;
+  render(index, rotated, g);
+  return mIndexed.emplace(key, std::move(g)).first->second;
 }
 
 int GlyphSet::metricAdvance(char32_t cp, unsigned index) {

@@ -32,6 +32,9 @@ class GlyphSet {
   // The advance alone, read from the font's metrics without loading the outline; glyph() gives the same
   // value, so text measured before it is drawn is laid out alike.
   int advance(char32_t cp);
+  // A glyph by its index in the font (a vertical form has no code point of its own), upright or turned a
+  // quarter clockwise; left/top are relative to the glyph's horizontal origin as for glyph().
+  const Glyph& glyphAt(unsigned index, bool rotated);
   int size() const { return mSize; }
   FontStyle style() const { return mStyle; }
   float lineHeight() const { return mLineHeight; }
@@ -45,7 +48,9 @@ class GlyphSet {
   int mAscender = 0;
   std::unordered_map<char32_t, Glyph> mGlyphs;
   std::unordered_map<char32_t, int> mAdvances;  // measured but not rendered yet
+  std::unordered_map<uint64_t, Glyph> mIndexed;  // key: index * 2 + rotated
   int metricAdvance(char32_t cp, unsigned index);
+  bool render(unsigned index, bool rotated, Glyph& g);  // false when the outline cannot be loaded
   char32_t mLastCp = 0;
   const Glyph* mLast = nullptr;
 };
