@@ -109,6 +109,9 @@ std::string WebTextApp::usage() {
       "  resourcesRoot        folder of book/, book_temp/ and the character lists (default .)\n"
       "  packagedResources    the app's packaged resources folder (default .)\n"
       "  pageDelay            seconds between pages (default 1)\n"
+      "  pageSizeLimit        largest page accepted, in bytes (default 8388608); a longer page is cut off\n"
+      "                       there and skipped, and a page that would write more than a few times its\n"
+      "                       size is refused\n"
       "\n"
       "Tasks:\n";
   size_t width = 0;

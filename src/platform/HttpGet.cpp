@@ -193,10 +193,12 @@ struct HttpGet::Impl {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     owner->mStatus = status;
     if (result != CURLE_OK) {
-      if (tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+      if (tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        owner->mTooLarge = true;
         finish(format("Response body larger than {0} bytes", options.maxBodyBytes));
-      else
+      } else {
         finish(errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(result)));
+      }
       return;
     }
     if (status >= 300 && status < 400) {

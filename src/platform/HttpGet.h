@@ -28,6 +28,8 @@ class HttpGet {
   // Empty while running and on success; the error text otherwise.
   const std::string& error() const { return mError; }
   bool failed() const { return mDone && !mError.empty(); }
+  // The transfer ended because the body outgrew maxBodyBytes (body() then holds at most that much).
+  bool bodyTooLarge() const { return mTooLarge; }
   long responseCode() const { return mStatus; }
   float progress() const { return mProgress; }  // 0..1 (0 while the size is unknown)
   const Bytes& body() const { return mBody; }
@@ -48,6 +50,7 @@ class HttpGet {
   friend struct Impl;
   std::string mUrl;
   bool mDone = false;
+  bool mTooLarge = false;
   std::string mError;
   long mStatus = 0;
   float mProgress = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/AsyncOperation.h"
+#include "platform/Utf.h"
 
 namespace lantai {
 
@@ -71,8 +72,7 @@ std::optional<std::string> ResourceStore::loadText(const std::string& path) {
   auto data = readFile(*file);
   if (!data) return std::nullopt;
   std::string text(data->begin(), data->end());
-  // Text editors may leave a byte-order mark; the text itself starts after it.
-  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  utf::stripBom(text);
   return text;
 }
 

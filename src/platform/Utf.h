@@ -27,5 +27,7 @@ std::string sanitize(std::string_view s);
 // Unicode white space (includes U+3000), as String.Trim of the original platform.
 bool isWhiteSpace(char32_t cp);
 std::string trim(std::string_view s);
+// Removes a UTF-8 byte-order mark that text editors may leave at the start of a file.
+void stripBom(std::string& text);
 
 }  // namespace lantai::utf

@@ -39,7 +39,7 @@ class OrderedTable {
 std::vector<std::pair<char16_t, char16_t>> packagedPairs() {
   std::vector<std::pair<char16_t, char16_t>> pairs;
   for (const std::string& line :
-       nonEmptyLines(files::readText(WebTextDownloader::packagedFile("common/chars")))) {
+       nonEmptyLines(readText(WebTextDownloader::packagedFile("common/chars")))) {
     const std::vector<std::string> pieces = split(line, {","}, true);
     if (pieces.size() < 2) continue;
     const std::u16string first = utf::toUtf16(pieces[0]);
@@ -63,8 +63,8 @@ std::string WebTextDownloader::resourcesFile(const std::string& path) {
 }
 
 void WebTextDownloader::buildAllCNCharacters() {
-  const std::u16string cnt = utf::toUtf16(utf::trim(files::readText(resourcesFile("cnt.txt"))));
-  const std::u16string cns = utf::toUtf16(utf::trim(files::readText(resourcesFile("cns.txt"))));
+  const std::u16string cnt = utf::toUtf16(utf::trim(readText(resourcesFile("cnt.txt"))));
+  const std::u16string cns = utf::toUtf16(utf::trim(readText(resourcesFile("cns.txt"))));
   const size_t shorter = std::min(cnt.size(), cns.size());
   for (size_t i = 0; i < shorter; ++i) Log::info(" {0} : {1},{2}", i + 1, unitText(cnt[i]), unitText(cns[i]));
   if (cnt.size() != cns.size()) {

@@ -41,15 +41,21 @@ FrameTask WebTextDownloader::downloadonepage(bool byName) {
   checkPlainName("pageSaveName", Configer::pageSaveName);
   auto request = startGet(byName ? Configer::rootUrl + "/" + Configer::pageName : Configer::pageUrl);
   co_await request;
+  const std::string path = folder + "/" + Configer::pageSaveName;
   if (request->failed()) {
     Log::error("{0}", request->error());
-    mFailed = true;
-    // Whatever came back is kept for inspection, but an empty answer never replaces an earlier page.
-    if (request->body().empty()) co_return;
+    mFailed = true;  // the run still goes on to its end, but its exit status says it failed
   }
-  writeFile(folder + "/" + Configer::pageSaveName, utf8Body(*request));
-  if (mFailed) co_return;
-  if (Configer::downloadType != 0) compressBook();
+  // Whatever came back is kept for inspection, but an empty answer never replaces an earlier page, and a
+  // page cut off at the size limit is not a page.
+  if (request->bodyTooLarge())
+    Log::error("{0} not written: the page is larger than pageSizeLimit", path);
+  else if (!request->failed() || !request->body().empty() || !files::exists(path))
+    writeFile(path, utf8Body(*request));
+  if (Configer::downloadType != 0) {
+    files::createDirectories(folder);
+    compressBook();
+  }
   Log::info("downloaded indexes done !");
 }
 

@@ -54,7 +54,7 @@ FrameTask WebTextDownloader::fixdownloadedpages() {
   files::removeAll(external);
   files::createDirectories(external + "/book");
 
-  files::writeText(external + "/chapters.txt", fixChapterList(files::readText(native + "/chapters.txt")));
+  files::writeText(external + "/chapters.txt", fixChapterList(readText(native + "/chapters.txt")));
   Log::info("Index file fixed");
 
   const std::string sourceFolder = native + "/book";
@@ -62,7 +62,7 @@ FrameTask WebTextDownloader::fixdownloadedpages() {
   std::vector<std::string> names = files::listFiles(sourceFolder);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    std::string s = files::readText(sourceFolder + "/" + name);
+    std::string s = readText(sourceFolder + "/" + name);
     for (std::string_view entity : {"&nbsp;", "&#160;", "&#91;", "&#93;"}) s = removeAll(s, entity);
     s = removeHtmlQuote(replaceWhiteSpace(s));
 
@@ -97,7 +97,7 @@ FrameTask WebTextDownloader::buildFsyyContents() {
   for (int i = 0; i <= 99; ++i) {
     const std::string source = resourcesFile("book_temp/fsyy/page_" + std::to_string(i) + ".txt");
     if (present(source, "buildFsyyContents")) {
-      std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(files::readText(source)));
+      std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(readText(source)));
       lines.erase(lines.begin(),
                   lines.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(3, lines.size())));
       const int n = i + 1;
@@ -113,7 +113,7 @@ FrameTask WebTextDownloader::buildFsyyTitles() {
   for (int i = 0; i <= 99; ++i) {
     const std::string source = resourcesFile("book/fsyy/page_" + std::to_string(i) + ".txt");
     if (present(source, "buildFsyyTitles")) {
-      std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(files::readText(source)));
+      std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(readText(source)));
       if (!lines.empty()) titles.push_back(replaceAll(lines.front(), "\u3000", "\u2000"));
     }
     co_await seconds(fileDelay());
@@ -126,7 +126,7 @@ FrameTask WebTextDownloader::buildJpmchTitles() {
   for (int i = 0; i <= 99; ++i) {
     const std::string source = packagedFile("jpmch/book/page_" + std::to_string(i) + ".txt");
     if (present(source, "buildJpmchTitles")) {
-      std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(files::readText(source)));
+      std::vector<std::string> lines = nonEmptyLines(stripStoryMarkup(readText(source)));
       if (!lines.empty()) lines.erase(lines.begin());
       const int n = i + 1;
       writeFile(resourcesFile("book/jpmch/page_" + std::to_string(n) + ".txt"), joinLines(lines));
@@ -142,7 +142,7 @@ FrameTask WebTextDownloader::buildJpmContents() {
     const std::string source = packagedFile("jpm/book/page_" + std::to_string(n) + ".txt");
     if (present(source, "buildJpmContents")) {
       writeFile(resourcesFile("book/jpm/page_" + std::to_string(n) + ".txt"),
-                chineseTraditionalString(files::readText(source), table));
+                chineseTraditionalString(readText(source), table));
       Log::info("[buildJpmContents] page {0} saved", n);
     }
     co_await seconds(fileDelay());

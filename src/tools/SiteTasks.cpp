@@ -148,24 +148,40 @@ FrameTask WebTextDownloader::downloadBookOnePage_lzzy(int index, std::vector<std
   // Three volumes make one book.
   const std::string id = "lzzy" + std::to_string((index - 1) / 3 + 1);
   const std::string page = replaceWhiteSpace(utf8Body(*request));
+  PageWrites writes(request->body().size());
+  std::vector<std::string> pageTitles = titles;
+  bool refused = false;
   int story = 0;
+  // Headlines that come before the same text marker get the same text: it is cut once, so such a page
+  // costs one pass instead of one per headline.
+  size_t contentStart = npos;
+  std::string content;
   for (size_t pos = 0;;) {
     const size_t headline = page.find(kHeadline, pos);
     if (headline == npos) break;
     const size_t nameStart = headline + kHeadline.size();
     const size_t nameEnd = page.find('"', nameStart);
     if (nameEnd == npos) break;
-    std::string text = chapterContent(page, nameEnd);
-    if (text.empty()) break;
-    text = restoreWhiteSpace(text);
+    if (contentStart == npos || nameEnd > contentStart) content = chapterContent(page, nameEnd, contentStart);
+    if (content.empty()) break;
+    std::string text = restoreWhiteSpace(content);
     if (!utf::startsWith(text, kTwoIdeographicSpaces)) text = std::string(kTwoIdeographicSpaces) + text;
     ++story;
-    titles.push_back(format("第{0}卷 故事{1} {2}", StaticData::numToCharacter(index), padNumber(story, 2),
-                            page.substr(nameStart, nameEnd - nameStart)));
-    writeFile(pageFile(id, titles.size()), text);
+    pageTitles.push_back(format("第{0}卷 故事{1} {2}", StaticData::numToCharacter(index), padNumber(story, 2),
+                                page.substr(nameStart, nameEnd - nameStart)));
+    if (!writes.add(pageFile(id, pageTitles.size()), std::move(text))) {
+      refused = true;
+      break;
+    }
     pos = nameEnd;
   }
-  writeFile(bookFile(id, "chapters.txt"), joinLines(titles));
+  if (refused || !writes.add(bookFile(id, "chapters.txt"), joinLines(pageTitles))) {
+    Log::error("[downloadBookOnePage_lzzy] error : page {0} would write more than {1} bytes; nothing written",
+               index, writes.budget());
+    co_return;
+  }
+  writes.writeAll();
+  titles = std::move(pageTitles);
   mPageWritten = true;
 }
 
@@ -196,7 +212,10 @@ FrameTask WebTextDownloader::downloadBookOnePage_sgyy(int index, std::vector<std
     co_return;
   }
   std::vector<std::string> pieces = split(utf8Body(*request), {kChapterStart}, false);
-  for (size_t i = 1; i < pieces.size(); ++i) {
+  PageWrites writes(request->body().size());
+  std::vector<std::string> pageTitles = titles;
+  bool refused = false;
+  for (size_t i = 1; i < pieces.size() && !refused; ++i) {
     const std::string& piece = pieces[i];
     const size_t cut = piece.find(kTitleEnd);
     if (cut == npos) continue;  // not a chapter heading
@@ -209,10 +228,16 @@ FrameTask WebTextDownloader::downloadBookOnePage_sgyy(int index, std::vector<std
     text = text.substr(0, text.find(kTextEnd));
     text = removeAll(text, kTextStart);
     text = removeAll(text, "<br />");
-    titles.push_back(title);
-    writeFile(pageFile("sgyy", titles.size()), text);
+    pageTitles.push_back(title);
+    refused = !writes.add(pageFile("sgyy", pageTitles.size()), std::move(text));
   }
-  writeFile(bookFile("sgyy", "chapters.txt"), joinLines(titles));
+  if (refused || !writes.add(bookFile("sgyy", "chapters.txt"), joinLines(pageTitles))) {
+    Log::error("[downloadBookOnePage_sgyy] error : page {0} would write more than {1} bytes; nothing written",
+               index, writes.budget());
+    co_return;
+  }
+  writes.writeAll();
+  titles = std::move(pageTitles);
   mPageWritten = true;
 }
 

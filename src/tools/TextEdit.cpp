@@ -1,5 +1,7 @@
 #include "tools/TextEdit.h"
 
+#include <algorithm>
+
 #include "platform/Files.h"
 #include "platform/Utf.h"
 
@@ -108,14 +110,32 @@ bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool PageWrites::add(const std::string& path, std::string text) {
+  const size_t cost = std::max(text.size(), kFileCost);
+  if (cost > mBudget - mUsed) return false;
+  mUsed += cost;
+  mFiles.emplace_back(path, std::move(text));
+  return true;
+}
+
+void PageWrites::writeAll() const {
+  for (const auto& [path, text] : mFiles) writeFile(path, text);
+}
+
 void writeFile(const std::string& path, const std::string& text) {
   const std::string parent = files::parentPath(path);
   if (!parent.empty()) files::createDirectories(parent);
   files::writeText(path, text);
 }
 
+std::string readText(const std::string& path) {
+  std::string text = files::readText(path);
+  utf::stripBom(text);
+  return text;
+}
+
 std::vector<std::string> readLines(const std::string& path) {
-  return readLinesOf(files::readText(path));
+  return readLinesOf(readText(path));
 }
 
 }  // namespace lantai::textedit

@@ -3,6 +3,7 @@
 // marker the tasks search for is whole UTF-8, so a match never starts inside a character.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lantai::textedit {
@@ -28,8 +29,34 @@ std::string padNumber(long long value, int digits);
 long long utf16Position(std::string_view str, size_t pos);
 bool endsWith(std::string_view s, std::string_view suffix);
 
+// The files one downloaded page makes, kept until the whole page is cut and then written together. A page
+// may write at most kOutputFactor times its own size, every file counted as at least kFileCost bytes (what
+// even a small file costs the file system), plus an allowance for the chapter list: markers repeated in a hostile page can then neither copy
+// its text many times over nor make many more files than a page of that size holds chapters.
+class PageWrites {
+ public:
+  static constexpr size_t kOutputFactor = 4;
+  static constexpr size_t kFileCost = 1024;
+  static constexpr size_t kAllowance = 64 * 1024;
+
+  explicit PageWrites(size_t pageSize) : mBudget(kOutputFactor * pageSize + kAllowance) {}
+  // Keeps a file (a later one of the same path is written over it); false, keeping nothing, when the page would
+  // then write more than its budget.
+  bool add(const std::string& path, std::string text);
+  size_t budget() const { return mBudget; }
+  void writeAll() const;
+
+ private:
+  size_t mBudget;
+  size_t mUsed = 0;
+  std::vector<std::pair<std::string, std::string>> mFiles;
+};
+
 // Writes a UTF-8 text file, creating its folder first.
 void writeFile(const std::string& path, const std::string& text);
+// A UTF-8 text file without the byte-order mark an editor may have put in front (as the reader's
+// resources are read). Raises FileError when it cannot be read.
+std::string readText(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 
 }  // namespace lantai::textedit

@@ -74,10 +74,16 @@ std::string WebTextDownloader::removeZhuShi(const std::string& str) {
 }
 
 std::string WebTextDownloader::chapterContent(const std::string& str, size_t index0) {
+  size_t start = npos;
+  return chapterContent(str, index0, start);
+}
+
+std::string WebTextDownloader::chapterContent(const std::string& str, size_t index0, size_t& start) {
   static constexpr std::string_view kStart = "</span></span></h2>★<p>";
   static constexpr std::string_view kEnd = "★</p>";
+  start = npos;
   if (index0 > str.size()) return {};
-  const size_t start = str.find(kStart, index0);
+  start = str.find(kStart, index0);
   if (start == npos) return {};
   const size_t from = start + kStart.size();
   const size_t end = str.find(kEnd, from);

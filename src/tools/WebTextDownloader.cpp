@@ -162,7 +162,7 @@ bool WebTextDownloader::finished() {
 }
 
 std::shared_ptr<HttpGet> WebTextDownloader::startGet(const std::string& url) {
-  return HttpGet::get(url, HttpGet::Options{.allowPlainHttp = true});
+  return HttpGet::get(url, HttpGet::Options{.allowPlainHttp = true, .maxBodyBytes = settings.pageSizeLimit});
 }
 
 float WebTextDownloader::pageDelay() {

@@ -51,6 +51,8 @@ class WebTextDownloader : public Controller {
   // The reverse of replaceWhiteSpace.
   static std::string restoreWhiteSpace(const std::string& str);
   static std::string chapterContent(const std::string& str, size_t index0);
+  // The same, also giving where its start marker was found (npos when it was not).
+  static std::string chapterContent(const std::string& str, size_t index0, size_t& start);
 
   // Source site tasks (SiteTasks.cpp).
   FrameTask downloadBook_jhy();
@@ -101,7 +103,8 @@ class WebTextDownloader : public Controller {
   FrameTask startUp();
   // A single page task started on its own: its failure to write the page ends the run as failed.
   FrameTask pageOnly(FrameTask page);
-  // Starts a GET of a public source page (plain http is allowed for these sites).
+  // Starts a GET of a public source page (plain http is allowed for these sites); a body over the
+  // pageSizeLimit setting ends the transfer as an error.
   static std::shared_ptr<HttpGet> startGet(const std::string& url);
   static float pageDelay();
   static float fileDelay();

@@ -1,10 +1,12 @@
 #include "tools/WebTextSettings.h"
 
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "tools/TextEdit.h"
 
 namespace lantai {
 
@@ -23,11 +25,19 @@ double parseDelay(const std::string& value) {
   return d;
 }
 
+uint64_t parseSizeLimit(const std::string& value) {
+  uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n == 0)
+    throw std::runtime_error("pageSizeLimit must be a number of bytes above 0, not \"" + value + "\"");
+  return n;
+}
+
 }  // namespace
 
 const std::vector<std::string>& WebTextSettings::keys() {
   static const std::vector<std::string> k = {
-      "siteA", "siteB", "siteC", "siteD", "siteE", "resourcesRoot", "packagedResources", "pageDelay"};
+      "siteA", "siteB", "siteC", "siteD", "siteE", "resourcesRoot", "packagedResources", "pageDelay", "pageSizeLimit"};
   return k;
 }
 
@@ -48,6 +58,8 @@ void WebTextSettings::set(const std::string& key, const std::string& value) {
     packagedResources = value;
   else if (key == "pageDelay")
     pageDelay = parseDelay(value);
+  else if (key == "pageSizeLimit")
+    pageSizeLimit = parseSizeLimit(value);
   else
     throw std::runtime_error("Unknown setting \"" + key + "\"");
 }
@@ -55,7 +67,7 @@ void WebTextSettings::set(const std::string& key, const std::string& value) {
 void WebTextSettings::loadFile(const std::string& path) {
   std::string text;
   try {
-    text = files::readText(path);
+    text = textedit::readText(path);
   } catch (const FileError& e) {
     throw std::runtime_error("Cannot read settings file " + path + ": " + e.what());
   }
@@ -67,7 +79,7 @@ void WebTextSettings::loadFile(const std::string& path) {
     else if (value.isNumber())
       set(key, value.dump());
     else
-      throw std::runtime_error("Settings file " + path + ": \"" + key + "\" must be a string");
+      throw std::runtime_error("Settings file " + path + ": \"" + key + "\" must be a string or a number");
   }
 }
 

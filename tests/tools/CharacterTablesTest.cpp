@@ -39,6 +39,22 @@ TEST_F(CharacterTables, PackagedTableWinsAndKeysKeepTheirFirstOrder) {
   EXPECT_TRUE(log.contains("cnCharTable.Count 4 saved"));
 }
 
+// Editors put a byte-order mark in front of UTF-8 files; it is not a character of the lists or the table
+// (it would make the lists' lengths differ, or the table's first pair start with it).
+TEST_F(CharacterTables, AByteOrderMarkIsNotPartOfAList) {
+  constexpr const char* kBom = "\xEF\xBB\xBF";
+  folder.write("res/cnt.txt", std::string(kBom) + "書車");
+  folder.write("res/cns.txt", std::string(kBom) + "书车");
+  folder.write("pkg/common/chars.txt", std::string(kBom) + "門,门\n");
+  ASSERT_EQ(run("buildAllCNCharacters"), 0);
+  EXPECT_EQ(folder.read("res/chars.txt"), "書,书\n車,车\n門,门\n");
+  EXPECT_TRUE(log.contains(" 1 : 書,书"));
+
+  folder.write("pkg/common/cnt_cns.txt", std::string(kBom) + "書→书\n");
+  ASSERT_EQ(run("buildCNCharacters"), 0);
+  EXPECT_EQ(folder.read("res/cnt_cns.txt"), "書,书\n");
+}
+
 TEST_F(CharacterTables, ListsOfDifferentLengthsWriteNothing) {
   folder.write("res/cnt.txt", "書車馬");
   folder.write("res/cns.txt", "书车");

@@ -9,6 +9,14 @@ namespace {
 
 using testing::ToolFolder;
 
+TEST(Configer, AByteOrderMarkDoesNotHideTheFirstSetting) {
+  ToolFolder folder;
+  files::writeText(folder.root + "/cfg.txt", "\xEF\xBB\xBF" "bookName=hlm\nendPageIndex=7\n");
+  Configer::load();
+  EXPECT_EQ(Configer::bookName, "hlm");
+  EXPECT_EQ(Configer::endPageIndex, 7);
+}
+
 TEST(Configer, LoadReadsSettingsAndRewritesTheFileWithoutComments) {
   ToolFolder folder;
   files::writeText(folder.root + "/cfg.txt",

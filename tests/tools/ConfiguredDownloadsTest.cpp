@@ -74,12 +74,36 @@ TEST_F(ConfiguredDownloads, OnePageByNameOrByUrl) {
   EXPECT_EQ(files::readText(native("hlm/index.html")), "單頁");
 }
 
-TEST_F(ConfiguredDownloads, OnePageErrorKeepsTheAnswerButFails) {
+// After an HTTP error the answer is still written and the download goes on to the zip and its last log
+// line; the exit status says it failed. An empty answer or one cut off at the size limit is not written
+// over the page kept from before.
+TEST_F(ConfiguredDownloads, OnePageErrorKeepsTheAnswerAndGoesOn) {
   server.set("/gone.htm", TestHttpServer::Response{410, "<html>gone</html>"});
-  config("bookName=hlm\npageUrl=" + server.base() + "/gone.htm\npageSaveName=p.html\n");
-  EXPECT_EQ(run({"downloadonepage"}), 1);
-  EXPECT_EQ(files::readText(native("hlm/p.html")), "<html>gone</html>");
-  EXPECT_FALSE(log.contains("downloaded indexes done !"));
+  server.set("/empty.htm", TestHttpServer::Response{500, ""});
+  server.set("/large.htm", std::string(100, 'x'));
+  struct Case {
+    std::string path;
+    std::string expected;  // p.html afterwards; it held "earlier" before
+    std::string errorLine;
+  } cases[] = {
+      {"/gone.htm", "<html>gone</html>", ""},
+      {"/empty.htm", "earlier", ""},
+      {"/large.htm", "earlier", "../native/hlm/p.html not written: the page is larger than pageSizeLimit"},
+  };
+  for (const Case& c : cases) {
+    files::createDirectories(native("hlm"));
+    files::writeText(native("hlm/p.html"), "earlier");
+    files::removeFile(native("hlm.zip"));
+    config("bookName=hlm\npageUrl=" + server.base() + c.path + "\npageSaveName=p.html\ndownloadType=1\n");
+    log.clear();
+    EXPECT_EQ(run({"--set", "pageSizeLimit=64", "downloadonepage"}), 1) << c.path;
+    EXPECT_EQ(files::readText(native("hlm/p.html")), c.expected) << c.path;
+    EXPECT_TRUE(has(zip::entryNames(native("hlm.zip")), "hlm/p.html")) << c.path;
+    EXPECT_EQ(log.lines().back().text, "downloaded indexes done !") << c.path;
+    if (!c.errorLine.empty()) {
+      EXPECT_TRUE(log.contains(c.errorLine)) << c.path;
+    }
+  }
 }
 
 TEST_F(ConfiguredDownloads, NamesThatLeaveTheBookFolderAreRefused) {

@@ -6,6 +6,7 @@
 #include "ToolFolder.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "tools/TextEdit.h"
 
 namespace lantai {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using testing::fixture;
 using testing::TestHttpServer;
 using testing::ToolFolder;
+using textedit::readLinesOf;
 
 constexpr const char* kJhy = "/wiki/%E9%8F%A1%E8%8A%B1%E7%B7%A3/%E7%AC%AC{0}%E5%9B%9E";
 constexpr const char* kRlws = "/wiki/%E5%84%92%E6%9E%97%E5%A4%96%E5%8F%B2/%E7%AC%AC{0}%E5%9B%9E";
@@ -179,6 +181,55 @@ TEST_F(SiteTasks, OnePageTaskRunAloneFailsWhenThePageFails) {
   EXPECT_EQ(run('A', "downloadBookOnePage_jhy", {"3"}), 1);
   EXPECT_EQ(errorLines("[downloadBookOnePage_jhy] error : "), 1u);
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// Hostile pages: what one page writes stays within a few times its size, and a page has a size limit.
+std::string lzzyPage(int stories, const std::string& storyText, bool ownText) {
+  std::string page = "<html><body>\n";
+  const std::string text = "</span></span></h2>\n<p>" + storyText + "\n</p>\n";
+  for (int i = 1; i <= stories; ++i) {
+    page += "<h2><span class=\"mw-headline\" id=\"故事" + std::to_string(i) + "\">";
+    if (ownText) page += text;
+  }
+  if (!ownText) page += text;  // every headline finds this one text
+  return page + "</body></html>\n";
+}
+
+TEST_F(SiteTasks, HeadlinesSharingOneTextCannotCopyItOverAndOver) {
+  const std::string text(100 * 1024, 'x');
+  server.set(format(kLzzy, "01"), lzzyPage(300, text, false));
+  EXPECT_EQ(run('A', "downloadBookOnePage_lzzy", {"1"}), 1);
+  EXPECT_FALSE(folder.exists("res/book/lzzy1"));
+  EXPECT_TRUE(log.containsSubstring("[downloadBookOnePage_lzzy] error : page 1 would write more than "));
+
+  // As many stories, each with its own short text, are a page like any other.
+  server.set(format(kLzzy, "01"), lzzyPage(300, "\u3000\u3000" + std::string(300, 'y'), true));
+  EXPECT_EQ(run('A', "downloadBookOnePage_lzzy", {"1"}), 0);
+  EXPECT_EQ(folder.read("res/book/lzzy1/page_300.txt"), "\u3000\u3000" + std::string(300, 'y'));
+  EXPECT_EQ(readLinesOf(folder.read("res/book/lzzy1/chapters.txt")).size(), 300u);
+}
+
+TEST_F(SiteTasks, FiftyThousandChapterMarkersMakeNoFiles) {
+  std::string page;
+  for (int i = 0; i < 50000; ++i)
+    page += "<table cellspacing=\"0\" class=\"t_table\" style=\"width:98%\"><tr><td width=\"30%\"><strong>t"
+            "</strong></td></tr></table>x";
+  server.set("/thread-590-1-1.html", page);
+  EXPECT_EQ(run('B', "downloadBookOnePage_sgyy", {"1"}), 1);
+  EXPECT_FALSE(folder.exists("res/book/sgyy"));
+  EXPECT_TRUE(log.containsSubstring("[downloadBookOnePage_sgyy] error : page 1 would write more than "));
+}
+
+TEST_F(SiteTasks, AnEndlessPageStopsAtTheSizeLimit) {
+  server.set(format(kJhy, "001"), TestHttpServer::Response{200, std::string(64 * 1024, 'z'), true});
+  EXPECT_EQ(run('A', "downloadBookOnePage_jhy", {"1"}), 1);
+  EXPECT_EQ(errorLines("[downloadBookOnePage_jhy] error : Response body larger than 8388608 bytes"), 1u);
+  EXPECT_FALSE(folder.exists("res/book/jhy/page_1.txt"));
+
+  // The limit is a setting.
+  server.set(format(kJhy, "001"), std::string(2048, 'z'));
+  EXPECT_EQ(run('A', "downloadBookOnePage_jhy", {"--set", "pageSizeLimit=1024", "1"}), 1);
+  EXPECT_EQ(errorLines("[downloadBookOnePage_jhy] error : Response body larger than 1024 bytes"), 1u);
 }
 
 TEST_F(SiteTasks, UnreachableOrUnsetSiteEndsWithAFailure) {

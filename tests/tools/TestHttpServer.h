@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +24,8 @@ class TestHttpServer {
   struct Response {
     int status = 200;
     std::string body;
+    // Sends the body over and over with no length until the client hangs up (at most 1 GiB or 20 s).
+    bool endless = false;
   };
 
   TestHttpServer() {
@@ -96,16 +99,31 @@ class TestHttpServer {
       auto it = mResponses.find(path);
       if (it != mResponses.end()) response = it->second;
     }
-    std::string out =
-        "HTTP/1.1 " + std::to_string(response.status) + (response.status < 400 ? " OK" : " Error") +
-        "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(response.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + response.body;
+    const std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                             (response.status < 400 ? " OK" : " Error") + "\r\nContent-Type: text/html\r\n" +
+                             (response.endless ? std::string()
+                                               : "Content-Length: " + std::to_string(response.body.size()) + "\r\n") +
+                             "Connection: close\r\n\r\n";
+    if (!sendAll(fd, head)) return;
+    if (!response.endless) {
+      sendAll(fd, response.body);
+      return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (size_t total = 0; total < (size_t{1} << 30) && std::chrono::steady_clock::now() < until && !mStop;
+         total += response.body.size()) {
+      if (response.body.empty() || !sendAll(fd, response.body)) return;
+    }
+  }
+
+  static bool sendAll(int fd, const std::string& data) {
     size_t sent = 0;
-    while (sent < out.size()) {
-      const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
+    while (sent < data.size()) {
+      const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
       sent += static_cast<size_t>(n);
     }
+    return true;
   }
 
   int mListen = -1;
