@@ -109,6 +109,8 @@ int cmdPack(const Parsed& p, std::ostream& out) {
   expectPositional(p, 2, "pack");
   const std::string& in = p.positional[0];
   if (!files::exists(in)) throw FileError("no such file or folder: " + in);
+  // A FIFO or device named here would block or never end.
+  if (!files::isDirectory(in) && !files::isFile(in)) throw FileError("not a regular file or folder: " + in);
   FileCompresser::CompressAll(in, p.positional[1]);
   out << "packed " << in << " into " << p.positional[1] << "\n";
   return 0;

@@ -263,8 +263,21 @@ void FileCompresser::DecompressAll(const std::string& inpath, const std::string&
 
 void FileCompresser::FileDatasInFolder(const std::string& path, const std::string& info,
                                        std::vector<FolderData>& efs, std::vector<FileData>& fds) {
-  const auto fileNames = sortedNames(files::listFiles(info));
-  const auto dirNames = sortedNames(files::listDirectories(info));
+  // Regular files and real folders only: a link could pull in a file from outside the folder (or
+  // /dev/zero, which never ends) and a FIFO or device can block or never end. They are skipped and
+  // said so; a folder left with nothing to pack is kept as an empty folder.
+  std::vector<std::string> fileNames, dirNames;
+  for (const files::Entry& e : files::listEntries(info)) {
+    if (e.type == files::EntryType::File)
+      fileNames.push_back(e.name);
+    else if (e.type == files::EntryType::Directory)
+      dirNames.push_back(e.name);
+    else
+      Log::info("skipped {0}: {1}", files::join(info, e.name),
+                e.type == files::EntryType::Link ? "a symbolic link is not packed" : "not a regular file or folder");
+  }
+  fileNames = sortedNames(std::move(fileNames));
+  dirNames = sortedNames(std::move(dirNames));
   if (fileNames.empty() && dirNames.empty()) {
     efs.push_back({path, info});
     return;
@@ -292,7 +305,7 @@ void FileCompresser::CompressOneFolder(BinaryWriter& bw, const std::string& info
   }
   for (const auto& f : fds) {
     const size_t p = bw.size();
-    const Bytes content = files::readBytes(f.info);
+    const Bytes content = files::readRegularFile(f.info);
     bw.seek(static_cast<size_t>(f.offset));
     bw.writeInt64(static_cast<int64_t>(p));
     bw.writeInt64(static_cast<int64_t>(content.size()));

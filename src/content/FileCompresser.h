@@ -51,7 +51,8 @@ class FileCompresser {
   // "." or ".." segments, a backslash or a NUL, or would lead outside outpath refuses it (ArchiveError).
   static void DecompressAll(const std::string& inpath, const std::string& outpath);
   // Packs a folder or a single file into the archive outpath (replaced). A missing input is logged and
-  // an archive of an empty stream is written.
+  // an archive of an empty stream is written. Inside a folder only regular files and folders are packed;
+  // symbolic links, FIFOs, devices and sockets are skipped (logged), never followed or opened.
   static void CompressAll(const std::string& inpath, const std::string& outpath);
 
   static std::optional<Bytes> DecompressOneFile(BinaryReader& br, const std::string& path);

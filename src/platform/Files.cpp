@@ -42,14 +42,18 @@ bool isDirectory(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-Bytes readBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("cannot open", path);
+namespace {
+
+// Reads an open file to its end and closes it; with regularOnly anything but a regular file is refused.
+Bytes readOpenFile(int fd, const std::string& path, bool regularOnly) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool statted = ::fstat(fd, &st) == 0;
+  const int statError = errno;
+  if (!statted || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
     ::close(fd);
-    fail("cannot read", path, err);
+    if (!statted) fail("cannot read", path, statError);
+    if (S_ISDIR(st.st_mode)) fail("cannot read", path, EISDIR);
+    throw FileError("cannot read " + path + ": not a regular file");
   }
   Bytes data;
   data.reserve(static_cast<size_t>(st.st_size));
@@ -67,6 +71,24 @@ Bytes readBytes(const std::string& path) {
   }
   ::close(fd);
   return data;
+}
+
+}  // namespace
+
+Bytes readBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot open", path);
+  return readOpenFile(fd, path, false);
+}
+
+Bytes readRegularFile(const std::string& path) {
+  // O_NOFOLLOW refuses a link, O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) throw FileError("cannot read " + path + ": a symbolic link");
+    fail("cannot open", path);
+  }
+  return readOpenFile(fd, path, true);
 }
 
 std::string readText(const std::string& path) {
@@ -143,6 +165,26 @@ static std::vector<std::string> list(const std::string& dir, bool wantDirs) {
 
 std::vector<std::string> listFiles(const std::string& dir) { return list(dir, false); }
 std::vector<std::string> listDirectories(const std::string& dir) { return list(dir, true); }
+
+std::vector<Entry> listEntries(const std::string& dir) {
+  std::vector<Entry> out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) throw FileError("cannot list " + dir + ": " + ec.message());
+  for (const auto& entry : it) {
+    std::error_code ec2;
+    const fs::file_status st = entry.symlink_status(ec2);
+    EntryType type = EntryType::Other;
+    if (fs::is_symlink(st))
+      type = EntryType::Link;
+    else if (fs::is_regular_file(st))
+      type = EntryType::File;
+    else if (fs::is_directory(st))
+      type = EntryType::Directory;
+    out.push_back({entry.path().filename().string(), type});
+  }
+  return out;
+}
 
 std::string fileName(const std::string& path) {
   std::string p = path;

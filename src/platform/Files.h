@@ -20,6 +20,9 @@ bool exists(const std::string& path);  // file or folder
 bool isFile(const std::string& path);
 bool isDirectory(const std::string& path);
 Bytes readBytes(const std::string& path);
+// Reads a regular file and nothing else: a symbolic link, FIFO, device or socket is refused (FileError)
+// without being followed or read, also when the name was swapped for one after a listing.
+Bytes readRegularFile(const std::string& path);
 std::string readText(const std::string& path);
 // Writes through a temporary file in the same folder and renames it into place, so a reader never sees
 // a half-written file and a failed write leaves the old one.
@@ -32,6 +35,13 @@ void rename(const std::string& from, const std::string& to);
 // Names (not paths) of the entries of a folder, in the order the file system lists them.
 std::vector<std::string> listFiles(const std::string& dir);
 std::vector<std::string> listDirectories(const std::string& dir);
+// The entries of a folder by what they are themselves, links not followed (a link to a folder is a Link).
+enum class EntryType { File, Directory, Link, Other };
+struct Entry {
+  std::string name;
+  EntryType type;
+};
+std::vector<Entry> listEntries(const std::string& dir);
 std::string fileName(const std::string& path);   // last segment
 std::string parentPath(const std::string& path);
 std::string join(const std::string& a, const std::string& b);
