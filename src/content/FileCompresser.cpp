@@ -103,20 +103,32 @@ Bytes gzipOut(const Bytes& stream) { return gzip::compress(stream.data(), stream
 
 }  // namespace
 
-uint64_t FileCompresser::sizeLimit() {
-  const auto v = AppConfig::find("archiveSizeLimit");
-  if (!v || v->empty()) return kDefaultSizeLimit;
+namespace {
+
+uint64_t byteCountSetting(const char* key, uint64_t fallback) {
+  const auto v = AppConfig::find(key);
+  if (!v || v->empty()) return fallback;
   try {
     size_t used = 0;
     const unsigned long long n = std::stoull(*v, &used);
     if (used == v->size() && n > 0) return n;
   } catch (const std::exception&) {
   }
-  Log::error("archiveSizeLimit {0} is not a byte count; using {1}", *v, kDefaultSizeLimit);
-  return kDefaultSizeLimit;
+  Log::error("{0} {1} is not a byte count; using {2}", key, *v, fallback);
+  return fallback;
+}
+
+}  // namespace
+
+uint64_t FileCompresser::sizeLimit() { return byteCountSetting("archiveSizeLimit", kDefaultSizeLimit); }
+
+uint64_t FileCompresser::catalogueSizeLimit() {
+  return byteCountSetting("catalogueSizeLimit", kDefaultCatalogueSizeLimit);
 }
 
 Bytes FileCompresser::decompressStream(const Bytes& indata) { return gzip::decompress(indata, sizeLimit()); }
+
+Bytes FileCompresser::decompressStream(const Bytes& indata, uint64_t limit) { return gzip::decompress(indata, limit); }
 
 Bytes FileCompresser::decompressFile(const std::string& inpath) {
   const int fd = ::open(inpath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -202,30 +214,44 @@ std::string FileCompresser::unsafePathReason(const std::string& path) {
 }
 
 void FileCompresser::DecompressOneFolder(BinaryReader& br, const std::string& info) {
-  const ArchiveIndex index = readIndex(br);
+  DecompressOneFolder(br, info, [](const std::string&) { return true; });
+}
+
+void FileCompresser::DecompressOneFolder(BinaryReader& br, const std::string& info,
+                                         const std::function<bool(const std::string&)>& keep) {
+  ArchiveIndex index = readIndex(br);
 
   // Check everything before the first write, so a refused archive leaves the folder as it was.
+  for (const auto& f : index.folders)
+    if (const std::string why = unsafePathReason(f); !why.empty())
+      throw ArchiveError("archive refused: entry path \"" + f + "\" has " + why);
+  for (const auto& e : index.files)
+    if (const std::string why = unsafePathReason(e.path); !why.empty())
+      throw ArchiveError("archive refused: entry path \"" + e.path + "\" has " + why);
+  // The folders the entries need, and the files, of the whole archive or of its kept part.
   std::set<std::string> filePaths;
   std::set<std::string> folderPaths;
-  auto addParents = [&](const std::string& p) {
-    for (size_t s = p.find('/'); s != std::string::npos; s = p.find('/', s + 1)) folderPaths.insert(p.substr(0, s));
+  auto collect = [&] {
+    filePaths.clear();
+    folderPaths.clear();
+    auto addParents = [&](const std::string& p) {
+      for (size_t s = p.find('/'); s != std::string::npos; s = p.find('/', s + 1)) folderPaths.insert(p.substr(0, s));
+    };
+    for (const auto& f : index.folders) {
+      folderPaths.insert(f);
+      addParents(f);
+    }
+    for (const auto& e : index.files) {
+      filePaths.insert(e.path);
+      addParents(e.path);
+    }
   };
-  auto check = [&](const std::string& p) {
-    const std::string why = unsafePathReason(p);
-    if (!why.empty()) throw ArchiveError("archive refused: entry path \"" + p + "\" has " + why);
-  };
-  for (const auto& f : index.folders) {
-    check(f);
-    folderPaths.insert(f);
-    addParents(f);
-  }
-  for (const auto& e : index.files) {
-    check(e.path);
-    filePaths.insert(e.path);
-    addParents(e.path);
-  }
+  collect();
   for (const auto& p : filePaths)
     if (folderPaths.count(p)) throw ArchiveError("archive refused: \"" + p + "\" is both a file and a folder");
+  std::erase_if(index.folders, [&](const std::string& f) { return !keep(f); });
+  std::erase_if(index.files, [&](const ArchiveEntry& e) { return !keep(e.path); });
+  collect();
 
   files::createDirectories(info);
   std::error_code ec;

@@ -4,6 +4,7 @@
 // (int64) and length (int64) in the decompressed stream, then the file data in table order. Strings are
 // a 7-bit length prefix and UTF-8 bytes; paths use "/" and begin with the packed folder's own name.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ class FileCompresser {
 
   static std::optional<Bytes> DecompressOneFile(BinaryReader& br, const std::string& path);
   static void DecompressOneFolder(BinaryReader& br, const std::string& info);
+  // The same for the entries whose path keep accepts; the others are skipped (every path is still checked).
+  static void DecompressOneFolder(BinaryReader& br, const std::string& info,
+                                  const std::function<bool(const std::string&)>& keep);
   static void CompressOneFolder(BinaryWriter& bw, const std::string& info);
   static void CompressOneFile(BinaryWriter& bw, const std::string& info);
   static void FileDatasInFolder(const std::string& path, const std::string& info, std::vector<FolderData>& efs,
@@ -65,16 +69,20 @@ class FileCompresser {
   // The decompressed stream of an archive held in memory or in a file (read in pieces of 2048 bytes),
   // limited to sizeLimit() bytes.
   static Bytes decompressStream(const Bytes& indata);
+  static Bytes decompressStream(const Bytes& indata, uint64_t limit);
   static Bytes decompressFile(const std::string& inpath);
   // Reads both tables from the start of a decompressed stream, checking every count, string, offset and
   // length against it.
   static ArchiveIndex readIndex(BinaryReader& br);
-  // The decompressed-size limit: the setting "archiveSizeLimit" in bytes, 1 GiB by default.
+  // The decompressed-size limit of a book: the setting "archiveSizeLimit" in bytes, 64 MiB by default.
   static uint64_t sizeLimit();
+  // The limit of the downloaded catalogue: the setting "catalogueSizeLimit", 16 MiB by default.
+  static uint64_t catalogueSizeLimit();
   // Why an entry path may not be unpacked, or empty when it may.
   static std::string unsafePathReason(const std::string& path);
 
-  static constexpr uint64_t kDefaultSizeLimit = 1ull << 30;
+  static constexpr uint64_t kDefaultSizeLimit = 64ull << 20;
+  static constexpr uint64_t kDefaultCatalogueSizeLimit = 16ull << 20;
   static constexpr size_t kPieceSize = 2048;
 };
 

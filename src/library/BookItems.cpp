@@ -8,6 +8,7 @@
 #include "library/BookList.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Utf.h"
 #include "state/StaticData.h"
 
 namespace lantai {
@@ -72,9 +73,17 @@ void BookList::buildExBookItems() {
   if (StaticData::booksExListFile) {
     const std::string& listFile = *StaticData::booksExListFile;
     const int k = static_cast<int>(mAllBookItems.size());
-    const std::vector<std::string> folders = files::isDirectory(StaticData::booksExPath)
-                                                 ? files::listDirectories(StaticData::booksExPath)
-                                                 : std::vector<std::string>{};
+    std::vector<std::string> folders = files::isDirectory(StaticData::booksExPath)
+                                           ? files::listDirectories(StaticData::booksExPath)
+                                           : std::vector<std::string>{};
+    // The catalogue's own order, the same on every run and machine; by id where it is not known.
+    auto rank = [this](const std::string& id) {
+      return static_cast<size_t>(std::find(mCatalogueIds.begin(), mCatalogueIds.end(), id) - mCatalogueIds.begin());
+    };
+    std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
+      const size_t ra = rank(a), rb = rank(b);
+      return ra != rb ? ra < rb : a < b;
+    });
     Log::info("{0} new books found", folders.size());
     for (size_t i = 0; i < folders.size(); ++i) {
       const std::string& n = folders[i];
@@ -87,7 +96,8 @@ void BookList::buildExBookItems() {
       std::string md5;
       std::string introText;
       try {
-        md5 = BookLoader::LoadText("external", n, "md5.txt", listFile);
+        // A line break or spaces around the digest are no part of it.
+        md5 = utf::trim(BookLoader::LoadText("external", n, "md5.txt", listFile));
         introText = BookLoader::LoadText("external", n, "intro.txt", listFile);
       } catch (const std::exception& e) {
         Log::error("catalogue book {0} skipped: {1}", n, e.what());

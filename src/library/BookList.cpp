@@ -74,17 +74,37 @@ BookInfoItemPtr BookList::newEntry() {
   return item;
 }
 
+BookInfoItemPtr BookList::downloadedHistoryEntry(const std::string& id) {
+  const std::string path = StaticData::booksTpPath + "/" + id + ".pw";
+  if (StaticData::isInternalBook(id) || !StaticData::isSafeBookId(id) || !files::isFile(path)) return nullptr;
+  auto item = newEntry();
+  item->index = 0;
+  item->id = id;
+  item->pwPath = path;
+  item->existMode = BookExistMode::Downloaded;
+  try {
+    buildBookItem(*item);
+  } catch (const std::exception& e) {
+    // One unreadable archive must not keep the whole list from being built.
+    Log::error("book {0} skipped: {1}", id, e.what());
+    return nullptr;
+  }
+  return item;
+}
+
 void BookList::addFilter(const std::string& category) {
-  if (contains(mAllFilters, category)) return;
+  // A book without a category gets no filter row; it is shown whatever the selection.
+  if (category.empty() || contains(mAllFilters, category)) return;
   mAllFilters.push_back(category);
-  if (mFiltersFollowAll && !contains(StaticData::filters, category)) StaticData::filters.push_back(category);
+  // Met for the first time, on any shelf of any run: selected, until the user deselects it.
+  if (contains(StaticData::knownFilters, category)) return;
+  StaticData::knownFilters.push_back(category);
+  if (!contains(StaticData::filters, category)) StaticData::filters.push_back(category);
 }
 
 void BookList::followFiltersIfEmpty() {
-  if (!StaticData::filters.empty()) return;
-  // Nothing chosen yet: every category is shown, also those met later while this shelf lives.
-  StaticData::filters = mAllFilters;
-  mFiltersFollowAll = true;
+  // Nothing selected at all: every category is shown.
+  if (StaticData::filters.empty()) StaticData::filters = mAllFilters;
 }
 
 void BookList::showInternalList() {
@@ -107,21 +127,9 @@ FrameTask BookList::buildReadedBookList(std::function<void()> done) {
   std::string id = StaticData::readedBooks[0];
   co_await seconds(0.1f);
   for (size_t i = 0;;) {
-    const std::string path = StaticData::booksTpPath + "/" + id + ".pw";
-    if (!StaticData::isInternalBook(id) && StaticData::isSafeBookId(id) && files::isFile(path)) {
-      auto item = newEntry();
-      item->index = 0;
-      item->id = id;
-      item->pwPath = path;
-      item->existMode = BookExistMode::Downloaded;
-      try {
-        buildBookItem(*item);
-        mReadedBookItems.push_back(item);
-        addFilter(item->catalog);
-      } catch (const std::exception& e) {
-        // One unreadable archive must not keep the whole list from being built.
-        Log::error("book {0} skipped: {1}", id, e.what());
-      }
+    if (BookInfoItemPtr item = downloadedHistoryEntry(id)) {
+      mReadedBookItems.push_back(item);
+      addFilter(item->catalog);
     }
     if (++i >= s || i >= StaticData::readedBooks.size()) break;
     id = StaticData::readedBooks[i];
@@ -131,6 +139,9 @@ FrameTask BookList::buildReadedBookList(std::function<void()> done) {
 }
 
 void BookList::onReadedBookListBuilt() {
+  // A build that ends after the user switched to the downloadable list must not replace that list (nor
+  // show its rows while the catalogue is still on its way).
+  if (mListMode != BookListMode::Internal) return;
   mExternalBookDownloading = false;
   resortByReadTime();
   rebuildItemsByFilters();
@@ -170,7 +181,7 @@ void BookList::rebuildItemsByFilters() {
   const float cw = mConentRect.width;
   int k = 0;
   for (const auto& e : mAllBookItems) {
-    if (!contains(StaticData::filters, e->catalog)) continue;
+    if (!e->catalog.empty() && !contains(StaticData::filters, e->catalog)) continue;
     e->index = k;
     e->rect = Rect{0, static_cast<float>(k) * mIndexSpacing * cw, cw, mIndexHeight * cw};
     mCurrentBookItems.push_back(e);
@@ -200,9 +211,13 @@ void BookList::onBookItemPressed(int i) {
     case BookExistMode::Downloading: break;
     case BookExistMode::None:
     case BookExistMode::OutDated:
+      mBackgroundText.clear();
       startTask(GetExternalBook(e,
-                                [](const std::optional<std::string>& msg) {
-                                  if (msg && !msg->empty()) Log::info("{0}", *msg);
+                                [this](const std::optional<std::string>& msg) {
+                                  if (!msg || msg->empty()) return;
+                                  Log::info("{0}", *msg);
+                                  // The user learns of a failed download as of a failed catalogue.
+                                  mBackgroundText = StaticData::localString("downloadfailedretry");
                                 }),
                 "GetExternalBook");
       break;
@@ -222,6 +237,9 @@ bool BookList::resumeRead() {
     }
     if (found) break;
   }
+  // The reading list may still be on its way: the last book read is known from the history already.
+  if (!found)
+    if (BookInfoItemPtr item = downloadedHistoryEntry(StaticData::lastBook)) candidate = item;
   if (!candidate) {
     Log::error("no book to resume");
     return false;
@@ -255,8 +273,9 @@ void BookList::showExternalList() {
 }
 
 void BookList::onExternalBooksDownloaded(const std::optional<std::string>& e) {
-  mExternalBookDownloading = false;
+  // Back on the reading list meanwhile: that list's own build clears the busy flag.
   if (mListMode != BookListMode::External) return;
+  mExternalBookDownloading = false;
   if (e) {
     Log::info("{0}", *e);
     mBackgroundText = StaticData::localString("downloadfailedretry");

@@ -57,6 +57,9 @@ class BookList : public Controller {
   FrameTask GetExternalBooks(DownloadDone done);
   FrameTask GetExternalBook(BookInfoItemPtr item, DownloadDone done);
 
+  // Removes what an interrupted download or catalogue unpack left under the books folder (*.tmp-*).
+  static void removeUnfinishedDownloads();
+
   // The book server's base address (setting "bookServerUrl") without a trailing "/"; empty when unset.
   static std::string bookServerUrl();
 
@@ -85,10 +88,12 @@ class BookList : public Controller {
   void drawBackground();
   void drawBookItems();
   BookInfoItemPtr newEntry();
-  // Adds a category met for the first time; while the selection follows the category list, it is selected
-  // too (a category the user deselected stays deselected).
+  // The entry of a downloaded book of the history whose archive is on the device and readable, or none.
+  BookInfoItemPtr downloadedHistoryEntry(const std::string& id);
+  // Adds a category to the category list; one never met before is selected too (a category the user
+  // deselected stays deselected).
   void addFilter(const std::string& category);
-  // An empty stored selection follows the category list for the rest of this shelf.
+  // An empty selection becomes the whole category list.
   void followFiltersIfEmpty();
   void openBook(const BookInfoItemPtr& item);
 
@@ -109,7 +114,7 @@ class BookList : public Controller {
   std::vector<BookInfoItemPtr> mReadedBookItems;
   std::vector<BookInfoItemPtr> mInternalBookItems;
   std::unique_ptr<FiltersPage> mFiltersPage;
-  bool mFiltersFollowAll = false;
+  std::vector<std::string> mCatalogueIds;  // book ids in the order of the last catalogue's file table
 };
 
 }  // namespace lantai

@@ -42,8 +42,15 @@ void FiltersPage::drawIndexs() {
   const Rect& p = mIndexesRect;
   const float s = mIndexSpacing * Rector::yscale;
   const float total = static_cast<float>(mFilterItems.size()) * s;
-  // Rows that fit sit at the bottom of the panel; otherwise the offset stays where it was.
-  if (p.height >= total) mIndexOffsetY = p.height - total;
+  // Rows that fit sit at the bottom of the panel. Rows that do not fit start at the top and scroll: an
+  // offset kept from an opening with fewer rows must not push any of them out of reach.
+  auto clampOffset = [&] {
+    if (p.height >= total)
+      mIndexOffsetY = p.height - total;
+    else
+      mIndexOffsetY = std::clamp(mIndexOffsetY, p.height - total, 0.0f);
+  };
+  clampOffset();
 
   const GuiEvent& ev = GuiEvent::current();
   if (ev.type == EventType::Repaint) {
@@ -67,18 +74,29 @@ void FiltersPage::drawIndexs() {
       r.y += p.y;
       if (Rector::rectContainsTouchPosition(r, Input::mousePosition())) mTappedIndex = static_cast<int>(h);
     }
+  } else if (ev.type == EventType::MouseDrag && mMouseDown) {
+    mIndexOffsetY -= ev.delta.y;
+    clampOffset();
   } else if (ev.type == EventType::MouseUp) {
     mMouseDown = false;
-    if (mTappedIndex >= 0 && mTappedIndex < static_cast<int>(mFilterItems.size())) {
-      const std::string& str = mFilterItems[static_cast<size_t>(mTappedIndex)].str;
-      auto& fs = StaticData::filters;
-      auto it = std::find(fs.begin(), fs.end(), str);
-      if (it == fs.end())
-        fs.push_back(str);
-      else if (fs.size() > 1)
-        fs.erase(it);
-    }
+    // A press that moved is a scroll, not a choice.
+    if (mTappedIndex >= 0 && mTappedIndex < static_cast<int>(mFilterItems.size()) && !ImmediateGui::pressIsDrag())
+      toggle(mFilterItems[static_cast<size_t>(mTappedIndex)].str);
   }
+}
+
+void FiltersPage::toggle(const std::string& str) {
+  auto& fs = StaticData::filters;
+  auto it = std::find(fs.begin(), fs.end(), str);
+  if (it == fs.end()) {
+    fs.push_back(str);
+    return;
+  }
+  // The last selected category among the rows stays selected: selected categories the page does not list
+  // show no book of this shelf, so it would be empty.
+  const bool otherShown = std::any_of(mFilterItems.begin(), mFilterItems.end(),
+                                      [&](const FilterItem& item) { return item.str != str && selected(item.str); });
+  if (otherShown) fs.erase(it);
 }
 
 }  // namespace lantai

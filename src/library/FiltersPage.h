@@ -1,6 +1,7 @@
 #pragma once
 // The category filter panel above the shelf's bar: one row per known category; a tap selects or
-// deselects it in StaticData::filters, and the last selected category always stays selected.
+// deselects it in StaticData::filters, and the last selected category of the rows always stays selected.
+// Rows that do not fit in the panel scroll.
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class FiltersPage {
   int tappedIndex() const { return mTappedIndex; }
 
  private:
+  // Selects or deselects a category; the last selected one among the rows stays selected.
+  void toggle(const std::string& str);
+
   Rect mBarRect;
   Rect mIndexesRect;
   TextStyle mIndexStyle;

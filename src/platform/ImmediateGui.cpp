@@ -23,6 +23,9 @@ struct GuiState {
   int nextId = 0;
   int pressedId = 0;  // 0: no control holds the pointer
   bool passIsMouseUp = false;
+  float dragSlop = 12;
+  Vec2 pressPosition;
+  bool pressDragged = false;
 };
 
 GuiState& gui() {
@@ -126,7 +129,7 @@ bool ImmediateGui::button(const Rect& r, const std::string& text, const TextStyl
       if (s.pressedId == id) {
         s.pressedId = 0;
         ev.type = EventType::Ignore;
-        return pointerOver(r);
+        return pointerOver(r) && !s.pressDragged;
       }
       return false;
     case EventType::Repaint: {
@@ -179,6 +182,12 @@ void ImmediateGui::drawTexture(const Rect& r, const Image& image, ScaleMode mode
   }
 }
 
+void ImmediateGui::setDragSlop(float pixels) { gui().dragSlop = pixels; }
+
+float ImmediateGui::dragSlop() { return gui().dragSlop; }
+
+bool ImmediateGui::pressIsDrag() { return gui().pressDragged; }
+
 const Image& ImmediateGui::whiteTexture() {
   return Image::white();
 }
@@ -213,7 +222,16 @@ void ImmediateGui::beginPass() {
   s.groups.clear();
   s.groups.push_back({{}, screenClip()});
   if (s.canvas) s.canvas->resetGroups();
-  s.passIsMouseUp = GuiEvent::current().type == EventType::MouseUp;
+  const GuiEvent& ev = GuiEvent::current();
+  s.passIsMouseUp = ev.type == EventType::MouseUp;
+  // Every controller's pass of one event sees the same press state.
+  if (ev.type == EventType::MouseDown) {
+    s.pressPosition = ev.mousePosition;
+    s.pressDragged = false;
+  } else if (ev.type == EventType::MouseDrag || ev.type == EventType::MouseUp) {
+    const Vec2 d{ev.mousePosition.x - s.pressPosition.x, ev.mousePosition.y - s.pressPosition.y};
+    if (d.x * d.x + d.y * d.y > s.dragSlop * s.dragSlop) s.pressDragged = true;
+  }
 }
 
 void ImmediateGui::recoverPass() {

@@ -35,6 +35,13 @@ class ImmediateGui {
   static bool button(const Rect& r, const std::string& text, const TextStyle& style);
   static void drawTexture(const Rect& r, const Image& image, ScaleMode mode = ScaleMode::StretchToFill);
 
+  // A press whose pointer has moved farther than the slop (pixels, 12 by default) from where it went down
+  // is a drag: no button reports a click for it, and lists that handle their own taps ask pressIsDrag.
+  static void setDragSlop(float pixels);
+  static float dragSlop();
+  // Whether the press in progress, or the one released by the current event, has become a drag.
+  static bool pressIsDrag();
+
   static const Image& whiteTexture();
   // The skin's label style (used for plain captions such as the frame-rate overlay).
   static TextStyle& defaultLabelStyle();

@@ -44,10 +44,17 @@ void BookStore::onGUI() {
     font = Font::defaultFont();
     defaultFont = font;
   }
-  if (mStoreState == State::Cover)
-    drawCover();
-  else if (books)
-    books->draw();
+  // While the consent dialog is shown it takes every pointer event: nothing under it can be opened.
+  const EventType t = GuiEvent::current().type;
+  const bool pointer = t == EventType::MouseDown || t == EventType::MouseUp || t == EventType::MouseDrag ||
+                       t == EventType::ScrollWheel;
+  const bool dialogShown = mPrivacyPolicy && mPrivacyPolicy->visible;
+  if (!(dialogShown && pointer)) {
+    if (mStoreState == State::Cover)
+      drawCover();
+    else if (books)
+      books->draw();
+  }
   if (mPrivacyPolicy) mPrivacyPolicy->draw();
 }
 
@@ -72,7 +79,11 @@ void BookStore::backToCover() {
 
 void BookStore::onAgreedPolicy() {
   mStoreState = State::Books;
-  if (mPrivacyPolicy) mPrivacyPolicy->visible = false;
+  if (mPrivacyPolicy) {
+    mPrivacyPolicy->visible = false;
+    // Only the policy agreed to is stored; one merely shown would not open the dialog again.
+    if (!mPrivacyPolicy->policyText.empty()) StaticData::policy = mPrivacyPolicy->policyText;
+  }
   StaticData::firstRead = false;
   StaticData::saveConfig();
 }
@@ -83,8 +94,9 @@ void BookStore::onPolicyDownloaded(const std::string& text) {
     if (mPrivacyPolicy) mPrivacyPolicy->visible = false;
     return;
   }
-  StaticData::policy = text;
-  if (mPrivacyPolicy) mPrivacyPolicy->visible = true;
+  if (!mPrivacyPolicy) return;
+  mPrivacyPolicy->policyText = text;
+  mPrivacyPolicy->visible = true;
 }
 
 void BookStore::onEscapeKeyEvent() {

@@ -1,5 +1,6 @@
 #include "shell/LoadingUI.h"
 
+#include "library/BookList.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ScreenSwitch.h"
@@ -14,6 +15,7 @@ void LoadingUI::start() { startTask(startUp(), "LoadingUI.start"); }
 FrameTask LoadingUI::startUp() {
   StaticData::loadBookConfig();
   StaticData::loadConfig();
+  BookList::removeUnfinishedDownloads();
   UIStyles::Load();
   Log::write(Log::Level::Info, Runtime::dataPath());
   Log::info("Screen Size : {0}x{1}", Runtime::screenWidth(), Runtime::screenHeight());

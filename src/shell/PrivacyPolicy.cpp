@@ -76,13 +76,25 @@ FrameTask PrivacyPolicy::downloadTask() {
 
 void PrivacyPolicy::draw() {
   if (!visible) return;
+  // The shelf under the dialog is veiled, so the white text can be read over any cover.
+  ImmediateGui::color() = kBackdrop;
+  ImmediateGui::drawTexture(Rector::screenRect(), ImmediateGui::whiteTexture());
+  ImmediateGui::color() = Color::white();
   if (mBackground) ImmediateGui::drawTexture(mFrameRect, mBackground);
-  ImmediateGui::label(mPolicyRect, policyText, mPolicyStyle);
-  if (ImmediateGui::button(mButtonOKRect, "OK", mButtonStyle)) {
+  // Text that does not fit is cut off at the text area, above the buttons.
+  ImmediateGui::beginGroup(mPolicyRect);
+  ImmediateGui::label(Rect{0, 0, mPolicyRect.width, mPolicyRect.height}, policyText, mPolicyStyle);
+  ImmediateGui::endGroup();
+  // The button image is near white: darkened, its white and cyan captions stand out.
+  ImmediateGui::backgroundColor() = kButtonFace;
+  const bool ok = ImmediateGui::button(mButtonOKRect, "OK", mButtonStyle);
+  const bool no = ImmediateGui::button(mButtonNORect, "NO", mButtonStyle);
+  ImmediateGui::backgroundColor() = Color::white();
+  if (ok) {
     visible = false;
     if (agreed) agreed();
   }
-  if (ImmediateGui::button(mButtonNORect, "NO", mButtonStyle)) Runtime::quit();
+  if (no) Runtime::quit();
 }
 
 }  // namespace lantai

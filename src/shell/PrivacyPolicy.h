@@ -1,6 +1,7 @@
 #pragma once
 // The privacy-policy consent dialog of the shelf screen: fetches the current policy text, and when it is
-// new or changed shows it full-screen with "OK" (go on) and "NO" (quit).
+// new or changed shows it full-screen with "OK" (go on) and "NO" (quit). The text is the accepted policy
+// only once "OK" is pressed.
 #include <functional>
 #include <string>
 
@@ -35,6 +36,11 @@ class PrivacyPolicy {
 
   // The policy server's address (setting "policyServerUrl") with the policy path.
   static std::string policyUrl();
+
+  // While shown, the dialog veils the screen under it and takes every pointer event (the owner passes
+  // none to the shelf).
+  static constexpr Color kBackdrop{0, 0, 0, 0.8f};
+  static constexpr Color kButtonFace{0.28f, 0.28f, 0.28f, 1};
 
  private:
   FrameTask downloadTask();

@@ -1,5 +1,5 @@
-// The reading state's persistence: the global keys ("readedBooks", "filters", "policy") and one JSON
-// record per book id in the settings store.
+// The reading state's persistence: the global keys ("readedBooks", "filters", "knownFilters", "policy")
+// and one JSON record per book id in the settings store.
 #include <algorithm>
 
 #include "platform/Files.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kDefaultInternalBooks = "jpmch;jpm;fsyy;jhy;rlws;lzzy1;lzzy2;lzzy3;lzzy4;sgyy";
 constexpr const char* kFirstBook = "jpmch";
+constexpr const char* kGlobalKeys[] = {"readedBooks", "filters", "knownFilters", "policy"};
 
 // The string elements of a stored JSON array; anything that is not an array counts as an empty one.
 std::vector<std::string> readStringArray(const std::string& key) {
@@ -71,11 +72,20 @@ void StaticData::loadConfig() {
   const std::optional<std::string> list = ResourceStore::loadText("books/list");
   internalBooks = list ? trimmed(*list) : std::string(kDefaultInternalBooks);
 
-  readedBooks = readStringArray("readedBooks");
+  readedBooks.clear();
+  for (std::string& id : readStringArray("readedBooks")) {
+    // An id that cannot name a book record would read or overwrite other state through it.
+    if (isSafeBookId(id))
+      readedBooks.push_back(std::move(id));
+    else
+      Log::error("reading history entry \"{0}\" dropped: not a book id", id);
+  }
   if (readedBooks.empty()) readedBooks.emplace_back(kFirstBook);
   lastBook = readedBooks.back();
 
   filters = readStringArray("filters");
+  // Stores from before the key knew only their selection.
+  knownFilters = SettingsStore::getString("knownFilters", "").empty() ? filters : readStringArray("knownFilters");
 }
 
 void StaticData::saveConfig() {
@@ -85,6 +95,7 @@ void StaticData::saveConfig() {
 
   SettingsStore::setString("policy", policy);
   SettingsStore::setString("filters", stringArrayText(filters));
+  SettingsStore::setString("knownFilters", stringArrayText(knownFilters));
   SettingsStore::setString("readedBooks", stringArrayText(readedBooks));
   flushStore();
 }
@@ -119,7 +130,7 @@ void StaticData::saveBookConfig() {
 
 bool StaticData::isSafeBookId(const std::string& id) {
   if (id.empty()) return false;
-  for (const char* key : {"readedBooks", "filters", "policy"})
+  for (const char* key : kGlobalKeys)
     if (id == key) return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';

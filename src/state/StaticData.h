@@ -44,6 +44,9 @@ class StaticData {
   inline static std::unordered_map<char32_t, char32_t> cnCharTable;
   inline static std::map<std::string, std::string> lanTable;
   inline static std::vector<std::string> filters;
+  // Every category the shelf has met, selected or not (key "knownFilters"): a category met for the first
+  // time is selected, one the user deselected stays deselected.
+  inline static std::vector<std::string> knownFilters;
   // Least recent first, most recent last.
   inline static std::vector<std::string> readedBooks;
   inline static bool bannerGoogleReady = false;

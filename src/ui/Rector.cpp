@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ImmediateGui.h"
 #include "platform/Runtime.h"
 
 namespace lantai {
@@ -10,6 +11,8 @@ namespace lantai {
 void Rector::calcScale() {
   xscale = static_cast<float>(Runtime::screenWidth()) / developWidth;
   yscale = static_cast<float>(Runtime::screenHeight()) / developHeight;
+  // A press that moves farther than about 12 design units is a drag, never a tap.
+  ImmediateGui::setDragSlop(12 * std::min(xscale, yscale));
 }
 
 int Rector::fontSize(int size) { return static_cast<int>(yscale * static_cast<float>(size)); }

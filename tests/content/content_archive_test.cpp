@@ -275,8 +275,13 @@ TEST_F(ArchiveTest, DecompressedSizeHasALimit) {
   files::writeBytes(path("big.pw"), archive);
   EXPECT_THROW(FileCompresser::DecompressAll(path("big.pw"), path("out")), DataError);
   EXPECT_FALSE(files::exists(path("out")));
+  // Sized for books, and a smaller one for the catalogue; both are settings.
   AppConfig::set("archiveSizeLimit", "");
-  EXPECT_EQ(FileCompresser::sizeLimit(), 1ull << 30);
+  EXPECT_EQ(FileCompresser::sizeLimit(), 64ull << 20);
+  EXPECT_EQ(FileCompresser::catalogueSizeLimit(), 16ull << 20);
+  AppConfig::set("catalogueSizeLimit", "1000");
+  EXPECT_EQ(FileCompresser::catalogueSizeLimit(), 1000u);
+  AppConfig::set("catalogueSizeLimit", "");
 }
 
 TEST_F(ArchiveTest, UnsafeEntryPathsRefuseTheWholeArchive) {

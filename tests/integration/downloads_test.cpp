@@ -3,8 +3,12 @@
 // downloads, outdated archives, a plain catalogue, a stopped server, list switches during a download and
 // several downloads at once.
 #include <filesystem>
+#include <set>
 
+#include "content/BinaryReader.h"
+#include "content/BinaryWriter.h"
 #include "integration/NginxServer.h"
+#include "platform/DataServices.h"
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -35,12 +39,54 @@ class DownloadsTest : public ::testing::Test {
   void serve(const std::string& directives = "") {
     mServer = std::make_unique<NginxServer>(mRoot, mDir + "/nginx", directives);
   }
-  App& startApp() {
+  App& startApp(std::vector<std::pair<std::string, std::string>> settings = {}) {
     mApp.reset();
-    mApp = std::make_unique<App>(800, 1280, dataDir(), std::vector<std::pair<std::string, std::string>>{
-                                                           {"bookServerUrl", mServer->url()}});
+    settings.emplace_back("bookServerUrl", mServer->url());
+    mApp = std::make_unique<App>(800, 1280, dataDir(), std::move(settings));
     EXPECT_TRUE(mApp->waitForShelf());
     return *mApp;
+  }
+  // Every file below the data folder's books/, as paths relative to it.
+  std::set<std::string> booksFiles() const {
+    std::set<std::string> out;
+    const std::string root = dataDir() + "/books";
+    if (!files::isDirectory(root)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+      if (e.is_regular_file()) out.insert(std::filesystem::relative(e.path(), root).string());
+    return out;
+  }
+  // A catalogue as the server sends it, with entries at any path (the packer always starts at one folder).
+  void serveCatalogue(const std::vector<std::pair<std::string, std::string>>& entries) {
+    BinaryWriter bw;
+    bw.writeInt32(0);
+    bw.writeInt32(static_cast<int32_t>(entries.size()));
+    std::vector<size_t> slots;
+    for (const auto& [path, text] : entries) {
+      bw.writeString(path);
+      slots.push_back(bw.position());
+      bw.writeInt64(0);
+      bw.writeInt64(0);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const size_t at = bw.size();
+      bw.seek(slots[i]);
+      bw.writeInt64(static_cast<int64_t>(at));
+      bw.writeInt64(static_cast<int64_t>(entries[i].second.size()));
+      bw.seek(at);
+      bw.writeBytes(Bytes(entries[i].second.begin(), entries[i].second.end()));
+    }
+    const Bytes plain = gzip::compress(bw.data().data(), bw.data().size(), 6);
+    files::writeBytes(mRoot + "/books/external/books_intro.pw", StaticData::EncryptDES(plain, mKey));
+  }
+  // The catalogue's own entries (intro and digest of every served book), as the tree was made.
+  std::vector<std::pair<std::string, std::string>> catalogueEntries() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    const Bytes plain = StaticData::DecryptDES(files::readBytes(mRoot + "/books/external/books_intro.pw"), mKey);
+    const Bytes stream = FileCompresser::decompressStream(plain);
+    BinaryReader br(stream);
+    for (const auto& e : FileCompresser::readIndex(br).files)
+      out.emplace_back(e.path, std::string(stream.begin() + e.offset, stream.begin() + e.offset + e.length));
+    return out;
   }
   std::string dataDir() const { return mDir + "/data"; }
   std::string served(const std::string& id) const { return mRoot + "/books/external/" + id + ".pw"; }
@@ -90,6 +136,8 @@ TEST_F(DownloadsTest, TheDownloadableListShowsTheCatalogue) {
   EXPECT_EQ(*StaticData::booksExListFile, dataDir() + "/books/temp/ex_books_intros.pw");
   EXPECT_TRUE(files::isFile(dataDir() + "/books/external/mingju/md5.txt"));
 
+  // In the catalogue's order.
+  EXPECT_EQ(app.shownIds(), (std::vector<std::string>{"mingju", "song100", "tang300"}));
   std::set<std::string> ids;
   for (const auto& e : shelf->currentBookItems()) {
     ids.insert(e->id);
@@ -138,26 +186,141 @@ TEST_F(DownloadsTest, AVerifiedDownloadOpensInTheReaderAndJoinsTheReadingList) {
   EXPECT_EQ(ids, (std::set<std::string>{"tang300", "song100"}));
 }
 
-TEST_F(DownloadsTest, ADigestThatDiffersLeavesThePlaceholderAndTheFileOutdated) {
+TEST_F(DownloadsTest, ADigestThatDiffersKeepsNothingAndSaysSo) {
   Bytes book = files::readBytes(served("mingju"));
   book.push_back(0);
   files::writeBytes(served("mingju"), book);
   serve();
   App& app = startApp();
   showDownloadable();
+  const std::set<std::string> before = booksFiles();
   Log::Capture log;
   BookInfoItemPtr e = download("mingju");
   EXPECT_TRUE(log.contains("external book mingju md5 wrong"));
   EXPECT_EQ(e->existMode, BookExistMode::None);
   EXPECT_TRUE(e->cover.empty());
   EXPECT_EQ(e->coverStr(), BookInfoItem().coverStr());
-  EXPECT_TRUE(files::isFile(downloaded("mingju")));
+  EXPECT_EQ(App::shelf()->backgroundText(), "下載失敗，請重試");
+  // Neither the archive nor a temporary file stays.
+  EXPECT_EQ(booksFiles(), before);
 
-  // The file left there makes the book outdated when the list is built again.
   app.tapHome();
   ASSERT_TRUE(app.waitForShelf());
   showDownloadable();
-  EXPECT_EQ(entry("mingju")->existMode, BookExistMode::OutDated);
+  EXPECT_EQ(entry("mingju")->existMode, BookExistMode::None);
+}
+
+TEST_F(DownloadsTest, AFailedUpdateLeavesTheCopyBeingReadAsItWas) {
+  // The book was downloaded and read; the server's copy has since changed (a new digest in the catalogue).
+  serve();
+  {
+    App& app = startApp();
+    showDownloadable();
+    ASSERT_EQ(download("song100")->existMode, BookExistMode::Downloaded);
+    app.tapCover(rowOf("song100"));
+    ASSERT_TRUE(app.waitForReader());
+    app.host().key(KeyCode::Escape);
+    ASSERT_TRUE(app.waitForShelf());
+  }
+  const Bytes good = files::readBytes(downloaded("song100"));
+  auto catalogue = catalogueEntries();
+  for (auto& [path, text] : catalogue)
+    if (path == "external/song100/md5.txt") text = "0123456789abcdef0123456789abcdef";
+  serveCatalogue(catalogue);
+
+  // Every way the new copy fails: cut short on the way, a body that is no book, one over the size limit
+  // (the copy on the device, under it, with a padding file that takes the new one over).
+  const Bytes served100 = files::readBytes(served("song100"));
+  const Bytes plain100 = StaticData::DecryptDES(served100, mKey);
+  const size_t size100 = FileCompresser::decompressStream(plain100).size();
+  files::writeBytes(mDir + "/plain100.pw", plain100);
+  FileCompresser::DecompressAll(mDir + "/plain100.pw", mDir + "/big");
+  files::writeText(mDir + "/big/song100/padding.txt", std::string(4096, 'x'));
+  FileCompresser::CompressAll(mDir + "/big/song100", mDir + "/big.pw");
+  const Bytes bigger = StaticData::EncryptDES(files::readBytes(mDir + "/big.pw"), mKey);
+  const std::string limit = std::to_string(size100 + 1024);
+  const struct {
+    const char* name;
+    Bytes body;
+    std::vector<std::pair<std::string, std::string>> settings;
+  } cases[] = {
+      {"truncated", Bytes(served100.begin(), served100.begin() + static_cast<long>(served100.size() / 2)), {}},
+      {"not an archive", Bytes(4096, 0x5a), {}},
+      {"over the size limit", bigger, {{"archiveSizeLimit", limit}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files::writeBytes(served("song100"), c.body);
+    // Its digest is what the catalogue lists, so only the archive check can refuse it.
+    for (auto& [path, text] : catalogue)
+      if (path == "external/song100/md5.txt") text = StaticData::md5Encode(c.body);
+    serveCatalogue(catalogue);
+    App& app = startApp(c.settings);
+    showDownloadable();
+    BookInfoItemPtr e = entry("song100");
+    ASSERT_EQ(e->existMode, BookExistMode::OutDated);
+    Log::Capture log;
+    e = download("song100");
+    EXPECT_TRUE(log.containsSubstring("external book song100 not stored"));
+    EXPECT_EQ(e->existMode, BookExistMode::OutDated);
+    EXPECT_EQ(files::readBytes(downloaded("song100")), good);
+    for (const auto& f : booksFiles()) EXPECT_EQ(f.find(".tmp-"), std::string::npos) << f;
+
+    // The copy on the device still opens from the reading list.
+    app.tapHome();
+    ASSERT_TRUE(app.waitForShelf());
+    ASSERT_EQ(app.shownIds().front(), "song100");
+    app.tapCover(0);
+    ASSERT_TRUE(app.waitForReader());
+    EXPECT_TRUE(Runtime::find<AllPages>()->mLoadingError.empty());
+  }
+}
+
+TEST_F(DownloadsTest, CatalogueEntriesOutsideItsFolderAreNeverWritten) {
+  serve();
+  App& app = startApp();
+  showDownloadable();
+  ASSERT_EQ(download("tang300")->existMode, BookExistMode::Downloaded);
+  const Bytes tang = files::readBytes(downloaded("tang300"));
+
+  auto catalogue = catalogueEntries();
+  catalogue.emplace_back("temp/tang300.pw", "overwritten");
+  catalogue.emplace_back("imported/x/intro.txt", "x;y;z;w");
+  catalogue.emplace_back("settings.json", "{}");
+  serveCatalogue(catalogue);
+  Log::Capture log;
+  app.tapHome();
+  ASSERT_TRUE(app.waitForShelf());
+  showDownloadable();
+  EXPECT_TRUE(log.contains("catalogue entry temp/tang300.pw refused: it lies outside external/"));
+  // The rest of the catalogue is listed; nothing outside books/external changed.
+  EXPECT_EQ(app.shownIds().size(), 3u);
+  EXPECT_EQ(files::readBytes(downloaded("tang300")), tang);
+  EXPECT_FALSE(files::exists(dataDir() + "/books/imported"));
+  EXPECT_FALSE(files::exists(dataDir() + "/books/settings.json"));
+
+  // A catalogue that cannot be unpacked at all leaves the last good folder.
+  const std::set<std::string> good = booksFiles();
+  catalogue.emplace_back("external/../temp/tang300.pw", "overwritten");
+  serveCatalogue(catalogue);
+  app.tapHome();
+  ASSERT_TRUE(app.waitForShelf());
+  showDownloadable();
+  EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
+  std::set<std::string> after = booksFiles();
+  EXPECT_EQ(after, good);
+  EXPECT_EQ(files::readBytes(downloaded("tang300")), tang);
+}
+
+TEST_F(DownloadsTest, ACatalogueOverItsLimitIsRefused) {
+  serve();
+  Log::Capture log;
+  startApp({{"catalogueSizeLimit", "100"}});
+  showDownloadable();
+  EXPECT_TRUE(log.containsSubstring("external books not stored"));
+  EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
+  EXPECT_FALSE(StaticData::booksExListFile);
+  EXPECT_FALSE(files::exists(dataDir() + "/books/external"));
 }
 
 TEST_F(DownloadsTest, AnOutdatedArchiveOnDiskIsDownloadedAgain) {
@@ -298,8 +461,11 @@ TEST_F(DownloadsTest, APolicyFromTheServerIsShownOnceAndStoredWhenAgreed) {
     ASSERT_TRUE(mApp->stepUntil([] { return App::store() && App::store()->privacyPolicy()->visible; }, 300));
     PrivacyPolicy* dialog = App::store()->privacyPolicy();
     EXPECT_EQ(dialog->policyText, "隱私政策：本應用不收集個人資料。");
-    EXPECT_EQ(StaticData::policy, dialog->policyText);
+    // Shown is not agreed: a save meanwhile keeps the stored policy.
+    EXPECT_EQ(StaticData::policy, "");
     ASSERT_TRUE(mApp->waitForShelf());
+    StaticData::saveConfig();
+    EXPECT_EQ(SettingsStore::getString("policy"), "");
     mApp->host().tap(dialog->mButtonOKRect.center().x, dialog->mButtonOKRect.center().y);
     EXPECT_FALSE(dialog->visible);
     EXPECT_EQ(SettingsStore::getString("policy"), "隱私政策：本應用不收集個人資料。");

@@ -170,7 +170,10 @@ TEST_F(CatalogueTest, DownloadableListOrderModesCoversAndSkippedFolders) {
   const std::string md5b = StaticData::md5File(StaticData::booksTpPath + "/bbb.pw");
   const std::string md5d = StaticData::md5File(StaticData::booksTpPath + "/ddd.pw");
   const BookSpec unsafe{.id = "bad.name", .catalog = "危"};
-  storeCatalogue({{a, "0123"}, {b, md5b}, {c, "stale"}, {d, md5d}, {unsafe, "x"}});
+  // Fewer than four fields: no category.
+  const BookSpec blank{.id = "abc", .introText = "戊書;佚名"};
+  // A digest text with a line break and spaces around it is the digest.
+  storeCatalogue({{blank, "1"}, {a, "0123"}, {b, md5b}, {c, "stale"}, {d, " " + md5d + "\r\n"}, {unsafe, "x"}});
   // A folder the stored catalogue knows nothing about.
   files::createDirectories(StaticData::booksExPath + "/eee");
   StaticData::readedBooks = {"ccc", "jpmch", "bbb"};
@@ -179,19 +182,21 @@ TEST_F(CatalogueTest, DownloadableListOrderModesCoversAndSkippedFolders) {
   Log::Capture log;
   list.buildExBookItems();
 
-  EXPECT_TRUE(log.contains("6 new books found"));
+  EXPECT_TRUE(log.contains("7 new books found"));
   EXPECT_TRUE(log.containsSubstring("bad.name"));
   EXPECT_TRUE(log.containsSubstring("eee"));
   EXPECT_TRUE(log.contains(StaticData::booksExPath + "/aaa found"));
   EXPECT_FALSE(log.contains(StaticData::booksExPath + "/bbb found"));
 
   const auto& items = list.allBookItems();
-  ASSERT_EQ(items.size(), 3u);
-  // Read before and outdated: first. A current download that has been read is on the reading list.
+  ASSERT_EQ(items.size(), 4u);
+  // Read before and outdated: first; the others in the catalogue's order (here by id), whatever order
+  // the file system lists the folders in. A current download that has been read is on the reading list.
   EXPECT_EQ(items[0]->id, "ccc");
   EXPECT_EQ(find(items, "bbb"), nullptr);
-  std::set<std::string> rest{items[1]->id, items[2]->id};
-  EXPECT_EQ(rest, (std::set<std::string>{"aaa", "ddd"}));
+  EXPECT_EQ(items[1]->id, "aaa");
+  EXPECT_EQ(items[2]->id, "abc");
+  EXPECT_EQ(items[3]->id, "ddd");
 
   const auto ea = find(items, "aaa");
   const auto ec = find(items, "ccc");
@@ -206,10 +211,16 @@ TEST_F(CatalogueTest, DownloadableListOrderModesCoversAndSkippedFolders) {
   EXPECT_EQ(ea->pwPath, StaticData::booksTpPath + "/aaa.pw");
   EXPECT_TRUE(ea->onBookItemPressed != nullptr);
 
-  // With nothing chosen yet, every category met is selected.
+  // With nothing chosen yet, every category met is selected; the blank one gets no filter row, and its
+  // book is shown whatever the selection.
   EXPECT_EQ(StaticData::filters, list.allFilters());
   std::set<std::string> cats(list.allFilters().begin(), list.allFilters().end());
   EXPECT_EQ(cats, (std::set<std::string>{"詩", "曲"}));
+  StaticData::filters = {"曲"};
+  list.rebuildItemsByFilters();
+  std::vector<std::string> shown;
+  for (const auto& e : list.currentBookItems()) shown.push_back(e->id);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ccc", "abc"}));
 }
 
 TEST_F(CatalogueTest, NoStoredCatalogueGivesAnEmptyList) {
@@ -241,14 +252,18 @@ TEST_F(CatalogueTest, ASelectionThatFollowsTheCategoriesKeepsDeselectedOnesOnThe
   EXPECT_EQ(list.allFilters().size(), 3u);
 }
 
-TEST_F(CatalogueTest, AStoredSelectionIsKeptAndNewCategoriesAreNotAdded) {
+TEST_F(CatalogueTest, AStoredSelectionKeepsItsDeselectedCategoriesAndSelectsNewOnes) {
+  // An earlier run met both and the user deselected 詩.
   StaticData::filters = {"詞"};
-  storeCatalogue(
-      {{BookSpec{.id = "aaa", .catalog = "詩"}, "1"}, {BookSpec{.id = "bbb", .catalog = "詞"}, "2"}});
+  StaticData::knownFilters = {"詩", "詞"};
+  storeCatalogue({{BookSpec{.id = "aaa", .catalog = "詩"}, "1"},
+                  {BookSpec{.id = "bbb", .catalog = "詞"}, "2"},
+                  {BookSpec{.id = "ccc", .catalog = "曲"}, "3"}});
   BookList list;
   list.buildExBookItems();
-  EXPECT_EQ(StaticData::filters, std::vector<std::string>{"詞"});
-  EXPECT_EQ(list.allFilters().size(), 2u);
+  EXPECT_EQ(StaticData::filters, (std::vector<std::string>{"詞", "曲"}));
+  EXPECT_EQ(StaticData::knownFilters, (std::vector<std::string>{"詩", "詞", "曲"}));
+  EXPECT_EQ(list.allFilters().size(), 3u);
 }
 
 TEST_F(CatalogueTest, BookIdsAreSafeFileNames) {
@@ -256,7 +271,7 @@ TEST_F(CatalogueTest, BookIdsAreSafeFileNames) {
     EXPECT_TRUE(StaticData::isSafeBookId(ok)) << ok;
   // The store's global keys would have their state overwritten by the book's record.
   for (const char* bad :
-       {"", "..", "a/b", "a.b", "../x", "a b", "書", "a\\b", "%2e", "readedBooks", "filters", "policy"})
+       {"", "..", "a/b", "a.b", "../x", "a b", "書", "a\\b", "%2e", "readedBooks", "filters", "knownFilters", "policy"})
     EXPECT_FALSE(StaticData::isSafeBookId(bad)) << bad;
 }
 

@@ -59,8 +59,9 @@ TEST_F(GfxGui, ButtonClicksOnReleaseOverTheControlThatWasPressed) {
     Vec2 down, up;
     bool left, right;
   } cases[] = {
-      {"press and release on left", {10, 10}, {20, 20}, true, false},
-      {"press and release on right", {60, 10}, {90, 40}, false, true},
+      {"press and release on left", {10, 10}, {16, 16}, true, false},
+      {"press and release on right", {60, 10}, {66, 20}, false, true},
+      {"press and release on left, farther apart than the slop", {5, 5}, {40, 40}, false, false},
       {"press left, release right", {10, 10}, {60, 10}, false, false},
       {"press right, release left", {60, 10}, {10, 10}, false, false},
       {"press left, release outside", {10, 10}, {10, 80}, false, false},
@@ -83,6 +84,25 @@ TEST_F(GfxGui, ButtonClicksOnReleaseOverTheControlThatWasPressed) {
     // The release ended the press: a second release clicks nothing.
     pass(EventType::MouseUp, c.up, std::ref(b));
     EXPECT_FALSE(b.left || b.right);
+  }
+}
+
+TEST_F(GfxGui, APressThatMovedBeyondTheSlopIsADragEvenWhenItEndsWhereItBegan) {
+  ASSERT_EQ(ImmediateGui::dragSlop(), 12);
+  for (const float far : {11.0f, 13.0f}) {
+    SCOPED_TRACE(far);
+    TwoButtons b;
+    pass(EventType::MouseDown, {10, 10}, std::ref(b));
+    pass(EventType::MouseDrag, {10 + far, 10}, std::ref(b));
+    EXPECT_EQ(ImmediateGui::pressIsDrag(), far > 12);
+    pass(EventType::MouseDrag, {10, 10}, std::ref(b));
+    pass(EventType::MouseUp, {10, 10}, std::ref(b));
+    EXPECT_EQ(b.left, far < 12);
+    // The next press starts afresh.
+    pass(EventType::MouseDown, {10, 10}, std::ref(b));
+    EXPECT_FALSE(ImmediateGui::pressIsDrag());
+    pass(EventType::MouseUp, {10, 10}, std::ref(b));
+    EXPECT_TRUE(b.left);
   }
 }
 

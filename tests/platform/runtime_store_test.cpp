@@ -231,7 +231,7 @@ TEST_F(RuntimeConfig, ShippedDefaultsHaveEveryKey) {
   AppConfig::load(std::string(LANTAI_RESOURCES_DIR) + "/config/lantai.json", "", {});
   for (const char* key :
        {"font", "storeString", "bookServerUrl", "policyServerUrl", "rewardAdsID", "appOpenAdsID",
-        "interstitialAdsID", "bannerAdsID", "language", "systemBrightness", "archiveSizeLimit"})
+        "interstitialAdsID", "bannerAdsID", "language", "systemBrightness", "archiveSizeLimit", "catalogueSizeLimit"})
     EXPECT_TRUE(AppConfig::find(key)) << key;
   EXPECT_EQ(AppConfig::get("font"), "Noto Serif CJK TC");
   EXPECT_EQ(AppConfig::get("storeString"), "LantaiBookKey2026");

@@ -53,7 +53,10 @@ TEST_F(ShelfTest, ANewPolicyOpensTheDialogAndOkStoresIt) {
   dialog->policyText = "隱私政策 第一版";
   store->onPolicyDownloaded(dialog->policyText);
   EXPECT_TRUE(dialog->visible);
-  EXPECT_EQ(StaticData::policy, "隱私政策 第一版");
+  // Shown, not yet agreed: not the stored policy, whatever saves the settings meanwhile.
+  EXPECT_EQ(StaticData::policy, "");
+  StaticData::saveConfig();
+  EXPECT_EQ(SettingsStore::getString("policy"), "");
   app.host().step();
 
   const Rect ok = dialog->mButtonOKRect;

@@ -36,6 +36,7 @@ inline void resetStaticData() {
   StaticData::cnCharTable.clear();
   StaticData::lanTable.clear();
   StaticData::filters.clear();
+  StaticData::knownFilters.clear();
   StaticData::readedBooks.clear();
   StaticData::bannerGoogleReady = false;
   StaticData::interstitialGoogleReady = false;
