@@ -136,6 +136,11 @@ TEST_F(HostHeadless, BadScriptLinesAreErrorsNamingTheLineAndNothingRuns) {
       {"# ok\nkey home\n", "s.txt:2: unknown key 'home'"},
       {"\n\n\nshot\n", "s.txt:4:"},
       {"wait -1\n", "s.txt:1:"},
+      // Counts and times beyond the host's int frame counter would wrap around.
+      {"frames 1e10\n", "s.txt:1: '1e10' is out of range"},
+      {"wait 1e300\n", "s.txt:1: '1e300' is out of range"},
+      {"drag 0 0 1 1 1e8\n", "s.txt:1: drag takes a time of 0 to 71582788 seconds"},
+      {"tap 1e39 5\n", "s.txt:1: '1e39' is out of range"},
   };
   HeadlessHost host(240, 400, dir);
   for (const auto& c : cases) {

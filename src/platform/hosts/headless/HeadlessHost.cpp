@@ -1,6 +1,7 @@
 #include "platform/hosts/headless/HeadlessHost.h"
 
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,12 @@ bool parseNumber(const std::string& text, double& out) {
     return false;
   }
 }
+
+// The host counts frames in an int: larger counts and times are refused rather than wrapped around
+// (1e10 frames turned negative). No number of a script needs more than kMaxNumber (a frame count of
+// a year, a position far beyond any screen).
+constexpr double kMaxNumber = 1e9;
+constexpr double kMaxSeconds = std::numeric_limits<int>::max() / 30.0;
 
 }  // namespace
 
@@ -154,6 +161,7 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       for (size_t i = 1; i < w.size(); ++i) {
         double d = 0;
         if (!parseNumber(w[i], d)) throw fail("'" + w[i] + "' is not a number");
+        if (std::fabs(d) > kMaxNumber) throw fail("'" + w[i] + "' is out of range");
         v.push_back(d);
       }
       return v;
@@ -168,7 +176,7 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       c.frames = static_cast<int>(v[0]);
     } else if (cmd == "wait") {
       auto v = numbers(1);
-      if (v[0] < 0) throw fail("wait takes a time of 0 seconds or more");
+      if (v[0] < 0 || v[0] > kMaxSeconds) throw fail("wait takes a time of 0 to 71582788 seconds");
       c.kind = Command::Kind::Wait;
       c.seconds = v[0];
     } else if (cmd == "tap") {
@@ -178,7 +186,7 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       c.y1 = static_cast<float>(v[1]);
     } else if (cmd == "drag") {
       auto v = numbers(5);
-      if (v[4] < 0) throw fail("drag takes a time of 0 seconds or more");
+      if (v[4] < 0 || v[4] > kMaxSeconds) throw fail("drag takes a time of 0 to 71582788 seconds");
       c.kind = Command::Kind::Drag;
       c.x1 = static_cast<float>(v[0]);
       c.y1 = static_cast<float>(v[1]);
