@@ -268,6 +268,11 @@ std::vector<std::string> makeServerTree(const std::string& booksDir, const std::
   std::vector<std::string> report;
   for (const auto& s : sources) {
     checkBookId(s.id);
+    // The reader takes a book id as a file name, a URL part and a settings key: the catalogue would list
+    // a book the reader refuses, or one whose record overwrites the reader's own state.
+    if (!StaticData::isSafeBookId(s.id))
+      throw std::runtime_error(s.path + ": book id \"" + s.id +
+                               "\" refused: only letters, digits, _ and - and no key of the reader's settings");
     try {
       Bytes plain;
       if (s.folder) {

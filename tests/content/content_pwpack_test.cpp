@@ -440,6 +440,19 @@ TEST_F(PwpackTest, ServerTreeServesEncipheredBooksWithMatchingDigests) {
   EXPECT_EQ(failed.rc, 1);
   EXPECT_NE(failed.err.find("zz.pw"), std::string::npos) << failed.err;
   EXPECT_EQ(digests(), before);
+  files::removeFile(path("books/zz.pw"));
+
+  // Ids the reader cannot take: a key of its settings (the book's record would overwrite that state) or
+  // a name that is no plain id. Refused by name, the tree left as it was.
+  for (const std::string id : {"filters", "readedBooks", "policy", "knownFilters", "a.b"}) {
+    SCOPED_TRACE(id);
+    files::writeBytes(path("books/" + id + ".pw"), files::readBytes(path("books/yi.pw")));
+    const Result refused = pw({"server-tree", path("books"), path("site"), "--key", kBookKey});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_NE(refused.err.find("book id \"" + id + "\" refused"), std::string::npos) << refused.err;
+    EXPECT_EQ(digests(), before);
+    files::removeFile(path("books/" + id + ".pw"));
+  }
 }
 
 // The executable itself: exit codes and exact bytes on stdout.

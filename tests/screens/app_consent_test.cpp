@@ -1,5 +1,8 @@
 // The app at 1080 x 1920: the scale factors of the loading screen and of the shelf, and the consent
 // dialog's layout and callbacks.
+#include <algorithm>
+#include <cmath>
+
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -81,6 +84,91 @@ TEST_F(ShelfTest, NoOnTheConsentDialogQuitsWithoutSaving) {
   app.host().tap(no.x + no.width / 2, no.y + no.height / 2);
   EXPECT_TRUE(app.host().quitRequested());
   EXPECT_EQ(SettingsStore::getString("policy"), "");
+}
+
+// Relative luminance and the contrast ratio of two colours (WCAG).
+float luminance(Color c) {
+  auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+float contrast(Color a, Color b) {
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+Color brightest(const Image& img, const Rect& r) {
+  Color best{0, 0, 0, 1};
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) {
+      const Color c = img.pixel(x, y);
+      if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
+    }
+  return best;
+}
+
+class ConsentTest : public ShelfTest {
+ protected:
+  PrivacyPolicy* showPolicy(const std::string& text) {
+    App& app = start();
+    EXPECT_TRUE(app.waitForShelf());
+    PrivacyPolicy* dialog = App::store()->privacyPolicy();
+    App::store()->onPolicyDownloaded(text);
+    EXPECT_TRUE(dialog->visible);
+    app.host().step();
+    return dialog;
+  }
+};
+
+TEST_F(ConsentTest, ALongPolicyIsCutOffAboveTheButtons) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "本應用不收集個人資料。";
+  PrivacyPolicy* dialog = showPolicy(text);
+  const Image& canvas = mApp->host().canvas();
+  const Rect area = dialog->mPolicyRect;
+  // The text fills its area; under it, left and right of the buttons and below them, nothing of it shows.
+  EXPECT_GT(brightest(canvas, Rect{area.x, area.y, area.width, 60}).r, 0.9f);
+  const float top = area.yMax() + 1;
+  const Rect no = dialog->mButtonNORect, ok = dialog->mButtonOKRect;
+  for (const Rect& r : {Rect{area.x, top, no.x - area.x - 2, 40}, Rect{ok.xMax() + 2, top, area.xMax() - ok.xMax() - 4, 40},
+                        Rect{area.x, no.yMax() + 2, area.width, 1280 - no.yMax() - 2}})
+    EXPECT_LT(brightest(canvas, r).r, 0.5f) << toText(r);
+}
+
+TEST_F(ConsentTest, TheDialogTakesEveryTapVeilsTheShelfAndShowsLegibleCaptions) {
+  const Color shelfBefore = [&] {
+    App& app = start();
+    EXPECT_TRUE(app.waitForShelf());
+    app.host().step();
+    return app.host().canvas().pixel(760, 40);
+  }();
+  PrivacyPolicy* dialog = showPolicy("隱私政策");
+  App& app = *mApp;
+  const Color veiled = app.host().canvas().pixel(760, 40);
+  EXPECT_LT(luminance(veiled), 0.35f * luminance(shelfBefore) + 0.001f) << "the shelf is veiled";
+
+  // Covers, the bar's buttons beside NO and a drag on the rows reach nothing under the dialog.
+  app.tapCover(0);
+  app.host().tap(170, 1200);  // the list switch, left of NO
+  app.tapResume();
+  app.host().drag(400, 900, 400, 200, 0.3);
+  app.host().step(10);
+  EXPECT_FALSE(App::shelf()->loadingTask());
+  EXPECT_EQ(App::shelf()->listMode(), BookListMode::Internal);
+  EXPECT_EQ(App::shelf()->indexOffsetY(), 0);
+  EXPECT_TRUE(dialog->visible);
+  EXPECT_EQ(SettingsStore::getString("policy"), "");
+
+  // Each caption stands out from its button's face.
+  for (const Rect& b : {dialog->mButtonOKRect, dialog->mButtonNORect}) {
+    const Color face = app.host().canvas().pixel(static_cast<int>(b.x + 10), static_cast<int>(b.y + b.height / 2));
+    const Color caption = brightest(app.host().canvas(), b);
+    EXPECT_GE(contrast(caption, face), 3.0f) << toText(b);
+  }
+  app.host().tap(dialog->mButtonOKRect.center().x, dialog->mButtonOKRect.center().y);
+  EXPECT_FALSE(dialog->visible);
+  EXPECT_EQ(SettingsStore::getString("policy"), "隱私政策");
+  // From now on the shelf takes taps again.
+  app.tapCover(0);
+  EXPECT_TRUE(app.stepUntil([] { return !App::shelf() || App::shelf()->loadingTask(); }, 15));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The category filter page over the shelf at 800 x 1280: panel and rows, selecting and deselecting, the
 // sole category that stays selected, closing applies and stores the selection, no scrolling under it.
+#include <algorithm>
+#include <set>
+
 #include "platform/Json.h"
 #include "screens/shelf_fixture.h"
 
@@ -132,6 +135,127 @@ TEST_F(FiltersTest, EightCategoriesStartAtTheTopAndTheLastIsCutOff) {
   ASSERT_EQ(page()->filterItems().size(), 8u);
   EXPECT_FLOAT_EQ(page()->indexOffsetY(), 0);
   EXPECT_EQ(page()->filterItems()[7].r, (Rect{0, 700, 800, 100}));
+}
+
+TEST_F(FiltersTest, NewCategoriesAreSelectedOnEveryShelfAndRunAndDeselectedOnesStayOff) {
+  const auto books = booksOfCategories({"甲類", "乙類"});
+  writeDownloadedBooks(dataDir(), books);
+  writeSettings(dataDir(), {{"readedBooks", historyOf(books)}});
+  {
+    App& app = start();
+    ASSERT_TRUE(app.waitForShelf());
+    app.tapCatalog();
+    app.host().step();
+    const auto& rows = page()->filterItems();
+    const auto second = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.str == "乙類"; });
+    ASSERT_NE(second, rows.end());
+    tapRow(static_cast<size_t>(second - rows.begin()));
+    app.tapCatalog();  // stored on closing
+    ASSERT_EQ(app.shownIds().size(), 3u);
+  }
+  // A later run meets a category the shelf never saw: it is selected; the deselected one stays off.
+  auto more = books;
+  more.push_back({.id = "cat3", .catalog = "丙類"});
+  writeDownloadedBooks(dataDir(), {more.back()});
+  writeSettings(dataDir(), {{"readedBooks", historyOf(more)}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  std::set<std::string> selected(StaticData::filters.begin(), StaticData::filters.end());
+  EXPECT_EQ(selected.count("丙類"), 1u);
+  EXPECT_EQ(selected.count("乙類"), 0u);
+  std::vector<std::string> shown = app.shownIds();
+  EXPECT_EQ(shown.front(), "cat3");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "cat2"), 0);
+  // And a shelf screen after the reader does the same.
+  app.tapCover(0);
+  ASSERT_TRUE(app.waitForReader());
+  app.host().key(KeyCode::Escape);
+  ASSERT_TRUE(app.waitForShelf());
+  shown = app.shownIds();
+  EXPECT_EQ(shown.front(), "cat3");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "cat2"), 0);
+}
+
+TEST_F(FiltersTest, TheLastSelectedCategoryOnThePageStaysSelectedWhateverElseIsStored) {
+  const auto books = booksOfCategories({"甲類"});
+  writeDownloadedBooks(dataDir(), books);
+  // A category of an earlier catalogue is selected too, but no book of this shelf has it.
+  writeSettings(dataDir(), {{"readedBooks", historyOf(books)}, {"filters", R"(["舊類","甲類","詩詞"])"}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.tapCatalog();
+  app.host().step();
+  ASSERT_EQ(page()->filterItems().size(), 2u);
+  tapRow(0);
+  tapRow(1);
+  app.tapCatalog();
+  EXPECT_FALSE(App::shelf()->currentBookItems().empty()) << "the shelf must not be emptied";
+  EXPECT_EQ(StaticData::filters.size(), 2u);
+}
+
+TEST_F(FiltersTest, MoreCategoriesThanLastTimeStartAtTheTopAndScrollWithinReach) {
+  // Nine books in the history: the list takes about a second to build, the page opens before it ends.
+  const auto books = booksOfCategories({"一", "二", "三", "四", "五", "六", "七", "八", "九"});
+  writeDownloadedBooks(dataDir(), books);
+  writeSettings(dataDir(), {{"readedBooks", historyOf(books)}});
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil([] {
+    return App::shelf() && App::shelf()->bottomBar() &&
+           App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal;
+  }));
+  ASSERT_TRUE(App::shelf()->externalBookDownloading());
+  app.tapCatalog();
+  app.host().step();
+  const size_t early = page()->filterItems().size();
+  ASSERT_LE(early, 7u);
+  EXPECT_FLOAT_EQ(page()->indexOffsetY(), 720 - 100.0f * static_cast<float>(early));
+  app.tapCatalog();
+  ASSERT_TRUE(app.waitForShelf());
+
+  app.tapCatalog();
+  app.host().step();
+  const auto n = page()->filterItems().size();
+  ASSERT_EQ(n, 10u);
+  EXPECT_FLOAT_EQ(page()->indexOffsetY(), 0) << "the offset of the smaller list is not kept";
+  // A drag scrolls the rows, no further than the last one resting on the bar.
+  app.host().drag(400, 1000, 400, 300, 0.3);
+  app.host().step();
+  EXPECT_FLOAT_EQ(page()->indexOffsetY(), 720 - 1000);
+  EXPECT_TRUE(page()->visible());
+  const std::string last = page()->filterItems()[9].str;
+  ASSERT_NE(std::find(StaticData::filters.begin(), StaticData::filters.end(), last), StaticData::filters.end());
+  tapRow(9);
+  EXPECT_EQ(std::find(StaticData::filters.begin(), StaticData::filters.end(), last), StaticData::filters.end());
+  app.host().drag(400, 300, 400, 1100, 0.3);
+  app.host().step();
+  EXPECT_FLOAT_EQ(page()->indexOffsetY(), 0);
+}
+
+TEST_F(FiltersTest, APressThatMovesBeyondTheSlopChoosesNothing) {
+  App& app = startWith({"甲類", "乙類"});
+  app.tapCatalog();
+  app.host().step();
+  const std::vector<std::string> before = StaticData::filters;
+  const Rect r = page()->filterItems().at(1).r;
+  const float x = r.x + r.width / 2, y = page()->indexesRect().y + r.y + r.height / 2;
+  // Away and back onto the same row: a drag.
+  app.host().press(x, y);
+  app.host().step();
+  app.host().moveTo(x + 60, y + 20);
+  app.host().step();
+  app.host().moveTo(x, y);
+  app.host().step();
+  app.host().release(x, y);
+  app.host().step();
+  EXPECT_EQ(StaticData::filters, before);
+  // A wobble within the slop is still a tap.
+  app.host().press(x, y);
+  app.host().step();
+  app.host().moveTo(x + 5, y + 3);
+  app.host().step();
+  app.host().release(x + 5, y + 3);
+  app.host().step();
+  EXPECT_NE(StaticData::filters, before);
 }
 
 }  // namespace

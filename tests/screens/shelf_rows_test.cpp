@@ -177,5 +177,105 @@ TEST_F(ShelfTest, HistoryFiltersPositionsAndOptionsSurviveARestart) {
   EXPECT_EQ(StaticData::fontSize, 40);
 }
 
+std::string manyBooksHistory(const std::vector<BookSpec>& books) {
+  std::string json = "[";
+  for (const auto& b : books) json += (json.size() > 1 ? ",\"" : "\"") + b.id + "\"";
+  return json + "]";
+}
+
+std::vector<BookSpec> manyBooks(int n) {
+  std::vector<BookSpec> books;
+  for (int i = 1; i <= n; ++i) books.push_back({.id = "many" + std::to_string(i), .catalog = "詩詞"});
+  return books;
+}
+
+TEST_F(ShelfTest, AScrollThatStartsAndEndsOnACoverOpensNothing) {
+  writeDownloadedBooks(dataDir(), kDownloaded);
+  writeSettings(dataDir(), {{"readedBooks", R"(["jpmch","dl1","dl2"])"}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  const Vec2 c = App::coverCentre(0);
+  // Up and back down again onto the same cover: the rows moved, then came back.
+  app.host().press(c.x, c.y);
+  app.host().step();
+  for (const float dy : {-40.0f, -80.0f, -40.0f, 0.0f}) {
+    app.host().moveTo(c.x, c.y + dy);
+    app.host().step();
+  }
+  app.host().release(c.x, c.y);
+  app.host().step(10);
+  EXPECT_FALSE(App::shelf()->loadingTask());
+  EXPECT_EQ(StaticData::lastBook, "dl2") << "unchanged";
+  // A tap that wobbles a few pixels still opens the book.
+  app.host().press(c.x, c.y);
+  app.host().step();
+  app.host().moveTo(c.x + 4, c.y - 5);
+  app.host().step();
+  app.host().release(c.x + 4, c.y - 5);
+  app.host().step();
+  EXPECT_EQ(StaticData::bookName, "dl2");
+  EXPECT_TRUE(app.stepUntil([] { return !App::shelf() || App::shelf()->loadingTask(); }, 15));
+}
+
+TEST_F(ShelfTest, AReadingListThatIsBuiltAfterTheSwitchToTheDownloadableListIsNotShown) {
+  const auto books = manyBooks(8);
+  writeDownloadedBooks(dataDir(), books);
+  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}});
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil(
+      [] { return App::shelf() && App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal; }));
+  ASSERT_TRUE(App::shelf()->externalBookDownloading()) << "the reading list is still on its way";
+  // No book server: the catalogue fails at once and the downloadable list stays empty.
+  app.tapHome();
+  ASSERT_EQ(App::shelf()->listMode(), BookListMode::External);
+  app.host().stepSeconds(2);
+  EXPECT_EQ(App::shelf()->listMode(), BookListMode::External);
+  EXPECT_EQ(App::shelf()->bottomBar()->listMode(), StoreBottomBar::ListMode::NewBook);
+  EXPECT_TRUE(app.shownIds().empty()) << "the reading list replaced the downloadable one";
+  EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
+}
+
+TEST_F(ShelfTest, ResumeWhileTheHistoryLoadsOpensTheLastBookRead) {
+  const auto books = manyBooks(8);
+  writeDownloadedBooks(dataDir(), books);
+  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}, {"many8", R"({"chapterIndex":2})"}});
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil(
+      [] { return App::shelf() && App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal; }));
+  ASSERT_TRUE(App::shelf()->externalBookDownloading());
+  app.tapResume();
+  EXPECT_EQ(StaticData::bookName, "many8");
+  ASSERT_TRUE(StaticData::bookItem);
+  EXPECT_EQ(StaticData::bookItem->existMode, BookExistMode::Downloaded);
+  EXPECT_EQ(BookStore::chapterIndex, 2);
+  ASSERT_TRUE(app.waitForReader());
+  EXPECT_TRUE(Runtime::find<AllPages>()->mLoadingError.empty());
+}
+
+TEST_F(ShelfTest, WhatAnInterruptedDownloadLeftIsRemovedAtStart) {
+  writeDownloadedBooks(dataDir(), kDownloaded);
+  writeSettings(dataDir(), {{"readedBooks", R"(["dl1"])"}});
+  const std::string books = dataDir() + "/books";
+  const std::vector<std::string> leftovers = {
+      books + "/temp/dl2.pw.tmp-download",
+      books + "/temp/ex_books_intros.pw.tmp-123-0",
+      books + "/external.tmp-77-1/external/aaa/intro.txt",
+      books + "/external/bbb/md5.txt.tmp-5-2",
+  };
+  for (const auto& f : leftovers) {
+    files::createDirectories(files::parentPath(f));
+    files::writeText(f, "half");
+  }
+  files::writeText(books + "/external/bbb/intro.txt", "a;b;c;d");
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  for (const auto& f : leftovers) EXPECT_FALSE(files::exists(f)) << f;
+  EXPECT_FALSE(files::exists(books + "/external.tmp-77-1"));
+  EXPECT_TRUE(files::isFile(books + "/external/bbb/intro.txt"));
+  EXPECT_TRUE(files::isFile(books + "/temp/dl1.pw"));
+  EXPECT_TRUE(files::isFile(books + "/temp/dl2.pw"));
+  EXPECT_EQ(app.shownIds().front(), "dl1");
+}
+
 }  // namespace
 }  // namespace lantai::test

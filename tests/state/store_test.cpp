@@ -122,6 +122,32 @@ TEST_F(StoreTest, DamagedGlobalKeysCountAsEmptyArrays) {
   EXPECT_EQ(StaticData::lastBook, "sgyy");
 }
 
+TEST_F(StoreTest, HistoryIdsThatCannotNameABookAreDroppedWithAMessage) {
+  // Opened, such an id's record would be read from and saved over the global state of that key.
+  SettingsStore::setString("readedBooks", R"(["jpm", "filters", "../x", "policy", "sgyy", "knownFilters"])");
+  Log::Capture log;
+  StaticData::loadConfig();
+  EXPECT_EQ(StaticData::readedBooks, (std::vector<std::string>{"jpm", "sgyy"}));
+  EXPECT_EQ(StaticData::lastBook, "sgyy");
+  EXPECT_TRUE(log.contains("reading history entry \"filters\" dropped: not a book id"));
+  EXPECT_EQ(log.count("reading history entry \"../x\" dropped: not a book id"), 1u);
+}
+
+TEST_F(StoreTest, KnownCategoriesAreStoredBesideTheSelection) {
+  StaticData::filters = {"神魔"};
+  StaticData::knownFilters = {"歷史演義", "神魔"};
+  StaticData::saveConfig();
+  reopenStore();
+  EXPECT_EQ(SettingsStore::getString("knownFilters"), R"(["\u6b77\u53f2\u6f14\u7fa9","\u795e\u9b54"])");
+  StaticData::knownFilters.clear();
+  StaticData::loadConfig();
+  EXPECT_EQ(StaticData::knownFilters, (std::vector<std::string>{"歷史演義", "神魔"}));
+  // A store from before knew only its selection: those categories are the known ones.
+  SettingsStore::setString("knownFilters", "");
+  StaticData::loadConfig();
+  EXPECT_EQ(StaticData::knownFilters, std::vector<std::string>{"神魔"});
+}
+
 TEST_F(StoreTest, LoadConfigLeavesPolicyAndBookNameAlone) {
   SettingsStore::setString("policy", "stored");
   StaticData::bookName = "fsyy";
