@@ -136,7 +136,7 @@ std::optional<Bytes> lookup(const CachedArchive& a, const std::string& entryPath
 }
 
 std::string entryText(const std::optional<Bytes>& bytes, const std::string& entryPath, const std::string& where) {
-  if (!bytes) throw std::runtime_error("entry " + entryPath + " not found in " + where);
+  if (!bytes) throw MissingEntryError("entry " + entryPath + " not found in " + where);
   // Invalid sequences become U+FFFD, as a UTF-8 decoder does.
   const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (utf::isValid(raw)) return std::string(raw);

@@ -9,6 +9,7 @@
 // disk is read afresh. A lookup runs over the cached stream exactly as over a fresh one.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Files.h"
@@ -16,6 +17,12 @@
 #include "state/BookEntry.h"
 
 namespace lantai {
+
+// A book archive that was read but lacks the file asked for.
+class MissingEntryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class BookLoader {
  public:

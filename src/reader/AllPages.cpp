@@ -2,6 +2,7 @@
 #include "reader/AllPages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <unordered_set>
 
@@ -23,6 +24,8 @@ namespace {
 // Shown on the loading view when a book cannot be opened (a book text, so it is converted where asked).
 constexpr const char* kOpenFailedText = "無法打開這本書";
 constexpr float kOpenFailedSeconds = 2;
+// Shown in place of a chapter whose file the book lacks.
+constexpr const char* kMissingChapterText = "（本章文字缺失）";
 
 }  // namespace
 
@@ -91,13 +94,27 @@ void AllPages::init() {
 void AllPages::loadConfig() {
   mPageIndex = BookStore::pageIndex;
   mChapterIndex = BookStore::chapterIndex;
-  // Side space and line space are kept with the book; bring them inside the sliders' ranges of this screen.
+  // The sizes kept with the book come from another screen or a hand-edited record: bring them inside the
+  // sliders' ranges of this screen (a font size of millions would take the typesetter minutes).
+  auto inRange = [](float v, const HSlider& s) {
+    return std::clamp(v, s.mMinValue, std::max(s.mMinValue, s.mMaxValue));
+  };
   HSlider& side = mBottomBar->mSideSpaceBar;
   HSlider& line = mBottomBar->mLineSpaceBar;
-  side.curValue = std::clamp(StaticData::sideSpace, side.mMinValue, std::max(side.mMinValue, side.mMaxValue));
-  line.curValue = std::clamp(StaticData::lineSpace, line.mMinValue, std::max(line.mMinValue, line.mMaxValue));
+  const HSlider& font = mBottomBar->mFontSliderBar;
+  side.curValue = inRange(StaticData::sideSpace, side);
+  line.curValue = inRange(StaticData::lineSpace, line);
   mPageWidth = mPageRect.width - Rector::xscale * side.curValue;
   mPageLineSpaceFactor = line.curValue + 2;
+  if (StaticData::fontSize > 0) {
+    mPageStyle.fontSize =
+        std::max(static_cast<int>(inRange(static_cast<float>(StaticData::fontSize), font)), 1);
+    StaticData::fontSize = mPageStyle.fontSize;
+  }
+  mBottomBar->fontSize = static_cast<float>(mPageStyle.fontSize);
+  // The window takes the book's own brightness; a book never read keeps the one the window has.
+  if (StaticData::brightnessStored)
+    BrightnessCtrler::setBrightness(static_cast<float>(std::clamp(StaticData::brightness, 0, 10)) * 0.1f);
 }
 
 void AllPages::saveConfig() {
@@ -110,6 +127,9 @@ void AllPages::saveConfig() {
   }
   StaticData::fontSize = mPageStyle.fontSize;
   StaticData::brightness = static_cast<int32_t>(BrightnessCtrler::brightness() * 10.0f);
+  // The scheme on the screen, which may have been chosen while another book was open: the start-up takes
+  // it from the record of the book read last.
+  StaticData::scheme = UIStyles::scheme.index;
   StaticData::saveConfig();
   StaticData::saveBookConfig();
 }
@@ -121,8 +141,14 @@ AllPages::Chapter AllPages::loadOneChapter(int index) {
   if (titleAt < StaticData::chapters.size())
     chp.title = StaticData::chineseSimplifiedString(StaticData::chapters[titleAt]);
   if (!StaticData::bookItem) throw std::runtime_error("No book is open");
-  chp.content =
-      StaticData::chineseSimplifiedString(BookLoader::LoadChapterText(*StaticData::bookItem, index));
+  try {
+    chp.content =
+        StaticData::chineseSimplifiedString(BookLoader::LoadChapterText(*StaticData::bookItem, index));
+  } catch (const MissingEntryError& e) {
+    // One lost chapter file must not cost the whole book: its page says what is missing.
+    Log::error("Book {0} chapter {1} : {2}", StaticData::bookName, index, e.what());
+    chp.content = StaticData::chineseSimplifiedString(kMissingChapterText);
+  }
   chp.dirty = false;
   return chp;
 }
@@ -150,6 +176,10 @@ FrameTask AllPages::loadChaptersImpl() {
   const int shown = std::clamp(mChapterIndex, 0, std::max(count - 1, 0));
   std::string failure;
   if (count <= 0) failure = format("Book {0} has no chapters", StaticData::bookName);
+  // A book of a usual length reads one chapter a frame; a much longer one as many as fit in the frame's
+  // budget, so that it still opens in seconds.
+  const bool batched = count > kChaptersOneAFrame;
+  auto frameStart = std::chrono::steady_clock::now();
   for (int i = 0; failure.empty() && i < count; ++i) {
     try {
       Chapter chp = loadOneChapter(i);
@@ -160,9 +190,12 @@ FrameTask AllPages::loadChaptersImpl() {
       failure = format("Book {0} chapter {1} : {2}", StaticData::bookName, i, e.what());
       break;
     }
-    warmGlyphs(kWarmGlyphsPerFrame);
     mLoadingProgress = static_cast<float>(mChapters.size()) * 80.0f / static_cast<float>(count);
+    if (batched && i + 1 < count && std::chrono::steady_clock::now() - frameStart < kLoadingFrameBudget)
+      continue;
+    warmGlyphs(kWarmGlyphsPerFrame);
     co_await nextFrame();
+    frameStart = std::chrono::steady_clock::now();
   }
   if (!failure.empty()) {
     // Nothing can be shown: say so for a moment, then go back rather than hang on the loading view.
@@ -214,6 +247,30 @@ void AllPages::onPageIndexChanged() {
   const Chapter& chp = mChapters[mChapterIndex];
   mIndexText = format("{0}/{1}", mPageIndex + 1, chp.pages.size());
   mTitleText = chp.title;
+  mTitleShown = titleBeforePageNumber(mTitleText, mIndexText);
+}
+
+std::string AllPages::titleBeforePageNumber(const std::string& title, const std::string& number) const {
+  // The number is drawn right-aligned in its rectangle at the page's size; the title ends half a character
+  // of that size before it.
+  TextStyle index = mIndexStyle;
+  index.fontSize = Rector::fontSize(22);
+  const float room = mIndexRect.xMax() - index.singleLineWidth(number) -
+                     0.5f * static_cast<float>(index.effectiveFontSize()) - mTitleRect.x;
+  const Font font = mTitleStyle.effectiveFont();
+  const int size = mTitleStyle.effectiveFontSize();
+  const std::string ellipsis = "\xE2\x80\xA6";  // …
+  const float limit = room - static_cast<float>(FontMetrics::advance(font, U'\u2026', size));
+  // Walks only as far as the room: a title of any length costs the same.
+  float x = 0;
+  size_t cut = 0;  // bytes of the longest beginning that leaves room for the ellipsis
+  for (size_t i = 0; i < title.size();) {
+    const char32_t cp = utf::next(title, i);
+    x += static_cast<float>(FontMetrics::advance(font, cp, size));
+    if (x > room) return title.substr(0, cut) + ellipsis;
+    if (x <= limit) cut = i;
+  }
+  return title;
 }
 
 void AllPages::startTurnPageEfx(TurnPageEfxState st) {
@@ -221,6 +278,7 @@ void AllPages::startTurnPageEfx(TurnPageEfxState st) {
   mTurnPageEfxOffset = 0;
   mLastPageIndex = mPageIndex;
   mLastChapterIndex = mChapterIndex;
+  mLastTitleShown = mTitleShown;
 }
 
 void AllPages::nextPage() {

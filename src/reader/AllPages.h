@@ -5,6 +5,7 @@
 // Sources: AllPages.cpp (controller and navigation), Paginator.cpp (typesetting), PageRendering.cpp
 // (drawing and input).
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ class AllPages : public Controller {
   Rect mIndexRect;
   std::string mTitleText;
   std::string mIndexText;
+  std::string mTitleShown;      // mTitleText as drawn: cut with an ellipsis before the page number
+  std::string mLastTitleShown;  // the same for the page the turn slides away
   TextStyle mPageStyle;
   TextStyle mTitleStyle;
   TextStyle mIndexStyle;
@@ -144,6 +147,8 @@ class AllPages : public Controller {
   // The lines of a page in the page rectangle (its group is open), in the scheme's text colour.
   void drawLines(Page& page);
   void clampPosition();
+  // The title as drawn: cut, with an ellipsis, where it would reach the page number.
+  std::string titleBeforePageNumber(const std::string& title, const std::string& number) const;
 
   std::vector<AdvanceCache> mAdvanceCaches;
   size_t mAdvanceCacheNext = 0;
@@ -153,6 +158,11 @@ class AllPages : public Controller {
   void prepareGlyphs(const std::string& text);
   void warmGlyphs(int budget);
   static constexpr int kWarmGlyphsPerFrame = 20;  // about half a millisecond of rendering
+  // Loading takes one step (a chapter read, a page typeset) a frame up to these lengths; beyond them a frame
+  // takes steps until the budget is spent.
+  static constexpr int kChaptersOneAFrame = 1000;
+  static constexpr size_t kPagesOneAFrame = 200;
+  static constexpr std::chrono::milliseconds kLoadingFrameBudget{4};
   std::u32string mWarmGlyphs;
   size_t mWarmAt = 0;
 };

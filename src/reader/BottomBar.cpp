@@ -17,8 +17,10 @@ namespace {
 constexpr float kSlideSpeed = 200;  // design units per second
 
 HSlider lineSpaceSlider() {
-  // Below 1280 px the scaled range collapses to 0 .. 0; keep the unscaled one there.
-  const float lo = static_cast<float>(Rector::fontSize(-1));
+  // The line factor is the value + 2: the low end stops at -1 (lines exactly one size apart), since a
+  // scaled end reaches -2 from 2560 px and would put every line on one row. Below 1280 px the scaled range
+  // collapses to 0 .. 0; keep the unscaled one there.
+  const float lo = static_cast<float>(std::max(Rector::fontSize(-1), -1));
   const float hi = static_cast<float>(Rector::fontSize(1));
   if (hi > lo) return HSlider(0, lo, hi);
   return HSlider(0, -1, 1);

@@ -1,6 +1,7 @@
 #include "reader/IndexesPage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
@@ -15,7 +16,25 @@ namespace lantai {
 
 namespace {
 
-constexpr float kWheelRows = 3;  // rows scrolled per wheel step
+constexpr float kWheelRows = 3;           // rows scrolled per wheel step
+constexpr Color kRowTint{0, 0, 0, 0.3f};  // the row image is drawn darkened by this
+constexpr float kMinContrast = 3;         // the current row's text against its background
+
+// The contrast ratio of two opaque colours by their relative luminance (sRGB), 1 to 21.
+float contrastRatio(Color a, Color b) {
+  auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  auto luminance = [&](Color c) {
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+  };
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// a drawn with coverage alpha over b.
+Color over(Color a, float alpha, Color b) {
+  return {a.r * alpha + b.r * (1 - alpha), a.g * alpha + b.g * (1 - alpha), a.b * alpha + b.b * (1 - alpha),
+          1};
+}
 
 // The pointer of the event being handled, in the platform convention (origin bottom-left, y up).
 Vec2 eventPointer() {
@@ -66,7 +85,7 @@ void IndexesPage::showIndexesPage(const Image& tex, bool /*dark*/, int chpIndex)
   mBackgroundTex = tex;
   mVisible = true;
   mNormalColor = UIStyles::scheme.txtColor;
-  mSelectedColor = Color::cyan();
+  mSelectedColor = currentRowColor();
   mCurrentChapterIndex = chpIndex;
   buildChapterIndexes();
 }
@@ -75,7 +94,28 @@ void IndexesPage::onDarModeChanged(const Image& tex, bool /*dark*/) {
   if (!mVisible) return;
   mBackgroundTex = tex;
   mNormalColor = UIStyles::scheme.txtColor;
-  mSelectedColor = Color::cyan();
+  mSelectedColor = currentRowColor();
+}
+
+Color IndexesPage::currentRowColor() const {
+  // What the row shows under its text: the scheme's page, with the row image tinted as it is drawn.
+  const Scheme& scheme = UIStyles::scheme;
+  const Color tint = kRowTint;
+  Color back = scheme.bkColor;
+  if (!mIndexBackground.empty()) {
+    const Color img = mIndexBackground.pixel(mIndexBackground.width() / 2, mIndexBackground.height() / 2);
+    back = over(Color{img.r * tint.r, img.g * tint.g, img.b * tint.b, 1}, img.a * tint.a, back);
+  }
+  auto contrast = [&](Color text) { return contrastRatio(over(text, text.a, back), back); };
+  if (contrast(Color::cyan()) >= kMinContrast) return Color::cyan();
+  // Cyan is lost on light pages: the accent, darkened as far as it takes to stand out.
+  Color accent = scheme.selecedColor;
+  for (int i = 0; i < 20 && contrast(accent) < kMinContrast; ++i) {
+    accent.r *= 0.9f;
+    accent.g *= 0.9f;
+    accent.b *= 0.9f;
+  }
+  return accent;
 }
 
 void IndexesPage::draw() {
@@ -97,10 +137,9 @@ float IndexesPage::lowestOffset() const {
 }
 
 void IndexesPage::scrollBy(float delta) {
-  float offset = mIndexOffsetY - delta;
-  if (offset >= 0) offset = 0;
-  if (offset <= lowestOffset()) offset = lowestOffset();
-  mIndexOffsetY = offset;
+  // A list that fits has nowhere to go: its lowest offset is its top.
+  const float lowest = std::min(lowestOffset(), 0.0f);
+  mIndexOffsetY = std::clamp(mIndexOffsetY - delta, lowest, 0.0f);
 }
 
 void IndexesPage::drawIndexs() {
@@ -134,7 +173,7 @@ void IndexesPage::drawIndexs() {
         item.style.normal.background = current ? mIndexBackground : Image();
         item.style.normal.textColor = current ? mSelectedColor : mNormalColor;
         if (item.visible) {
-          ImmediateGui::backgroundColor() = Color{0, 0, 0, 0.3f};
+          ImmediateGui::backgroundColor() = kRowTint;
           ImmediateGui::box(item.r, item.str, item.style);
           ImmediateGui::backgroundColor() = Color::white();
         }

@@ -53,6 +53,9 @@ class IndexesPage {
   float lowestOffset() const;
 
  private:
+  // The current row's text colour: cyan where it stands out from the row, else the scheme's accent,
+  // darkened until it does.
+  Color currentRowColor() const;
   int rowCount() const;
   float rowHeight() const;
   void scrollBy(float delta);

@@ -66,8 +66,10 @@ void AllPages::drawPage() {
   if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) drawLines(chp.pages[mPageIndex]);
   ImmediateGui::endGroup();
 
+  // Both take the scheme of this frame, so a scheme chosen in this frame's input shows at once.
   mTitleStyle.normal.textColor = scheme.titleTxtColor;
-  ImmediateGui::label(mTitleRect, mTitleText, mTitleStyle);
+  mIndexStyle.normal.textColor = scheme.txtColor;
+  ImmediateGui::label(mTitleRect, mTitleShown, mTitleStyle);
   ImmediateGui::label(mIndexRect, mIndexText, mIndexStyle);
   ImmediateGui::endGroup();
 }
@@ -100,7 +102,7 @@ void AllPages::drawPageEffect() {
 
   if (known) {
     const Chapter& last = mChapters[mLastChapterIndex];
-    ImmediateGui::label(shifted(mTitleRect, d), last.title, mTitleStyle);
+    ImmediateGui::label(shifted(mTitleRect, d), mLastTitleShown, mTitleStyle);
     ImmediateGui::label(shifted(mIndexRect, d), format("{0}/{1}", mLastPageIndex + 1, last.pages.size()),
                         mIndexStyle);
   }
@@ -156,8 +158,8 @@ void AllPages::inputHandler() {
   if (mLoadingProgress < 100) return;
   if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
 
-  // Desktop keys turn pages like the touch zones do, unless the chapter index is open.
-  if (!mIndexesPage->visible()) {
+  // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open.
+  if (!mIndexesPage->visible() && !mShowingMoreMenu) {
     if (Input::getKeyDown(KeyCode::Left) || Input::getKeyDown(KeyCode::PageUp)) prevPage();
     if (Input::getKeyDown(KeyCode::Right) || Input::getKeyDown(KeyCode::PageDown) ||
         Input::getKeyDown(KeyCode::Space))
@@ -167,6 +169,9 @@ void AllPages::inputHandler() {
   if (!Input::getMouseButtonDown(0)) return;
   if (mIndexesPage->visible()) return;
   if (mBottomBar->visible() && mBottomBar->mouseIn()) return;
+  // The "more" view covers the page: its zones turn nothing, but the bar still comes and goes, so the view
+  // can be closed from it.
+  const bool turns = !mShowingMoreMenu;
 
   const Vec2 p = Input::mousePosition();
   const float w = static_cast<float>(Runtime::screenWidth());
@@ -175,9 +180,9 @@ void AllPages::inputHandler() {
   if (p.y >= h * 0.5f) {
     toggleBar();
   } else if (p.x >= 0 && p.x < w * 0.25f) {
-    prevPage();
+    if (turns) prevPage();
   } else if (p.x >= w * 0.75f && p.x < w) {
-    nextPage();
+    if (turns) nextPage();
   } else if (p.x > w * 0.3f && p.x < w * 0.7f) {
     toggleBar();
   }

@@ -1,5 +1,6 @@
 // Typesetting: chapters into lines and pages from whole-pixel advances, with the centred heading rule.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -191,6 +192,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
   const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
   const float pageHeight = mPageRect.height;
   RunningSize rz{0, 0};
+  auto resumed = std::chrono::steady_clock::now();
   // The paragraphs are walked by hand: the task yields in the middle of one at every page break.
   const std::string& text = chp.content;
   size_t start = 0;
@@ -218,8 +220,13 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
         rz = {0, lineHeight};
         chp.pages.emplace_back();
         mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
-        warmGlyphs(kWarmGlyphsPerFrame);
-        co_await seconds(0);
+        // A page a frame; past the length of a usual chapter, as many pages as fit in the frame's budget.
+        if (chp.pages.size() <= kPagesOneAFrame ||
+            std::chrono::steady_clock::now() - resumed >= kLoadingFrameBudget) {
+          warmGlyphs(kWarmGlyphsPerFrame);
+          co_await seconds(0);
+          resumed = std::chrono::steady_clock::now();
+        }
       }
       chp.pages.back().lines.push_back(std::move(line));
       if (heading) break;

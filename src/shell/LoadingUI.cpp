@@ -13,8 +13,10 @@ namespace lantai {
 void LoadingUI::start() { startTask(startUp(), "LoadingUI.start"); }
 
 FrameTask LoadingUI::startUp() {
-  StaticData::loadBookConfig();
   StaticData::loadConfig();
+  // The options in effect (the colour scheme) are those of the book read last, where they were saved.
+  if (StaticData::isSafeBookId(StaticData::lastBook)) StaticData::bookName = StaticData::lastBook;
+  StaticData::loadBookConfig();
   BookList::removeUnfinishedDownloads();
   UIStyles::Load();
   Log::write(Log::Level::Info, Runtime::dataPath());

@@ -108,6 +108,7 @@ void StaticData::loadBookConfig() {
   chapterIndex = JsonLookup::getInt(record, "chapterIndex", 0);
   fontSize = JsonLookup::getInt(record, "fontSize", Rector::fontSize(32));
   brightness = JsonLookup::getInt(record, "brightness", 8);
+  brightnessStored = record.find("brightness") && record.find("brightness")->isNumber();
   darkMode = JsonLookup::getBool(record, "darkMode", false);
   sideSpace = JsonLookup::getFloat(record, "sideSpace", 0);
   lineSpace = JsonLookup::getFloat(record, "lineSpace", 0);

@@ -29,6 +29,7 @@ class StaticData {
   inline static int32_t chapterCount = 100;
   inline static int32_t fontSize = 30;
   inline static int32_t brightness = 8;
+  inline static bool brightnessStored = false;  // the open book's record holds a brightness
   inline static int32_t scheme = 0;
   inline static float sideSpace = 0;
   inline static float lineSpace = 0;

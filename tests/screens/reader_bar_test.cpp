@@ -28,6 +28,17 @@ class Bar : public ReaderScreenTest {
       inner(s);
     };
   }
+  // Opens the brightness panel and gives the cell of swatch a: n squares with n + 1 equal gaps.
+  Rect swatch(int a) {
+    showBar();
+    tapRect(bar().mBarLightRect);
+    host->step();
+    const Rect m = bar().mOptionMenuRect;
+    const float s = 84 * Rector::xscale;
+    const float n = UIStyles::kSchemeCount;
+    const float x = (m.width - s * n) / (n + 1) * static_cast<float>(a + 1) + s * static_cast<float>(a);
+    return {x, m.y + m.height - 88 * Rector::yscale + (88 * Rector::yscale - s) / 2, s, s};
+  }
   std::vector<std::string> names;
 };
 
@@ -141,13 +152,7 @@ TEST_F(Bar, TapsOnTheBarOrItsPanelNeverTurnPages) {
 TEST_F(Bar, SwatchRecoloursThePageOnTheNextFrame) {
   boot(800, 1280);
   open(bookOf({17 * 3}));
-  showBar();
-  tapRect(bar().mBarLightRect);
-  host->step();
-  const Rect m = bar().mOptionMenuRect;
-  const float s = 84 * Rector::xscale;
-  const float x3 = (m.width - s * 5) / 6 * 4 + s * 3;
-  const Rect cell{x3, m.y + m.height - 88 * Rector::yscale + (88 * Rector::yscale - s) / 2, s, s};
+  const Rect cell = swatch(3);
   tapRect(cell);
   EXPECT_EQ(StaticData::scheme, 3);
   EXPECT_EQ(UIStyles::scheme.index, 3);
@@ -158,6 +163,80 @@ TEST_F(Bar, SwatchRecoloursThePageOnTheNextFrame) {
   const Color ring = img.pixel(static_cast<int>(cell.x + cell.width / 2), static_cast<int>(cell.y + 1));
   EXPECT_GT(ring.b, ring.r + 0.2f) << "lit in the accent colour";
   StaticData::scheme = 0;
+}
+
+TEST_F(Bar, TitleAndPageNumberTakeTheNewSchemeInTheFrameOfTheChoice) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  // The darkest pixel of a rectangle: the ink of the text in it, on a light page.
+  auto ink = [this](const Rect& r) {
+    float darkest = 1;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) {
+        const Color c = host->canvas().pixel(x, y);
+        darkest = std::min(darkest, std::max({c.r, c.g, c.b}));
+      }
+    return darkest;
+  };
+  // Swatch 4 (light page, black text), pressed and released; nothing steps after the release.
+  const Rect cell = swatch(4);
+  tapRect(cell);
+  ASSERT_EQ(UIStyles::scheme.index, 4);
+  const Scheme& scheme = UIStyles::scheme;
+  AllPages& r = reader();
+  const float numberWidth = r.mIndexStyle.singleLineWidth(r.mIndexText);
+  const float titleWidth = r.mTitleStyle.singleLineWidth(r.mTitleShown);
+  ASSERT_GT(numberWidth, 0);
+  ASSERT_GT(titleWidth, 0);
+  Rect number = r.mIndexRect;
+  number.x = number.xMax() - numberWidth;
+  number.width = numberWidth;
+  Rect title = r.mTitleRect;
+  title.width = titleWidth;
+  EXPECT_LT(ink(number), scheme.txtColor.r + 0.1f) << "page number in the new text colour";
+  EXPECT_LT(ink(title), scheme.titleTxtColor.r + 0.1f) << "title in the new title colour";
+  StaticData::scheme = 0;
+}
+
+TEST_F(Bar, SchemeChosenLastIsInEffectAfterARestart) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  tapRect(swatch(2));
+  ASSERT_EQ(UIStyles::scheme.index, 2);
+  host->key(KeyCode::Escape);  // hides the bar, saving
+  host->key(KeyCode::Escape);  // first page: back to the shelf
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+
+  restart(800, 1280);
+  EXPECT_EQ(StaticData::scheme, 2);
+  EXPECT_EQ(UIStyles::scheme.index, 2);
+  // A book opened next keeps the scheme on the screen and saves it as its own.
+  TestBook other = bookOf({17});
+  other.id = "otherbook";
+  open(other);
+  EXPECT_EQ(UIStyles::scheme.index, 2);
+  host->key(KeyCode::Escape);
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  EXPECT_NE(SettingsStore::getString("otherbook").find("\"scheme\":2"), std::string::npos);
+  StaticData::scheme = 0;
+}
+
+TEST_F(Bar, StoredBrightnessIsAppliedWhenTheBookOpens) {
+  boot(800, 1280);
+  JavaBridge::waitUiThreadIdle();
+  ASSERT_FLOAT_EQ(BrightnessCtrler::brightness(), 0.5f) << "the system's 128 / 256";
+  open(bookOf({17}));  // no record yet: the window keeps its brightness
+  JavaBridge::waitUiThreadIdle();
+  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), 0.5f);
+  host.reset();
+
+  boot(800, 1280);
+  SettingsStore::setString("testbook", R"({"brightness": 3})");
+  open(bookOf({17}));
+  JavaBridge::waitUiThreadIdle();
+  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), 0.3f);
+  showBar();  // saves: the book keeps its own value
+  EXPECT_NE(SettingsStore::getString("testbook").find("\"brightness\":3"), std::string::npos);
 }
 
 TEST_F(Bar, BrightnessSliderSetsTheWindowAndStoresWholeTenths) {
@@ -181,18 +260,71 @@ TEST_F(Bar, BrightnessSliderSetsTheWindowAndStoresWholeTenths) {
   EXPECT_NE(SettingsStore::getString("testbook").find("\"brightness\":7"), std::string::npos);
 }
 
-TEST_F(Bar, FontSliderPullsAnOutOfRangeSizeBackAndThePageFollows) {
-  boot(800, 1280);
-  StaticData::fontSize = 70;  // stored by a taller screen; the slider here ends at 50
-  SettingsStore::setString("testbook", R"({"fontSize": 70})");
-  open(bookOf({17 * 3}));
-  ASSERT_EQ(reader().mPageStyle.fontSize, 70);
-  showBar();
-  tapRect(bar().mBarOptionRect);
-  host->step();
-  EXPECT_EQ(bar().mFontSliderBar.curValue, 50);
-  EXPECT_EQ(reader().mPageStyle.fontSize, 50);
-  EXPECT_EQ(StaticData::fontSize, 50);
+TEST_F(Bar, StoredSizesOutsideTheSlidersAreClampedOnLoad) {
+  struct Case {
+    const char* name;
+    const char* record;
+    int fontSize;  // the sliders here: font 10 .. 50, line -1 .. 1, side 0 .. 100
+    float lineFactor;
+    float sideSpace;
+  };
+  const Case cases[] = {
+      {"from a taller screen", R"({"fontSize": 70, "lineSpace": 1.5, "sideSpace": 150})", 50, 3, 100},
+      {"hand-edited, huge", R"({"fontSize": 1e9, "lineSpace": -1e9, "sideSpace": -5})", 50, 1, 0},
+      {"below the ends", R"({"fontSize": 4, "lineSpace": -2})", 10, 1, 0},
+      {"inside the ranges", R"({"fontSize": 40, "lineSpace": 0.5, "sideSpace": 20})", 40, 2.5f, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boot(800, 1280);
+    SettingsStore::setString("testbook", c.record);
+    TestBook book = bookOf({17 * 3});
+    book.chapters[0] =
+        "\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE5\x9B\x9E\n" + book.chapters[0];  // a heading
+    open(book);
+    EXPECT_EQ(reader().mPageStyle.fontSize, c.fontSize);
+    EXPECT_EQ(StaticData::fontSize, c.fontSize);
+    EXPECT_EQ(reader().mPageLineSpaceFactor, c.lineFactor);
+    EXPECT_EQ(bar().mSideSpaceBar.curValue, c.sideSpace);
+    showBar();
+    tapRect(bar().mBarOptionRect);
+    host->step();
+    EXPECT_EQ(bar().mFontSliderBar.curValue, static_cast<float>(c.fontSize))
+        << "the slider shows the page's size";
+    EXPECT_EQ(reader().mPageStyle.fontSize, c.fontSize);
+    host.reset();
+  }
+}
+
+TEST_F(Bar, LineFactorIsNeverBelowOneOnAnyScreen) {
+  struct Case {
+    int width, height;
+    float lineMax;  // the loose end grows with the screen
+  };
+  const Case cases[] = {{800, 1280, 1}, {1080, 2340, 1}, {1440, 2880, 2}, {2160, 3840, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    boot(c.width, c.height);
+    SettingsStore::setString("testbook", R"({"lineSpace": -2})");  // stored where the slider went that far
+    open(bookOf({17 * 3}));
+    HSlider& line = bar().mLineSpaceBar;
+    EXPECT_EQ(line.mMinValue, -1);
+    EXPECT_EQ(line.mMaxValue, c.lineMax);
+    EXPECT_EQ(reader().mPageLineSpaceFactor, 1);
+    // Dragged all the way to the tight end.
+    showBar();
+    tapRect(bar().mBarOptionRect);
+    host->step();
+    line.curValue = 0;
+    host->step();
+    const Rect k = line.mBtnRect;
+    host->drag(k.x + k.width / 2, k.y + k.height / 2, 0, k.y + k.height / 2, 0.2);
+    EXPECT_EQ(line.curValue, -1);
+    EXPECT_EQ(reader().mPageLineSpaceFactor, 1);
+    const auto& lines = reader().mChapters[0].pages[0].lines;
+    EXPECT_GT(lines.size(), 1u);
+    host.reset();
+  }
 }
 
 TEST_F(Bar, FontSliderDragRepaginates) {

@@ -4,6 +4,7 @@
 // position) and switches to the reading screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,8 @@ struct TestBook {
   std::string id = "testbook";
   std::string title = "\xE6\xB8\xAC\xE8\xA9\xA6";  // 測試
   std::vector<std::string> chapters;               // chapter texts
-  bool omitChapterFiles = false;                   // chapters.txt only: every chapter fails to load
+  std::vector<std::string> titles;                 // chapter titles; 第n回 where none is given
+  std::vector<int> missingChapters;                // chapters listed in chapters.txt without a file
 };
 
 class ReaderScreenTest : public ::testing::Test {
@@ -51,10 +53,16 @@ class ReaderScreenTest : public ::testing::Test {
 
   // Starts the app at the size and runs it until the shelf is up.
   void boot(int width, int height) {
+    dir = files::tempDirectory("lantai-reader");
+    restart(width, height);
+  }
+
+  // Quits the app and starts it again on the same data folder, as a restart of the program does.
+  void restart(int width, int height) {
+    host.reset();
     resetStaticData();
     BookStore::pageIndex = 0;
     BookStore::chapterIndex = 0;
-    dir = files::tempDirectory("lantai-reader");
     host = std::make_unique<HeadlessHost>(width, height, dir + "/data");
     registerScreens();
     host->start();
@@ -69,9 +77,12 @@ class ReaderScreenTest : public ::testing::Test {
     files::createDirectories(src + "/book");
     std::string list = book.title + "\n";
     for (size_t i = 0; i < book.chapters.size(); ++i) {
-      list += "\xE7\xAC\xAC" + std::to_string(i + 1) + "\xE5\x9B\x9E\n";  // 第n回
-      if (!book.omitChapterFiles)
-        files::writeText(src + "/book/page_" + std::to_string(i + 1) + ".txt", book.chapters[i]);
+      list += (i < book.titles.size() ? book.titles[i]
+                                      : "\xE7\xAC\xAC" + std::to_string(i + 1) + "\xE5\x9B\x9E") +
+              "\n";  // 第n回
+      const bool missing = std::find(book.missingChapters.begin(), book.missingChapters.end(),
+                                     static_cast<int>(i)) != book.missingChapters.end();
+      if (!missing) files::writeText(src + "/book/page_" + std::to_string(i + 1) + ".txt", book.chapters[i]);
     }
     files::writeText(src + "/chapters.txt", list);
     const std::string plain = dir + "/" + book.id + ".plain";

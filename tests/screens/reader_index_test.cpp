@@ -1,6 +1,8 @@
 // The chapter index over the reading page: its area, scrolling limits, tap against drag, reopening.
 #include "reader_fixture.h"
 
+#include <cmath>
+
 namespace lantai::test {
 namespace {
 
@@ -92,14 +94,60 @@ TEST_F(Index, CurrentChapterIsMarkedEvenOutOfSight) {
   EXPECT_EQ(p.mIndexItems[3].style.normal.textColor, UIStyles::scheme.txtColor);
 }
 
-TEST_F(Index, ShortListStaysAtTheTopUntilDraggedThenEndsAtTheBottom) {
+TEST_F(Index, ListThatFitsDoesNotScroll) {
   boot(1080, 2340);
   open(bookOf({5, 5, 5}), 0, 0);
   openIndex();
   IndexesPage& p = index();
   EXPECT_EQ(p.mIndexOffsetY, 0);
   dragList(1000, 990);
-  EXPECT_EQ(p.mIndexOffsetY, 1937.8125f - 3 * 109.6875f);
+  EXPECT_EQ(p.mIndexOffsetY, 0);
+  dragList(1000, 200);
+  EXPECT_EQ(p.mIndexOffsetY, 0);
+  host->queue({InputEvent::Kind::Wheel, {500, 1000}, KeyCode::None, 1});
+  host->step();
+  EXPECT_EQ(p.mIndexOffsetY, 0);
+  // The rows stay where they were drawn: a tap on row 2 chooses chapter 2.
+  host->tap(500, rowY(2));
+  EXPECT_EQ(reader().mChapterIndex, 2);
+}
+
+TEST_F(Index, CurrentRowStandsOutInEveryScheme) {
+  boot(800, 1280);
+  open(bookOf(std::vector<int>(10, 1)), 3, 0);
+  // The contrast ratio of two colours by relative luminance.
+  auto luminance = [](Color c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  auto ratio = [&](Color a, Color b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+  };
+  for (int scheme = 0; scheme < UIStyles::kSchemeCount; ++scheme) {
+    SCOPED_TRACE(scheme);
+    StaticData::scheme = scheme;
+    UIStyles::selectScheme(scheme);
+    openIndex();
+    host->step();
+    IndexesPage& p = index();
+    const Rect row{p.mIndexesRect.x, rowY(3) - p.mIndexSpaceing * Rector::yscale / 2, p.mIndexesRect.width,
+                   p.mIndexSpaceing * Rector::yscale};
+    // The row's background at its right end, past the title; the text's colour is the pixel of the
+    // title that differs most from it.
+    const Color back =
+        host->canvas().pixel(static_cast<int>(row.xMax() - 40), static_cast<int>(row.y + row.height / 2));
+    float best = 1;
+    for (int y = static_cast<int>(row.y); y < static_cast<int>(row.yMax()); ++y)
+      for (int x = static_cast<int>(row.x) + 20; x < static_cast<int>(row.x) + 300; ++x)
+        best = std::max(best, ratio(host->canvas().pixel(x, y), back));
+    EXPECT_GE(best, 3.0f);
+    tapRect(bar().mBarIndexesRect);  // closes it again
+    bar().setVisible(false);
+    runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
+  }
+  StaticData::scheme = 0;
+  UIStyles::selectScheme(0);
 }
 
 TEST_F(Index, WheelScrollsTheList) {

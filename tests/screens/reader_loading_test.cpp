@@ -2,6 +2,8 @@
 // and no input until the first page shows.
 #include "reader_fixture.h"
 
+#include <set>
+
 namespace lantai::test {
 namespace {
 
@@ -39,6 +41,51 @@ TEST_F(Loading, OneChapterThenOnePageAFrameAndTheFirstPageAfterThat) {
   // asked, where the user tapped, makes it chapters + pages + 2.
   EXPECT_EQ(frames, static_cast<int>(book.chapters.size()) + pages + 1);
   EXPECT_EQ(r.mChapters[1].pages.size(), 4u);
+}
+
+TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
+  struct Case {
+    const char* name;
+    int chapters;
+    int firstChapterPages;  // 17 lines a page
+    bool usual;             // frames = chapters + pages + 1, exactly
+  };
+  const Case cases[] = {
+      {"1000 chapters", 1000, 2, true},
+      {"a first chapter of 200 pages", 3, 200, true},
+      {"3000 chapters", 3000, 2, false},
+      {"a first chapter of 900 pages", 3, 900, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boot(800, 1280);
+    TestBook book = bookOf(std::vector<int>(c.chapters, 1));
+    book.chapters[0] = oneCharLines(17 * c.firstChapterPages);
+    open(book, 0, 0, false);
+    AllPages& r = reader();
+    std::vector<float> progress{r.mLoadingProgress};
+    int frames = 1;
+    while (r.mLoadingProgress < 100 && frames < 5000) {
+      host->step();
+      ++frames;
+      progress.push_back(r.mLoadingProgress);
+    }
+    ASSERT_EQ(r.mLoadingProgress, 100);
+    EXPECT_EQ(r.mChapters.size(), static_cast<size_t>(c.chapters));
+    EXPECT_EQ(r.mChapters[0].pages.size(), static_cast<size_t>(c.firstChapterPages));
+    const int oneAFrame = c.chapters + c.firstChapterPages + 1;
+    if (c.usual) {
+      EXPECT_EQ(frames, oneAFrame);
+    } else {
+      // A long book reads several chapters a frame from the start; the pages of a usual chapter still come
+      // a frame each, the rest several a frame.
+      EXPECT_LT(frames, oneAFrame - c.chapters / 2 - c.firstChapterPages / 4);
+      EXPECT_GE(frames, std::min(c.firstChapterPages, 200) + 1);
+      EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1)) << "progress never goes back";
+      EXPECT_GT(std::set<float>(progress.begin(), progress.end()).size(), 10u) << "and keeps moving";
+    }
+    host.reset();
+  }
 }
 
 TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {

@@ -273,8 +273,9 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
   };
   TestBook noChapters;
   TestBook unreadable = bookOf({3, 3});
-  unreadable.omitChapterFiles = true;
-  for (const Case& c : {Case{"no chapters", noChapters}, Case{"unreadable chapter", unreadable}}) {
+  unreadable.chapters[1] = StaticData::encryptMark + "%%% not Base64 %%%";
+  for (const Case& c :
+       {Case{"no chapters", noChapters}, Case{"chapter that does not decipher", unreadable}}) {
     SCOPED_TRACE(c.name);
     boot(800, 1280);
     Log::Capture log;
@@ -291,6 +292,98 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
     EXPECT_EQ(Runtime::currentScreen(), "BookStore");
     host.reset();
   }
+}
+
+TEST_F(Navigation, MissingChapterFilesShowANoticeAndTheBookOpens) {
+  boot(800, 1280);
+  TestBook book = bookOf({kLines * 2, kLines * 2, kLines * 2});
+  book.missingChapters = {1, 2};
+  Log::Capture log;
+  open(book, 1, 0);
+  AllPages& r = reader();
+  ASSERT_EQ(r.mLoadingProgress, 100);
+  ASSERT_EQ(r.mChapters.size(), 3u);
+  ASSERT_EQ(r.mChapters[1].pages.size(), 1u);
+  ASSERT_EQ(r.mChapters[1].pages[0].lines.size(), 1u) << "one line in place of the text";
+  const std::string notice = r.mChapters[1].pages[0].lines[0].str;
+  EXPECT_FALSE(notice.empty());
+  EXPECT_EQ(r.mTitleText, StaticData::chineseSimplifiedString("\xE7\xAC\xAC"
+                                                              "2\xE5\x9B\x9E"));
+  int logged = 0;
+  for (const auto& line : log.lines())
+    if (line.level == Log::Level::Error && line.text.find("testbook chapter ") != std::string::npos &&
+        line.text.find("page_") != std::string::npos)
+      ++logged;
+  EXPECT_EQ(logged, 2) << "each missing chapter, once";
+
+  // The rest of the book reads as before, and the other missing chapter shows the same notice.
+  tapPointer(0.1f * w, 0.2f * h);
+  EXPECT_EQ(r.mChapterIndex, 0);
+  EXPECT_EQ(r.mPageIndex, static_cast<int>(r.mChapters[0].pages.size()) - 1);
+  settle();
+  r.onChapterIndexClicked(2);
+  EXPECT_EQ(r.mChapters[2].pages[0].lines[0].str, notice);
+}
+
+TEST_F(Navigation, PageTapsAndKeysTurnNothingUnderTheMoreView) {
+  boot(800, 1280);
+  open(bookOf({kLines * 10}), 0, 5);
+  AllPages& r = reader();
+  showBar();
+  tapRect(bar().mBarMoreRect);
+  ASSERT_TRUE(r.mShowingMoreMenu);
+  bar().setVisible(false);
+  runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
+  tapPointer(0.1f * w, 0.2f * h);
+  tapPointer(0.9f * w, 0.2f * h);
+  host->key(KeyCode::Right);
+  host->key(KeyCode::Left);
+  EXPECT_EQ(r.mPageIndex, 5);
+  EXPECT_EQ(r.mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+  // The bar still comes, and its button closes the view; then the zones turn pages again.
+  tapPointer(0.5f * w, 0.8f * h);
+  EXPECT_TRUE(bar().visible());
+  runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
+  tapRect(bar().mBarMoreRect);
+  EXPECT_FALSE(r.mShowingMoreMenu);
+  tapPointer(0.9f * w, 0.2f * h);
+  EXPECT_EQ(r.mPageIndex, 6);
+}
+
+TEST_F(Navigation, LongChapterTitleIsCutBeforeThePageNumber) {
+  boot(800, 1280);
+  TestBook book = bookOf({kLines * 12, kLines});
+  std::string longTitle;
+  for (int i = 0; i < 60; ++i) longTitle += "\xE5\x9B\x9E";  // 回
+  book.titles = {longTitle, "\xE7\x9F\xAD"};                 // 短
+  open(book, 0, 9);
+  AllPages& r = reader();
+  ASSERT_EQ(r.mIndexText, "10/12");
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string shown = r.mTitleShown;
+  ASSERT_TRUE(shown.ends_with(ellipsis)) << shown;
+  EXPECT_TRUE(longTitle.starts_with(shown.substr(0, shown.size() - ellipsis.size())));
+
+  // On the screen: the columns between the title's end and the number hold no ink.
+  TextStyle index = r.mIndexStyle;
+  const float numberLeft = r.mIndexRect.xMax() - index.singleLineWidth(r.mIndexText);
+  const float titleEnd = r.mTitleRect.x + r.mTitleStyle.singleLineWidth(shown);
+  ASSERT_LT(titleEnd + 4, numberLeft);
+  EXPECT_LT(numberLeft - titleEnd, 2.5f * static_cast<float>(r.mTitleStyle.fontSize))
+      << "cut near the number";
+  const Color back = UIStyles::scheme.bkColor;
+  int ink = 0;
+  for (int y = static_cast<int>(r.mTitleRect.y); y < static_cast<int>(r.mTitleRect.yMax()); ++y)
+    for (int x = static_cast<int>(titleEnd) + 2; x < static_cast<int>(numberLeft) - 1; ++x) {
+      const Color c = host->canvas().pixel(x, y);
+      if (std::abs(c.r - back.r) + std::abs(c.g - back.g) + std::abs(c.b - back.b) > 0.1f) ++ink;
+    }
+  EXPECT_EQ(ink, 0);
+
+  // A title that fits is drawn whole; the title sliding away keeps its cut form.
+  r.onChapterIndexClicked(1);
+  EXPECT_EQ(r.mTitleShown, "\xE7\x9F\xAD");
+  EXPECT_EQ(r.mLastTitleShown, shown);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ inline void resetStaticData() {
   StaticData::chapterCount = 100;
   StaticData::fontSize = 30;
   StaticData::brightness = 8;
+  StaticData::brightnessStored = false;
   StaticData::scheme = 0;
   StaticData::sideSpace = 0;
   StaticData::lineSpace = 0;
