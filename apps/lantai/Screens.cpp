@@ -94,6 +94,7 @@ class OpenBookOnStart : public Controller {
     StaticData::loadBookChapterIndexs();
     BookStore::pageIndex = StaticData::pageIndex;
     BookStore::chapterIndex = StaticData::chapterIndex;
+    BookStore::charOffset = StaticData::charOffset;
     ScreenSwitch::load("Book");
   }
 };

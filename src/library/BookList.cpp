@@ -196,6 +196,7 @@ void BookList::openBook(const BookInfoItemPtr& item) {
   StaticData::loadBookChapterIndexs();
   BookStore::pageIndex = StaticData::pageIndex;
   BookStore::chapterIndex = StaticData::chapterIndex;
+  BookStore::charOffset = StaticData::charOffset;
 }
 
 void BookList::onBookItemPressed(int i) {

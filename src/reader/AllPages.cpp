@@ -94,6 +94,11 @@ void AllPages::init() {
 void AllPages::loadConfig() {
   mPageIndex = BookStore::pageIndex;
   mChapterIndex = BookStore::chapterIndex;
+  // The character offset is handed over once: a later opening without one falls back to the page index.
+  mCharOffset = BookStore::charOffset;
+  BookStore::charOffset = -1;
+  mPunctuationRules = StaticData::punctuationRules;
+  mVerticalText = StaticData::verticalText;
   // The sizes kept with the book come from another screen or a hand-edited record: bring them inside the
   // sliders' ranges of this screen (a font size of millions would take the typesetter minutes).
   auto inRange = [](float v, const HSlider& s) {
@@ -120,6 +125,11 @@ void AllPages::loadConfig() {
 void AllPages::saveConfig() {
   StaticData::pageIndex = mPageIndex;
   StaticData::chapterIndex = mChapterIndex;
+  // Before the shown chapter is paginated, the offset handed over still holds.
+  const int32_t shown = shownCharOffset();
+  StaticData::charOffset = shown >= 0 ? shown : mCharOffset;
+  StaticData::punctuationRules = mPunctuationRules;
+  StaticData::verticalText = mVerticalText;
   if (mBottomBar) {
     StaticData::darkMode = mBottomBar->darkMode;
     StaticData::sideSpace = mBottomBar->mSideSpaceBar.curValue;
@@ -207,14 +217,23 @@ FrameTask AllPages::loadChaptersImpl() {
     co_return;
   }
 
+  const int savedChapter = mChapterIndex;
   if (mChapterIndex >= static_cast<int>(mChapters.size()))
     mChapterIndex = static_cast<int>(mChapters.size()) - 1;
   mChapterIndex = std::max(mChapterIndex, 0);
+  // An offset into a chapter the book no longer has says nothing about the one shown.
+  if (mChapterIndex != savedChapter) mCharOffset = -1;
   Chapter& chp = mChapters[mChapterIndex];
   chp.dirty = false;
   chp.pages.clear();
   co_await calculatePagesAsync(chp);
 
+  if (mCharOffset >= 0) {
+    size_t at = 0;
+    for (int32_t n = 0; n < mCharOffset && at < chp.content.size(); ++n) utf::next(chp.content, at);
+    mPageIndex = pageOfOffset(chp, at);
+    mCharOffset = -1;
+  }
   if (mPageIndex >= static_cast<int>(chp.pages.size())) mPageIndex = static_cast<int>(chp.pages.size()) - 1;
   mPageIndex = std::max(mPageIndex, 0);
   mLoadingProgress = 99;
@@ -234,10 +253,16 @@ void AllPages::rebuildOneChapter(int chpIndex) {
 }
 
 void AllPages::rebuildPages() {
-  for (Chapter& c : mChapters) c.dirty = true;
   if (mChapters.empty()) return;
+  // The first character of the page being read stays on the page shown.
+  const Chapter& shown = mChapters[mChapterIndex];
+  const bool keep = !shown.dirty && !shown.pages.empty();
+  const size_t first = keep ? pageStart(shown, mPageIndex) : 0;
+  for (Chapter& c : mChapters) c.dirty = true;
   rebuildOneChapter(mChapterIndex);
-  const int count = static_cast<int>(mChapters[mChapterIndex].pages.size());
+  const Chapter& chp = mChapters[mChapterIndex];
+  if (keep) mPageIndex = pageOfOffset(chp, first);
+  const int count = static_cast<int>(chp.pages.size());
   if (mPageIndex >= count - 1) mPageIndex = count - 1;
   onPageIndexChanged();
 }

@@ -29,6 +29,11 @@ class AllPages : public Controller {
   struct Line {
     std::string str;
     TextStyle style;  // the line's own copy of the page style
+    int32_t begin = 0;  // byte offset of the line's paragraph text in the chapter
+    // Where the last character, and the one before it, are drawn from the line's start when the line
+    // sets them at half their advance (line-end rules); negative: drawn in sequence.
+    float lastAt = -1;
+    float penultAt = -1;
   };
   struct Page {
     std::string content;  // unused by the line paginator
@@ -76,6 +81,11 @@ class AllPages : public Controller {
   std::unique_ptr<IndexesPage> mIndexesPage;  // made in init, after the scale factors
   // Why the book could not be opened, shown on the loading view before returning to the shelf.
   std::string mLoadingError;
+  // Typesetting options of the book (off: the plain horizontal form).
+  bool mPunctuationRules = false;
+  bool mVerticalText = false;
+  // Code point offset in the shown chapter of the first character of the page to open at; negative: none.
+  int32_t mCharOffset = -1;
 
   // Screen hooks.
   void awake() override;
@@ -115,6 +125,17 @@ class AllPages : public Controller {
   Line calculateOneLine(TextStyle style, float lineHeight, const std::string& str, RunningSize& rz);
   Line calculateOneLine(TextStyle style, float lineHeight, std::string& str, RunningSize& rz);
   static bool validChar(char16_t ch);
+  // Lines run the page's width, or its height when set in columns; pages hold lines across the other way.
+  float lineLength() const;
+  float pageDepth() const;
+  // Switches line-start rules and columns, repaginating and keeping the first character of the page.
+  void setTypesetting(bool punctuationRules, bool verticalText);
+
+  // The place kept: the first character of a page, and the page that holds a character (byte offsets).
+  static size_t pageStart(const Chapter& chp, int page);
+  static int pageOfOffset(const Chapter& chp, size_t offset);
+  // The code point offset of the first character of the page shown, or -1 while nothing is paginated.
+  int32_t shownCharOffset() const;
 
   // Drawing and input.
   void drawPage();
@@ -126,6 +147,9 @@ class AllPages : public Controller {
   void inputHandler();
   void showMoreMenu();
   void hideMoreMenu();
+  // The "more" view's switches for line-start rules and columns; their rows, in pixels.
+  void drawTypesettingToggles();
+  static Rect toggleRect(int row);
 
   // The screen the reader returns to: the shelf, or the first screen while there is no shelf.
   static std::string shelfScreenName();
@@ -138,14 +162,21 @@ class AllPages : public Controller {
     int size = 0;
     std::array<std::unique_ptr<int16_t[]>, 256> blocks;  // the BMP, by high byte
     std::unordered_map<char32_t, int16_t> supplementary;
+    bool vertical = false;  // advances down a column (VerticalText)
     int advance(char32_t cp);
-    void reset(const Font& f, int s);
+    void reset(const Font& f, int s, bool v);
   };
   AdvanceCache& advances(const TextStyle& style);
   // The text line on a view of the paragraph, so long paragraphs are not copied at every line.
   Line textLine(TextStyle&& style, float lineHeight, std::string_view& str, RunningSize& rz);
   // The lines of a page in the page rectangle (its group is open), in the scheme's text colour.
   void drawLines(Page& page);
+  // The same set in columns, the first on the right.
+  void drawColumns(Page& page);
+  // A line whose last marks are set at half their advance: they are drawn at penultAt and lastAt.
+  void drawHeldLine(const Rect& r, const Line& line);
+  // Where a mark held at half its advance at the end of a line is drawn: its ink inside the half cell.
+  float heldMarkAt(const TextStyle& style, char32_t cp, float used, float advance) const;
   void clampPosition();
   // The title as drawn: cut, with an ellipsis, where it would reach the page number.
   std::string titleBeforePageNumber(const std::string& title, const std::string& number) const;

@@ -39,6 +39,10 @@ void AllPages::onGUI() {
 }
 
 void AllPages::drawLines(Page& page) {
+  if (mVerticalText) {
+    drawColumns(page);
+    return;
+  }
   const float f = mPageLineSpaceFactor;
   const float s = static_cast<float>(mPageStyle.fontSize);
   const float x = (mPageRect.width - mPageWidth) * 0.5f;
@@ -46,7 +50,11 @@ void AllPages::drawLines(Page& page) {
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    ImmediateGui::label({x, f * (static_cast<float>(i) * s), mPageWidth, f * s}, line.str, line.style);
+    const Rect r{x, f * (static_cast<float>(i) * s), mPageWidth, f * s};
+    if (line.lastAt >= 0)
+      drawHeldLine(r, line);
+    else
+      ImmediateGui::label(r, line.str, line.style);
   }
 }
 
@@ -83,7 +91,9 @@ void AllPages::drawPageEffect() {
   // The offset advances on every event; only the repaint shows it.
   if (GuiEvent::current().type != EventType::Repaint) return;
 
-  const float d = direction == TurnPageEfxState::Prev ? mTurnPageEfxOffset : -mTurnPageEfxOffset;
+  // Columns read right to left, so there the next page comes from the left and the old one slides right.
+  const bool towardsRight = (direction == TurnPageEfxState::Prev) != mVerticalText;
+  const float d = towardsRight ? mTurnPageEfxOffset : -mTurnPageEfxOffset;
   const Scheme& scheme = UIStyles::scheme;
   const Rect screen = Rector::screenRect();
 
@@ -121,6 +131,7 @@ void AllPages::drawMoreMenu() {
                             UIStyles::texMask, ScaleMode::ScaleToFit);
   StaticData::DrawDebugItems();
   ImmediateGui::color() = Color::white();
+  drawTypesettingToggles();
 }
 
 void AllPages::drawLoading() {
@@ -158,11 +169,13 @@ void AllPages::inputHandler() {
   if (mLoadingProgress < 100) return;
   if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
 
-  // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open.
+  // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open;
+  // the arrows point the way the text reads.
   if (!mIndexesPage->visible() && !mShowingMoreMenu) {
-    if (Input::getKeyDown(KeyCode::Left) || Input::getKeyDown(KeyCode::PageUp)) prevPage();
-    if (Input::getKeyDown(KeyCode::Right) || Input::getKeyDown(KeyCode::PageDown) ||
-        Input::getKeyDown(KeyCode::Space))
+    const KeyCode back = mVerticalText ? KeyCode::Right : KeyCode::Left;
+    const KeyCode forward = mVerticalText ? KeyCode::Left : KeyCode::Right;
+    if (Input::getKeyDown(back) || Input::getKeyDown(KeyCode::PageUp)) prevPage();
+    if (Input::getKeyDown(forward) || Input::getKeyDown(KeyCode::PageDown) || Input::getKeyDown(KeyCode::Space))
       nextPage();
   }
 
@@ -172,6 +185,10 @@ void AllPages::inputHandler() {
   // The "more" view covers the page: its zones turn nothing, but the bar still comes and goes, so the view
   // can be closed from it.
   const bool turns = !mShowingMoreMenu;
+  // A tap on one of the view's switches is the switch's alone.
+  if (mShowingMoreMenu)
+    for (int row = 0; row < 2; ++row)
+      if (Rector::rectContainsTouchPosition(toggleRect(row), Input::mousePosition())) return;
 
   const Vec2 p = Input::mousePosition();
   const float w = static_cast<float>(Runtime::screenWidth());
@@ -180,9 +197,10 @@ void AllPages::inputHandler() {
   if (p.y >= h * 0.5f) {
     toggleBar();
   } else if (p.x >= 0 && p.x < w * 0.25f) {
-    if (turns) prevPage();
+    // Columns: the left quarter goes on, the right one back.
+    if (turns) mVerticalText ? nextPage() : prevPage();
   } else if (p.x >= w * 0.75f && p.x < w) {
-    if (turns) nextPage();
+    if (turns) mVerticalText ? prevPage() : nextPage();
   } else if (p.x > w * 0.3f && p.x < w * 0.7f) {
     toggleBar();
   }

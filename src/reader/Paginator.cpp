@@ -6,7 +6,9 @@
 
 #include "platform/Log.h"
 #include "platform/Utf.h"
+#include "platform/VerticalText.h"
 #include "reader/AllPages.h"
+#include "reader/LineRules.h"
 
 namespace lantai {
 
@@ -38,9 +40,10 @@ void forEachParagraph(std::string_view text, F&& f) {
 
 }  // namespace
 
-void AllPages::AdvanceCache::reset(const Font& f, int s) {
+void AllPages::AdvanceCache::reset(const Font& f, int s, bool v) {
   font = f;
   size = s;
+  vertical = v;
   for (auto& b : blocks) b.reset();
   supplementary.clear();
 }
@@ -48,8 +51,8 @@ void AllPages::AdvanceCache::reset(const Font& f, int s) {
 int AllPages::AdvanceCache::advance(char32_t cp) {
   // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
   auto measure = [&] {
-    return static_cast<int16_t>(
-        std::clamp(FontMetrics::advance(font, cp, size, FontStyle::Normal), 0, 32767));
+    const int a = vertical ? VerticalText::advance(font, cp, size) : FontMetrics::advance(font, cp, size);
+    return static_cast<int16_t>(std::clamp(a, 0, 32767));
   };
   if (cp > 0xFFFF) {
     // Characters beyond the BMP are rare even in classical texts: a map keeps the BMP table flat.
@@ -71,15 +74,15 @@ AllPages::AdvanceCache& AllPages::advances(const TextStyle& style) {
   const Font font = style.effectiveFont();
   const int size = style.effectiveFontSize();
   for (auto& c : mAdvanceCaches)
-    if (c.size == size && c.font == font) return c;
+    if (c.size == size && c.font == font && c.vertical == mVerticalText) return c;
   if (mAdvanceCaches.size() < kAdvanceCaches) {
     mAdvanceCaches.emplace_back();
-    mAdvanceCaches.back().reset(font, size);
+    mAdvanceCaches.back().reset(font, size, mVerticalText);
     return mAdvanceCaches.back();
   }
   AdvanceCache& c = mAdvanceCaches[mAdvanceCacheNext];
   mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
-  c.reset(font, size);
+  c.reset(font, size, mVerticalText);
   return c;
 }
 
@@ -93,21 +96,28 @@ AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, con
   // The largest size whose width fits, 1 when none does. Widths never shrink as the size grows, so halving
   // finds the size that trying each one downwards would, in a few measurements at any stored size.
   style.fontSize = style.effectiveFontSize();
-  if (style.singleLineWidth(text) > mPageWidth) {
+  const float limit = lineLength();
+  auto fits = [&] {
+    const float length = mVerticalText
+                             ? static_cast<float>(VerticalText::length(style.effectiveFont(), text, style.fontSize))
+                             : style.singleLineWidth(text);
+    return length <= limit;
+  };
+  if (!fits()) {
     int lo = 1;
     int hi = style.fontSize - 1;
-    int fits = 1;
+    int fitting = 1;
     while (lo <= hi) {
       const int mid = lo + (hi - lo) / 2;
       style.fontSize = mid;
-      if (style.singleLineWidth(text) <= mPageWidth) {
-        fits = mid;
+      if (fits()) {
+        fitting = mid;
         lo = mid + 1;
       } else {
         hi = mid - 1;
       }
     }
-    style.fontSize = fits;
+    style.fontSize = fitting;
   }
   // A heading takes its line's height even when no size fits, so the page never overflows.
   rz.x = 0;
@@ -126,14 +136,15 @@ AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, std
 AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::string_view& str,
                                   RunningSize& rz) {
   AdvanceCache& cache = advances(style);
-  const float width = mPageWidth;
+  const float width = lineLength();
   size_t i = 0;      // byte position of the code point being measured
   size_t chars = 0;  // characters before it
   while (i < str.size()) {
     const size_t at = i;
     // Every character is measured, those beyond the BMP too: a line never runs past its width.
     const char32_t cp = utf::next(str, i);
-    rz.x += static_cast<float>(cache.advance(cp));
+    const int advance = cache.advance(cp);
+    rz.x += static_cast<float>(advance);
     if (rz.x > width) {
       // The line ends before this character, but always takes at least one.
       size_t cut = at;
@@ -142,7 +153,30 @@ AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::stri
         cut = i;
         lineChars = 1;
       }
+      float lastAt = -1, penultAt = -1;
+      if (mPunctuationRules && chars > 0) {
+        float used = rz.x - static_cast<float>(advance);
+        const LineRules::Break b =
+            LineRules::lineBreak(str, at, used, width, [&cache](char32_t c) { return cache.advance(c); });
+        cut = b.cut;
+        if (b.beforeHalf) {
+          // The mark before the held one: the last character of the line as it stood.
+          size_t back = at - 1;
+          while (back > 0 && (static_cast<unsigned char>(str[back]) & 0xC0) == 0x80) --back;
+          size_t k = back;
+          const char32_t before = utf::next(str, k);
+          const float a = static_cast<float>(cache.advance(before));
+          penultAt = heldMarkAt(style, before, used - a, a);
+          used -= a / 2;
+        }
+        if (b.lastHalf)
+          lastAt = heldMarkAt(style, cp, used, static_cast<float>(advance));
+        else if (b.beforeHalf)
+          lastAt = used;
+      }
       Line line{std::string(str.substr(0, cut)), std::move(style)};
+      line.lastAt = lastAt;
+      line.penultAt = penultAt;
       str.remove_prefix(cut);
       if (lineChars <= 1) Log::error("{0} : {1}", rz.x, str);
       rz.x = 0;
@@ -162,9 +196,11 @@ void AllPages::calculatePages(Chapter& chp) {
   chp.pages.clear();
   chp.pages.emplace_back();
   const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
-  const float pageHeight = mPageRect.height;
+  const float pageHeight = pageDepth();
+  const char* base = chp.content.data();
   RunningSize rz{0, lineHeight};
-  auto place = [&](Line&& line) {
+  auto place = [&](Line&& line, std::string_view from) {
+    line.begin = static_cast<int32_t>(from.data() - base);
     if (rz.y > pageHeight) {
       rz = {0, lineHeight};
       chp.pages.emplace_back();
@@ -175,13 +211,14 @@ void AllPages::calculatePages(Chapter& chp) {
     if (isHeading(p)) {
       TextStyle style = mPageStyle;
       style.alignment = TextAnchor::MiddleCenter;
-      place(calculateOneLine(std::move(style), lineHeight, std::string(p), rz));
+      place(calculateOneLine(std::move(style), lineHeight, std::string(p), rz), p);
       return;
     }
     while (!p.empty()) {
       TextStyle style = mPageStyle;
       style.alignment = TextAnchor::MiddleLeft;
-      place(textLine(std::move(style), lineHeight, p, rz));
+      const std::string_view from = p;
+      place(textLine(std::move(style), lineHeight, p, rz), from);
     }
   });
 }
@@ -190,7 +227,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
   chp.pages.clear();
   chp.pages.emplace_back();
   const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
-  const float pageHeight = mPageRect.height;
+  const float pageHeight = pageDepth();
   RunningSize rz{0, 0};
   auto resumed = std::chrono::steady_clock::now();
   // The paragraphs are walked by hand: the task yields in the middle of one at every page break.
@@ -209,6 +246,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
     while (heading || !p.empty()) {
       TextStyle style = mPageStyle;
       Line line;
+      const auto begin = static_cast<int32_t>(p.data() - text.data());
       if (heading) {
         style.alignment = TextAnchor::MiddleCenter;
         line = calculateOneLine(std::move(style), lineHeight, std::string(p), rz);
@@ -216,6 +254,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
         style.alignment = TextAnchor::MiddleLeft;
         line = textLine(std::move(style), lineHeight, p, rz);
       }
+      line.begin = begin;
       if (rz.y > pageHeight) {
         rz = {0, lineHeight};
         chp.pages.emplace_back();

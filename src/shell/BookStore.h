@@ -30,6 +30,7 @@ class BookStore : public Controller {
   // Hand-over to the reader.
   inline static int pageIndex = 0;
   inline static int chapterIndex = 0;
+  inline static int charOffset = -1;  // first character of the page in the chapter; -1: use pageIndex
   inline static Font defaultFont;
 
   void awake() override;

@@ -2,6 +2,7 @@
 // and one JSON record per book id in the settings store.
 #include <algorithm>
 
+#include "platform/AppConfig.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -36,6 +37,11 @@ std::string stringArrayText(const std::vector<std::string>& list) {
   Json array = Json::array();
   for (const std::string& s : list) array.push(Json(s));
   return array.dump();
+}
+
+// A typesetting option's value for a book that has stored none: the configuration's "1" turns it on.
+bool configuredOption(const char* key) {
+  return AppConfig::get(key, "0") == "1";
 }
 
 std::string trimmed(const std::string& s) {
@@ -114,6 +120,9 @@ void StaticData::loadBookConfig() {
   lineSpace = JsonLookup::getFloat(record, "lineSpace", 0);
   scheme = JsonLookup::getInt(record, "scheme", 0);
   if (darkMode) scheme = 1;
+  charOffset = std::max(JsonLookup::getInt(record, "charOffset", -1), -1);
+  punctuationRules = JsonLookup::getBool(record, "punctuationRules", configuredOption("punctuationRules"));
+  verticalText = JsonLookup::getBool(record, "verticalText", configuredOption("verticalText"));
 }
 
 void StaticData::saveBookConfig() {
@@ -125,6 +134,9 @@ void StaticData::saveBookConfig() {
   record.set("scheme", Json(scheme));
   record.set("sideSpace", Json(sideSpace));
   record.set("lineSpace", Json(lineSpace));
+  if (charOffset >= 0) record.set("charOffset", Json(charOffset));
+  record.set("punctuationRules", Json(punctuationRules));
+  record.set("verticalText", Json(verticalText));
   SettingsStore::setString(bookName, record.dump());
   flushStore();
 }

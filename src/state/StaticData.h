@@ -34,6 +34,11 @@ class StaticData {
   inline static float sideSpace = 0;
   inline static float lineSpace = 0;
   inline static bool darkMode = false;
+  // Code point offset in the chapter of the first character of the page being read; -1: not stored.
+  inline static int32_t charOffset = -1;
+  // Typesetting options of the book: line-start and line-end rules, columns top to bottom.
+  inline static bool punctuationRules = false;
+  inline static bool verticalText = false;
   inline static bool firstRead = false;
   inline static bool adDisplayed = false;
   inline static std::string bookName = "jpmch";

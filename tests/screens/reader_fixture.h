@@ -48,6 +48,7 @@ class ReaderScreenTest : public ::testing::Test {
     host.reset();
     BookStore::pageIndex = 0;
     BookStore::chapterIndex = 0;
+    BookStore::charOffset = -1;
     if (!dir.empty()) files::removeAll(dir);
   }
 

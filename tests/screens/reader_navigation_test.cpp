@@ -1,6 +1,7 @@
 // Opening, moving through and leaving a book on the reading screen.
 #include "reader_fixture.h"
 
+#include "platform/Json.h"
 #include "platform/Log.h"
 
 namespace lantai::test {
@@ -215,21 +216,72 @@ TEST_F(Navigation, DesktopKeysTurnPages) {
   EXPECT_EQ(reader().mPageIndex, 2);
 }
 
-TEST_F(Navigation, RepaginationKeepsThePageNumberUnlessTheChapterGotShorter) {
+TEST_F(Navigation, RepaginationKeepsTheFirstCharacterOfThePage) {
   boot(800, 1280);
-  // 169 lines: 10 pages when opened (17 a page), 10 again in one call at 32 px (16 + 9 x 17).
+  // 169 one-character lines: 10 pages when opened (17 a page).
   open(bookOf({169}), 0, 9);
   AllPages& r = reader();
   ASSERT_EQ(r.mChapters[0].pages.size(), 10u);
-  r.onFontSizeChanged(20.7f);  // L = 40, 27 lines: 26 + 5 x 27 = 161, so 7 pages
+  const size_t first = AllPages::pageStart(r.mChapters[0], 9);
+  EXPECT_EQ(first, 153u * 4) << "line 153 (each line is 3 bytes and a line feed)";
+  auto holds = [&](size_t offset) {
+    const AllPages::Chapter& c = r.mChapters[0];
+    const int p = r.mPageIndex;
+    return AllPages::pageStart(c, p) <= offset &&
+           (p + 1 >= static_cast<int>(c.pages.size()) || AllPages::pageStart(c, p + 1) > offset);
+  };
+  r.onFontSizeChanged(20.7f);  // L = 40: 26 lines on the first page, 27 on the others, 7 pages
   EXPECT_EQ(r.mPageStyle.fontSize, 20);
   EXPECT_EQ(StaticData::fontSize, 20);
   EXPECT_EQ(r.mChapters[0].pages.size(), 7u);
-  EXPECT_EQ(r.mPageIndex, 6);
-  EXPECT_EQ(r.mIndexText, "7/7");
+  EXPECT_EQ(r.mPageIndex, 5) << "lines 134 to 160";
+  EXPECT_TRUE(holds(first));
+  EXPECT_EQ(r.mIndexText, "6/7");
   r.onFontSizeChanged(32);
   EXPECT_EQ(r.mChapters[0].pages.size(), 10u);
-  EXPECT_EQ(r.mPageIndex, 6) << "kept as a number; the text shown is another";
+  EXPECT_EQ(r.mPageIndex, 7) << "the page that holds line 134, which began the page before";
+  // Side space and line space keep it too.
+  for (auto change : {+[](AllPages& a) { a.onSideSpaceChanged(40); }, +[](AllPages& a) { a.onLineSpaceChanged(-0.5f); },
+                      +[](AllPages& a) { a.onLineSpaceChanged(1); }}) {
+    const size_t before = AllPages::pageStart(r.mChapters[0], r.mPageIndex);
+    change(r);
+    EXPECT_TRUE(holds(before)) << before;
+  }
+}
+
+TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
+  boot(800, 1280);
+  open(bookOf({169}), 0, 9);
+  reader().onFontSizeChanged(20);  // page 5 (lines 134 to 160) holds the first character of page 9
+  ASSERT_EQ(reader().mPageIndex, 5);
+  reader().saveConfig();
+  const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
+  ASSERT_TRUE(record && record->find("charOffset"));
+  EXPECT_EQ(record->find("charOffset")->asNumber(), 134 * 2) << "code points: each line is 一 and a line feed";
+
+  // Reopened at size 32 with the record as the shelf hands it over: the page that holds it.
+  ScreenSwitch::load("BookStore");
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  StaticData::loadBookConfig();
+  StaticData::fontSize = 32;
+  BookStore::pageIndex = StaticData::pageIndex;
+  BookStore::chapterIndex = StaticData::chapterIndex;
+  BookStore::charOffset = StaticData::charOffset;
+  ScreenSwitch::load("Book");
+  ASSERT_TRUE(runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
+  EXPECT_EQ(reader().mPageIndex, 7) << "17 lines a page: line 134 is on page 7, not the stored page 5";
+
+  // A record without the offset (an older file) opens at its page index.
+  ScreenSwitch::load("BookStore");
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  SettingsStore::setString("testbook", R"({"pageIndex":4,"chapterIndex":0,"fontSize":32})");
+  StaticData::loadBookConfig();
+  BookStore::pageIndex = StaticData::pageIndex;
+  BookStore::chapterIndex = StaticData::chapterIndex;
+  BookStore::charOffset = StaticData::charOffset;
+  ScreenSwitch::load("Book");
+  ASSERT_TRUE(runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
+  EXPECT_EQ(reader().mPageIndex, 4);
 }
 
 TEST_F(Navigation, OptionChangesDirtyEveryOtherChapter) {

@@ -27,6 +27,9 @@ inline void resetStaticData() {
   StaticData::sideSpace = 0;
   StaticData::lineSpace = 0;
   StaticData::darkMode = false;
+  StaticData::charOffset = -1;
+  StaticData::punctuationRules = false;
+  StaticData::verticalText = false;
   StaticData::firstRead = false;
   StaticData::adDisplayed = false;
   StaticData::bookName = "jpmch";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StateFixture.h"
+#include "platform/AppConfig.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 
@@ -243,10 +244,11 @@ TEST_F(StoreTest, SavedRecordTextAndRoundTrip) {
   const std::string text = SettingsStore::getString("rlws");
   EXPECT_EQ(text,
             R"({"pageIndex":12,"chapterIndex":55,"fontSize":58,"brightness":3,"scheme":2,"sideSpace":0.1,)"
-            R"("lineSpace":0.0})");
+            R"("lineSpace":0.0,"punctuationRules":false,"verticalText":false})")
+      << "no character offset is written while none is known";
   const std::optional<Json> record = Json::parse(text);
   ASSERT_TRUE(record && record->isObject());
-  EXPECT_EQ(record->asObject().size(), 7u);
+  EXPECT_EQ(record->asObject().size(), 9u);
   EXPECT_EQ(record->find("darkMode"), nullptr) << "an older darkMode member is not carried over";
 
   StaticData::pageIndex = 0;
@@ -265,6 +267,52 @@ TEST_F(StoreTest, SavedRecordTextAndRoundTrip) {
   EXPECT_FALSE(StaticData::darkMode);
   EXPECT_EQ(StaticData::sideSpace, 0.1f);
   EXPECT_EQ(StaticData::lineSpace, 0.0f);
+}
+
+TEST_F(StoreTest, TypesettingOptionsAndCharacterOffset) {
+  // Stored per book; a record without them (an older file) takes the configured defaults and no offset.
+  struct Case {
+    const char* record;
+    const char* rulesKey;     // configuration punctuationRules, nullptr: not set
+    const char* verticalKey;  // configuration verticalText
+    int32_t charOffset;
+    bool rules;
+    bool vertical;
+  };
+  const Case cases[] = {
+      {R"({"pageIndex":3})", nullptr, nullptr, -1, false, false},
+      {R"({"pageIndex":3})", "1", "1", -1, true, true},
+      {R"({"pageIndex":3})", "0", "yes", -1, false, false},
+      {R"({"charOffset":812,"punctuationRules":false,"verticalText":true})", "1", "0", 812, false, true},
+      {R"({"charOffset":-7,"punctuationRules":1,"verticalText":"1"})", nullptr, nullptr, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    AppConfig::clear();
+    if (c.rulesKey) AppConfig::set("punctuationRules", c.rulesKey);
+    if (c.verticalKey) AppConfig::set("verticalText", c.verticalKey);
+    SettingsStore::setString("jpmch", c.record);
+    StaticData::loadBookConfig();
+    EXPECT_EQ(StaticData::charOffset, c.charOffset);
+    EXPECT_EQ(StaticData::punctuationRules, c.rules);
+    EXPECT_EQ(StaticData::verticalText, c.vertical);
+  }
+  AppConfig::clear();
+
+  StaticData::charOffset = 4096;
+  StaticData::punctuationRules = true;
+  StaticData::verticalText = false;
+  StaticData::saveBookConfig();
+  reopenStore();
+  AppConfig::set("verticalText", "1");  // a stored choice wins over the configuration
+  StaticData::charOffset = -1;
+  StaticData::punctuationRules = false;
+  StaticData::verticalText = true;
+  StaticData::loadBookConfig();
+  AppConfig::clear();
+  EXPECT_EQ(StaticData::charOffset, 4096);
+  EXPECT_TRUE(StaticData::punctuationRules);
+  EXPECT_FALSE(StaticData::verticalText);
 }
 
 TEST_F(StoreTest, BookIdsShareTheKeySpace) {
