@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBooks.h"
 #include "content/BookLoader.h"
 #include "platform/Files.h"
 #include "platform/FontMetrics.h"
@@ -31,7 +32,6 @@
 #include "ui/UIStyles.h"
 
 using namespace lantai;
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -44,23 +44,7 @@ double ms(Clock::duration d) {
 
 // A resources tree with the build's resources and sgyy packed from the corpus; empty when it cannot be made.
 const std::string& resourcesWithSgyy() {
-  static const std::string root = [] {
-    const std::string novel = std::string(LANTAI_CORPUS_DIR) + "/sgyy.txt";
-    const std::string pwpack = std::string(LANTAI_BINARY_DIR) + "/apps/pwpack/pwpack";
-    if (!files::isFile(novel) || !files::isFile(pwpack)) return std::string();
-    const std::string tmp = files::tempDirectory("lantai-bench-reader");
-    const std::string cmd = pwpack + " book " + novel + " " + tmp + " --id sgyy >/dev/null && " + pwpack +
-                            " pack " + tmp + "/sgyy " + tmp + "/sgyy.pw >/dev/null";
-    if (std::system(cmd.c_str()) != 0) return std::string();
-    const std::string res = tmp + "/resources";
-    fs::create_directories(res + "/books");
-    for (const auto& e : fs::directory_iterator(LANTAI_RESOURCES_DIR))
-      if (e.path().filename() != "books")
-        fs::create_symlink(e.path(), res + "/" + e.path().filename().string());
-    fs::copy_file(tmp + "/sgyy.pw", res + "/books/sgyy.pw");
-    files::writeText(res + "/books/list.txt", "sgyy");
-    return res;
-  }();
+  static const std::string root = bench::resourcesWithNovels({"sgyy"}, false);
   return root;
 }
 

@@ -1,0 +1,168 @@
+// Whole frames of the app's own screens on the headless host at the window's size (720 x 1280): a shelf
+// and a reading page standing still, the same page drawn anew every frame, the shelf scrolled by a drag and
+// the font-size knob dragged, one pointer move a frame. The shelf lists the build's books and corpus novels
+// packed as packaged books.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "BenchBooks.h"
+#include "lantai/Screens.h"
+#include "library/BookList.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+#include "platform/ScreenSwitch.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+#include "reader/AllPages.h"
+#include "reader/BottomBar.h"
+
+using namespace lantai;
+
+namespace {
+
+constexpr int kW = 720, kH = 1280;
+
+const std::string& shelfBooks() {
+  static const std::string root = bench::resourcesWithNovels({"sgyy", "fslj", "hjyb", "dqr", "lcyj"}, true);
+  return root;
+}
+
+struct App {
+  std::string data = files::tempDirectory("lantai-bench-frames");
+  std::unique_ptr<HeadlessHost> host;
+
+  App() {
+    LaunchOptions o;
+    o.headless = true;
+    o.width = kW;
+    o.height = kH;
+    o.dataDir = data;
+    o.resourcesDir = shelfBooks();
+    o.openLogFile = false;
+    Log::setEcho(false);
+    ScreenRegistry::clear();
+    registerScreens();
+    host = std::make_unique<HeadlessHost>(o);
+    host->start();
+  }
+  ~App() {
+    host.reset();
+    ScreenRegistry::clear();
+    files::removeAll(data);
+  }
+
+  template <typename F>
+  bool stepUntil(F done, int maxFrames) {
+    for (int i = 0; i < maxFrames && !done(); ++i) host->step();
+    return done();
+  }
+  static BookList* shelf() { return Runtime::find<BookList>(); }
+  bool shelfReady() {
+    return stepUntil([] { return shelf() && !shelf()->loadingTask() && !shelf()->currentBookItems().empty(); },
+                     600);
+  }
+  // Opens sgyy as a tap on its cover does and waits for its first page.
+  bool readerReady() {
+    if (!shelfReady()) return false;
+    const auto& items = shelf()->currentBookItems();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i]->id == "sgyy") shelf()->onBookItemPressed(static_cast<int>(i));
+    return stepUntil(
+        [] {
+          AllPages* r = Runtime::find<AllPages>();
+          return r && !shelf() && r->mLoadingProgress >= 100;
+        },
+        3000);
+  }
+};
+
+bool ready(benchmark::State& state, bool ok) {
+  if (shelfBooks().empty())
+    state.SkipWithError("skipped: corpus not found");
+  else if (!ok)
+    state.SkipWithError("the screen did not come up");
+  return !shelfBooks().empty() && ok;
+}
+
+void BM_StillShelfFrame(benchmark::State& state) {
+  App app;
+  if (!ready(state, app.shelfReady())) return;
+  app.host->step(10);
+  for (auto _ : state) app.host->step();
+}
+BENCHMARK(BM_StillShelfFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_StillPageFrame(benchmark::State& state) {
+  App app;
+  if (!ready(state, app.readerReady())) return;
+  app.host->step(10);
+  for (auto _ : state) app.host->step();
+}
+BENCHMARK(BM_StillPageFrame)->Unit(benchmark::kMicrosecond);
+
+// The page changes every frame (pages 1 and 2 in turn, without the sliding effect): drawn every time.
+void BM_DrawnPageFrame(benchmark::State& state) {
+  App app;
+  if (!ready(state, app.readerReady())) return;
+  AllPages& r = *Runtime::find<AllPages>();
+  app.host->step(10);
+  for (auto _ : state) {
+    r.mPageIndex = 1 - r.mPageIndex;
+    r.onPageIndexChanged();
+    app.host->step();
+  }
+}
+BENCHMARK(BM_DrawnPageFrame)->Unit(benchmark::kMicrosecond);
+
+// A finger held on the list moves 12 pixels a frame, down to the lowest offset and back up.
+void BM_ShelfScrollFrame(benchmark::State& state) {
+  App app;
+  if (!ready(state, app.shelfReady())) return;
+  const Rect c = App::shelf()->conentRect();
+  const float x = c.x + c.width * 0.6f, top = c.y + 40, bottom = c.yMax() - 40;
+  float y = bottom, step = -12;
+  app.host->press(x, y);
+  app.host->step();
+  for (auto _ : state) {
+    if (y + step < top || y + step > bottom) step = -step;
+    y += step;
+    app.host->moveTo(x, y);
+    app.host->step();
+  }
+  app.host->release(x, y);
+  app.host->step();
+  state.counters["rows"] = static_cast<double>(App::shelf()->currentBookItems().size());
+}
+BENCHMARK(BM_ShelfScrollFrame)->Unit(benchmark::kMicrosecond);
+
+// The font-size knob moved 4 pixels a frame across its track and back: a repagination at every size step.
+void BM_FontSizeDragFrame(benchmark::State& state) {
+  App app;
+  if (!ready(state, app.readerReady())) return;
+  AllPages& r = *Runtime::find<AllPages>();
+  BottomBar& bar = *r.mBottomBar;
+  bar.setVisible(true);
+  app.host->step(40);
+  r.onBarButtonClicked("option");
+  app.host->step(40);
+  const Rect k = bar.mFontSliderBar.mBtnRect;
+  const float y = k.y + k.height / 2, x0 = k.x + k.width / 2;
+  float x = x0, step = -4;
+  app.host->press(x, y);
+  app.host->step();
+  for (auto _ : state) {
+    if (x + step < x0 - 300 || x + step > x0) step = -step;
+    x += step;
+    app.host->moveTo(x, y);
+    app.host->step();
+  }
+  app.host->release(x, y);
+  app.host->step();
+}
+BENCHMARK(BM_FontSizeDragFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
