@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -164,6 +165,7 @@ Image Image::create(int width, int height) {
   img.mData->width = width;
   img.mData->height = height;
   img.mData->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+  img.touch();
   return img;
 }
 
@@ -290,7 +292,10 @@ uint64_t Image::version() const {
 }
 
 void Image::touch() {
-  if (mData) ++mData->version;
+  // Versions come from one counter, so no two pictures (nor two states of one) share a version, even when
+  // a new picture is made where a freed one was.
+  static std::atomic<uint64_t> next{0};
+  if (mData) mData->version = ++next;
 }
 
 }  // namespace lantai

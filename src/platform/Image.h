@@ -41,7 +41,7 @@ class Image {
   static constexpr int kMaxSide = 16384;
   static constexpr long long kMaxPixels = 1LL << 25;
   bool sameAs(const Image& other) const { return mData == other.mData; }
-  // Bumped when the pixels change, so caches keyed by image can notice.
+  // Changes when the pixels change, so caches keyed by image can notice; never the same for two pictures.
   uint64_t version() const;
   void touch();
 

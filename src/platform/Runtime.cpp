@@ -43,6 +43,7 @@ struct State {
   float dt = 0;
   double time = 0;
   uint64_t frames = 0;
+  uint64_t presents = 0;
   int targetFps = 60;
   bool quit = false;
 
@@ -164,6 +165,8 @@ void Runtime::setSimulatedRealtime(bool simulated) {
 }
 void Runtime::setPresentHook(std::function<void(Canvas&)> hook) {
   st().presentHook = std::move(hook);
+  // A new presenter has shown nothing yet.
+  if (st().canvas) st().canvas->invalidate();
 }
 
 void Runtime::startFirstScreen(const std::string& name) {
@@ -264,6 +267,7 @@ void Runtime::frame(float dt, const std::vector<InputEvent>& events) {
   layout.mousePosition = s.pointer;
   dispatch(layout, controllers);
   canvas.resetGroups();
+  canvas.beginFrame();
   canvas.clear(Color::black());
   GuiEvent repaint;
   repaint.type = EventType::Repaint;
@@ -271,8 +275,11 @@ void Runtime::frame(float dt, const std::vector<InputEvent>& events) {
   dispatch(repaint, controllers);
   GuiEvent::current() = GuiEvent{};
 
-  // 5. Present.
-  if (s.presentHook) guarded([&] { s.presentHook(canvas); });
+  // 5. Present: only a frame whose drawing differs from the last one shown is rasterised and presented.
+  if (canvas.endFrame()) {
+    ++s.presents;
+    if (s.presentHook) guarded([&] { s.presentHook(canvas); });
+  }
   ResourceStore::endOfFrame();
 
   // 6. A switch that became ready is carried out.
@@ -344,6 +351,9 @@ const std::string& Runtime::dataPath() {
 uint64_t Runtime::frameCount() {
   return st().frames;
 }
+uint64_t Runtime::presentCount() {
+  return st().presents;
+}
 const std::string& Runtime::currentScreen() {
   return st().screenName;
 }
@@ -390,10 +400,12 @@ void Runtime::reset() {
   s.dt = 0;
   s.time = 0;
   s.frames = 0;
+  s.presents = 0;
   s.targetFps = 60;
   s.quit = false;
   s.screenName.clear();
   s.presentHook = nullptr;
+  if (s.canvas) s.canvas->invalidate();
   s.pointer = {};
   s.held = false;
   s.keysHeld.clear();

@@ -6,7 +6,8 @@
 //  3. the per-frame step (update) of every controller, in screen order;
 //  4. GUI events: for each queued pointer or key event a Layout event and then that event; then a Layout
 //     and a Repaint event. Each event runs the GUI pass (onGUI) of every controller in screen order;
-//  5. the canvas is ready to present (the host shows or keeps it);
+//  5. the canvas is ready to present (the host shows or keeps it). The repaint pass is recorded, and a
+//     frame whose drawing is the same as the last presented one is neither rasterised nor presented;
 //  6. a finished ScreenSwitch destroys the old screen's controllers (onDestroy) and creates the new ones:
 //     all awake steps, then all start steps.
 // An exception escaping a step or a GUI pass is logged at error level and the app goes on.
@@ -63,7 +64,8 @@ class Runtime {
   static void setDevelopmentBuild(bool dev);
   // The headless host makes the real-time clock follow the frame time, so timing on it is repeatable.
   static void setSimulatedRealtime(bool simulated);
-  // Called at step 5 of every frame with the finished canvas (the window host presents it).
+  // Called at step 5 of every frame whose drawing changed, with the finished canvas (the window host
+  // presents it).
   static void setPresentHook(std::function<void(Canvas&)> hook);
   // Enters the first screen (a ScreenRegistry name): its controllers are created and started at once.
   static void startFirstScreen(const std::string& name);
@@ -88,6 +90,8 @@ class Runtime {
   static std::string deviceLanguage();  // "ChineseSimplified", "ChineseTraditional", "English", ...
   static const std::string& dataPath();
   static uint64_t frameCount();
+  // Frames whose drawing was rasterised and presented (the others showed what was already there).
+  static uint64_t presentCount();
   // The name of the screen shown (empty before the first screen).
   static const std::string& currentScreen();
   // ScreenSwitch::load's side: the switch is carried out at the end of the next frame.

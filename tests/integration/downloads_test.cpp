@@ -2,8 +2,10 @@
 // the build makes, copied so a test can change it): the downloadable list, verified and failed book
 // downloads, outdated archives, a plain catalogue, a stopped server, list switches during a download and
 // several downloads at once.
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "content/BinaryReader.h"
 #include "content/BinaryWriter.h"
@@ -89,6 +91,17 @@ class DownloadsTest : public ::testing::Test {
     return out;
   }
   std::string dataDir() const { return mDir + "/data"; }
+  // Steps frames until done. A transfer takes real time while a frame that draws nothing new takes almost
+  // none, so every frame is followed by a short pause; false after 30 s.
+  bool stepUntilServed(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      mApp->host().step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   std::string served(const std::string& id) const { return mRoot + "/books/external/" + id + ".pw"; }
   std::string downloaded(const std::string& id) const { return dataDir() + "/books/temp/" + id + ".pw"; }
 
@@ -96,7 +109,7 @@ class DownloadsTest : public ::testing::Test {
   void showDownloadable() {
     mApp->tapHome();
     ASSERT_EQ(App::shelf()->listMode(), BookListMode::External);
-    ASSERT_TRUE(mApp->stepUntil([] { return !App::shelf()->externalBookDownloading(); }, 300));
+    ASSERT_TRUE(stepUntilServed([] { return !App::shelf()->externalBookDownloading(); }));
   }
   static size_t rowOf(const std::string& id) {
     const auto& rows = App::shelf()->currentBookItems();
@@ -111,7 +124,7 @@ class DownloadsTest : public ::testing::Test {
     BookInfoItemPtr e = entry(id);
     mApp->tapCover(rowOf(id));
     EXPECT_TRUE(e->existMode == BookExistMode::Downloading || e->existMode == BookExistMode::Downloaded);
-    EXPECT_TRUE(mApp->stepUntil([&] { return !e->downloading(); }, 600));
+    EXPECT_TRUE(stepUntilServed([&] { return !e->downloading(); }));
     return e;
   }
 
@@ -400,7 +413,7 @@ TEST_F(DownloadsTest, SwitchingBackWhileTheCatalogueDownloadsChangesOnlyTheBusyF
   app.host().step();
   EXPECT_EQ(App::shelf()->listMode(), BookListMode::Internal);
   EXPECT_FALSE(StaticData::booksExListFile) << "the catalogue is not there yet";
-  ASSERT_TRUE(app.stepUntil([] { return StaticData::booksExListFile.has_value(); }, 300));
+  ASSERT_TRUE(stepUntilServed([] { return StaticData::booksExListFile.has_value(); }));
   // The catalogue's completion clears the shared busy flag; the reading list ends on its own time.
   app.host().stepSeconds(1);
   EXPECT_EQ(App::shelf()->listMode(), BookListMode::Internal);
@@ -420,12 +433,10 @@ TEST_F(DownloadsTest, SeveralBookDownloadsRunAtOnceWithGrowingProgress) {
   for (const auto& e : entries) EXPECT_TRUE(e->downloading()) << e->id;
 
   std::vector<float> progress;
-  ASSERT_TRUE(app.stepUntil(
-      [&] {
-        progress.push_back(entries[0]->dlProgress);
-        return std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e->downloading(); });
-      },
-      900));
+  ASSERT_TRUE(stepUntilServed([&] {
+    progress.push_back(entries[0]->dlProgress);
+    return std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e->downloading(); });
+  }));
   for (const auto& e : entries) EXPECT_EQ(e->existMode, BookExistMode::Downloaded) << e->id;
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   const auto partial = std::count_if(progress.begin(), progress.end(), [](float f) { return f > 0 && f < 1; });
@@ -446,7 +457,7 @@ TEST_F(DownloadsTest, ABookThatArrivesWhileNoCatalogueIsStoredFailsWithAMessage)
   ASSERT_TRUE(app.waitForShelf());
   showDownloadable();
   EXPECT_FALSE(StaticData::booksExListFile);
-  ASSERT_TRUE(app.stepUntil([&] { return !e->downloading(); }, 900));
+  ASSERT_TRUE(stepUntilServed([&] { return !e->downloading(); }));
   EXPECT_EQ(e->existMode, BookExistMode::None);
   EXPECT_TRUE(log.contains("external book mingju not verified: no catalogue"));
 }
@@ -458,7 +469,7 @@ TEST_F(DownloadsTest, APolicyFromTheServerIsShownOnceAndStoredWhenAgreed) {
                                                                    {"policyServerUrl", mServer->url()}};
   {
     mApp = std::make_unique<App>(800, 1280, dataDir(), config);
-    ASSERT_TRUE(mApp->stepUntil([] { return App::store() && App::store()->privacyPolicy()->visible; }, 300));
+    ASSERT_TRUE(stepUntilServed([] { return App::store() && App::store()->privacyPolicy()->visible; }));
     PrivacyPolicy* dialog = App::store()->privacyPolicy();
     EXPECT_EQ(dialog->policyText, "隱私政策：本應用不收集個人資料。");
     // Shown is not agreed: a save meanwhile keeps the stored policy.

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
+#include "platform/render/Canvas.h"
 
 namespace lantai {
 namespace {
@@ -246,9 +247,10 @@ TEST_F(RuntimeFrame, RepaintClearsTheCanvasAndPresentHookSeesTheFrame) {
   Runtime::startFirstScreen("One");
   int presented = 0;
   Runtime::setPresentHook([&](Canvas&) { ++presented; });
+  Runtime::canvas().fillRect({0, 0, 10, 10}, Color::red());
   frame();
-  frame();
-  EXPECT_EQ(presented, 2);
+  EXPECT_EQ(presented, 1);
+  EXPECT_EQ(Runtime::canvas().image().pixel(5, 5), Color::black());
   Runtime::quit();
   EXPECT_TRUE(Runtime::quitRequested());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/Utf.h"
@@ -33,6 +34,7 @@ void Canvas::resize(int width, int height) {
   mImage = Image::create(width, height);
   if (mImage.empty()) throw std::runtime_error("Invalid canvas size");
   resetGroups();
+  invalidate();
 }
 
 int Canvas::width() const {
@@ -43,7 +45,78 @@ int Canvas::height() const {
 }
 
 void Canvas::clear(Color c) {
-  raster::clear(*mImage.data(), {0, 0, width(), height()}, c);
+  Op op;
+  op.kind = Op::Kind::Clear;
+  op.bounds = {0, 0, width(), height()};
+  op.color = c;
+  drawNow(op);
+}
+
+void Canvas::beginFrame() {
+  mRecording = true;
+  mOps.clear();
+  mHeld.clear();
+}
+
+bool Canvas::endFrame() {
+  mRecording = false;
+  const bool same = mShownValid && mImage.version() == mShownVersion && mOps == mShownOps;
+  if (!same) {
+    raster::Ink ink;
+    Color inkColor{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // equals no colour: made at first use
+    for (const Op& op : mOps) {
+      if (op.kind != Op::Kind::Mask) {
+        rasterise(op);
+        continue;
+      }
+      if (!(inkColor == op.color)) {
+        raster::makeInk(op.color, ink);
+        inkColor = op.color;
+      }
+      raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h, static_cast<const uint8_t*>(op.source),
+                       op.stride, ink);
+    }
+    mImage.touch();
+    mShownVersion = mImage.version();
+    mShownValid = true;
+    ++mRasterised;
+    std::swap(mOps, mShownOps);
+  }
+  mOps.clear();
+  mHeld.clear();
+  return !same;
+}
+
+void Canvas::invalidate() {
+  mShownValid = false;
+  mShownOps.clear();
+}
+
+void Canvas::rasterise(const Op& op) {
+  Image::Data& d = *mImage.data();
+  switch (op.kind) {
+    case Op::Kind::Clear:
+      raster::clear(d, op.bounds, op.color);
+      break;
+    case Op::Kind::Fill:
+      raster::fill(d, op.bounds, op.color);
+      break;
+    case Op::Kind::Blit:
+      raster::blit(d, op.bounds, op.rect, *static_cast<Image::Data*>(const_cast<void*>(op.source)), op.uv,
+                   op.color);
+      break;
+    case Op::Kind::Mask:  // drawn with its ink by endFrame
+      break;
+  }
+}
+
+// Outside a recording a fill, blit or clear is carried out at once (text draws its own masks).
+void Canvas::drawNow(const Op& op) {
+  if (mRecording) {
+    mOps.push_back(op);
+    return;
+  }
+  rasterise(op);
   mImage.touch();
 }
 
@@ -82,16 +155,24 @@ void Canvas::drawImage(const Rect& dst, const Image& src, const Rect& uv, Color 
   const Vec2 o = origin();
   const Rect r{dst.x + o.x, dst.y + o.y, dst.width, dst.height};
   const raster::Bounds clipPx = raster::pixelBounds(clip());
-  Image::Data& d = *mImage.data();
+  Op op;
   if (src.width() == 1 && src.height() == 1) {
     // A single texel (the GUI's white image above all): a solid fill.
     const Color p = src.pixel(0, 0);
-    raster::fill(d, raster::intersect(clipPx, raster::pixelBounds(r)),
-                 {p.r * tint.r, p.g * tint.g, p.b * tint.b, p.a * tint.a});
+    op.kind = Op::Kind::Fill;
+    op.bounds = raster::intersect(clipPx, raster::pixelBounds(r));
+    op.color = {p.r * tint.r, p.g * tint.g, p.b * tint.b, p.a * tint.a};
   } else {
-    raster::blit(d, clipPx, r, *src.data(), uv, tint);
+    op.kind = Op::Kind::Blit;
+    op.bounds = clipPx;
+    op.rect = r;
+    op.uv = uv;
+    op.color = tint;
+    op.source = src.data().get();
+    op.version = src.version();
+    if (mRecording) mHeld.push_back(src.data());
   }
-  mImage.touch();
+  drawNow(op);
 }
 
 void Canvas::drawImageBordered(const Rect& dst, const Image& src, const RectOffset& border, Color tint) {
@@ -133,11 +214,12 @@ void Canvas::drawImageBordered(const Rect& dst, const Image& src, const RectOffs
 
 void Canvas::fillRect(const Rect& dst, Color c) {
   const Vec2 o = origin();
-  raster::fill(*mImage.data(),
-               raster::intersect(raster::pixelBounds(clip()),
-                                 raster::pixelBounds({dst.x + o.x, dst.y + o.y, dst.width, dst.height})),
-               c);
-  mImage.touch();
+  Op op;
+  op.kind = Op::Kind::Fill;
+  op.bounds = raster::intersect(raster::pixelBounds(clip()),
+                                raster::pixelBounds({dst.x + o.x, dst.y + o.y, dst.width, dst.height}));
+  op.color = c;
+  drawNow(op);
 }
 
 void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& style, Color color) {
@@ -165,8 +247,12 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
   const raster::Bounds clipPx = raster::pixelBounds(clipRect);
   if (clipPx.empty()) return;
   thread_local raster::Ink ink;
-  raster::makeInk(color, ink);
+  if (!mRecording) raster::makeInk(color, ink);
   Image::Data& d = *mImage.data();
+  Op mask;
+  mask.kind = Op::Kind::Mask;
+  mask.bounds = clipPx;
+  mask.color = color;
 
   for (size_t li = 0; li < layout.lines.size(); ++li) {
     const TextLine& line = layout.lines[li];
@@ -183,13 +269,24 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
     for (int k = line.begin; k < line.end; ++k) {
       const Glyph* g = layout.glyphs[k];
       if (!g) continue;
-      if (g->width > 0 && g->height > 0)
-        raster::coverage(d, clipPx, pen + g->left, baseline - g->top, g->width, g->height, g->coverage.data(),
-                         g->width, ink);
+      if (g->width > 0 && g->height > 0) {
+        if (mRecording) {
+          // A glyph's coverage lives as long as its face, at the same address.
+          mask.x = pen + g->left;
+          mask.y = baseline - g->top;
+          mask.w = mask.stride = g->width;
+          mask.h = g->height;
+          mask.source = g->coverage.data();
+          mOps.push_back(mask);
+        } else {
+          raster::coverage(d, clipPx, pen + g->left, baseline - g->top, g->width, g->height, g->coverage.data(),
+                           g->width, ink);
+        }
+      }
       pen += g->advance;
     }
   }
-  mImage.touch();
+  if (!mRecording) mImage.touch();
 }
 
 void Canvas::drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color) {

@@ -1,12 +1,20 @@
 #pragma once
 // The software canvas every GUI pass draws into: an RGBA8 image with a clip and translation stack,
 // tinted image blits (stretch, bilinear, nine-slice) and text from the glyph cache.
+//
+// A frame can be recorded instead of drawn at once (beginFrame ... endFrame): every draw is kept as the
+// pixel operation it comes down to, with its clip, colours and sources resolved (an image by identity and
+// version, a glyph by its coverage mask), and endFrame rasterises the frame only when its operations differ
+// from those of the last frame it rasterised. A still screen then costs its GUI passes and one comparison.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
 #include "platform/Types.h"
+#include "platform/render/Raster.h"
 
 namespace lantai {
 
@@ -44,10 +52,48 @@ class Canvas {
   // centre or right puts it at the top, middle or bottom of r. No wrapping.
   void drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color);
 
+  // Starts recording a frame: draws from here to endFrame are kept, not rasterised.
+  void beginFrame();
+  // Ends the recording. Rasterises the frame and returns true, unless it is the same as the last frame
+  // rasterised and the pixels were not written otherwise since; then the image is left as it is.
+  bool endFrame();
+  bool recording() const { return mRecording; }
+  // The next endFrame rasterises whatever it recorded.
+  void invalidate();
+  // Frames endFrame rasterised since the canvas was made.
+  uint64_t rasterisedFrames() const { return mRasterised; }
+
+  // One pixel operation of a recorded frame. Sources are compared by address (and an image also by its
+  // version, which no other picture ever has), so no pixels are read to tell two frames apart.
+  struct Op {
+    enum class Kind : uint8_t { Clear, Fill, Blit, Mask } kind = Kind::Fill;
+    raster::Bounds bounds;  // Clear, Fill: the pixels; Blit, Mask: the clip
+    Rect rect;              // Blit: the target rectangle
+    Rect uv;                // Blit: the part of the source
+    Color color;            // the clear or fill colour, the blit's tint, the mask's ink
+    const void* source = nullptr;  // Blit: the image's pixels; Mask: the coverage
+    uint64_t version = 0;          // Blit: the image's version
+    int x = 0, y = 0, w = 0, h = 0, stride = 0;  // Mask: placement and size of the coverage
+    friend bool operator==(const Op&, const Op&) = default;
+  };
+
  private:
+  void rasterise(const Op& op);  // a clear, fill or blit
+  void drawNow(const Op& op);
+
   Image mImage;
   std::vector<Rect> mClips;
   std::vector<Vec2> mOrigins;
+
+  bool mRecording = false;
+  std::vector<Op> mOps;       // the frame being recorded
+  std::vector<Op> mShownOps;  // the last frame rasterised
+  bool mShownValid = false;
+  uint64_t mShownVersion = 0;  // the image's version right after that frame
+  // The images of the frame being recorded stay alive until it is rasterised; only their identity is
+  // kept after it.
+  std::vector<std::shared_ptr<Image::Data>> mHeld;
+  uint64_t mRasterised = 0;
 };
 
 }  // namespace lantai

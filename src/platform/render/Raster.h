@@ -13,6 +13,7 @@ struct Bounds {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x0 >= x1 || y0 >= y1; }
   long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+  friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 // The pixels whose centres lie inside r (as a rasteriser fills a rectangle).

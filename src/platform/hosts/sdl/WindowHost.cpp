@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
+#include <utility>
 
 #include "platform/JavaBridge.h"
 #include "platform/Log.h"
@@ -110,16 +110,25 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
   }
   SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_NONE);
 
-  Runtime::setPresentHook([&sdl, w](Canvas& canvas) {
-    SDL_UpdateTexture(sdl.texture, nullptr, canvas.image().pixels(), w * 4);
-    // The window brightness multiplies the colours; negative means never set.
-    float b = JavaBridge::windowBrightness();
-    Uint8 mod = b < 0 ? 255 : static_cast<Uint8>(std::clamp(b, 0.0f, 1.0f) * 255.0f + 0.5f);
-    SDL_SetTextureColorMod(sdl.texture, mod, mod, mod);
+  // Shows the texture dimmed by the window brightness (multiplied in; negative means never set).
+  int shownMod = -1;
+  auto brightnessMod = [] {
+    const float b = JavaBridge::windowBrightness();
+    return b < 0 ? 255 : static_cast<int>(std::clamp(b, 0.0f, 1.0f) * 255.0f + 0.5f);
+  };
+  auto show = [&sdl, &shownMod](int mod) {
+    const auto m = static_cast<Uint8>(mod);
+    SDL_SetTextureColorMod(sdl.texture, m, m, m);
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
     SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
     SDL_RenderPresent(sdl.renderer);
+    shownMod = mod;
+  };
+  // Only frames drawn anew arrive here; the upload reads the pixels without counting as a change.
+  Runtime::setPresentHook([&sdl, &show, &brightnessMod, w](Canvas& canvas) {
+    SDL_UpdateTexture(sdl.texture, nullptr, std::as_const(canvas).image().pixels(), w * 4);
+    show(brightnessMod());
   });
 
   Runtime::startFirstScreen(ScreenRegistry::first());
@@ -129,80 +138,99 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
   auto last = Clock::now();
   SDL_FingerID finger = 0;
   bool fingerDown = false;
+  bool exposed = false;  // the window needs the picture shown again
   std::vector<InputEvent> events;
+  // Queues the input of one SDL event; true when it should start the next frame at once (a press, a
+  // release, a key, the wheel, quitting). Pointer moves wait for the frame's time, so a drag runs at the
+  // target frame rate, not at the rate of the mouse.
+  auto take = [&](const SDL_Event& e) -> bool {
+    switch (e.type) {
+      case SDL_QUIT:
+        Runtime::quit();
+        return true;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          exposed = true;
+          return true;
+        }
+        return false;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+        events.push_back(
+            {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
+             {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+        return true;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+        events.push_back(
+            {InputEvent::Kind::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
+        return false;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        // The first finger down is the primary pointer until it lifts.
+        if (e.type == SDL_FINGERDOWN && !fingerDown) {
+          fingerDown = true;
+          finger = e.tfinger.fingerId;
+        } else if (!fingerDown || e.tfinger.fingerId != finger) {
+          return false;
+        }
+        Vec2 p{e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)};
+        InputEvent::Kind kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+                                : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                                         : InputEvent::Kind::PointerMove;
+        if (e.type == SDL_FINGERUP) fingerDown = false;
+        events.push_back({kind, p});
+        return kind != InputEvent::Kind::PointerMove;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        KeyCode k;
+        if (!mapKey(e.key.keysym.sym, k)) return false;
+        if (e.type == SDL_KEYDOWN && e.key.repeat && k == KeyCode::Escape) return false;
+        events.push_back({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
+        return true;
+      }
+      case SDL_MOUSEWHEEL: {
+        float y = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+        InputEvent ev{InputEvent::Kind::Wheel};
+        ev.wheel = -y;  // wheel towards the user: content moves up
+        events.push_back(ev);
+        return true;
+      }
+      default:
+        return false;
+    }
+  };
+
   while (!Runtime::quitRequested()) {
     auto frameStart = Clock::now();
-    events.clear();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          Runtime::quit();
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          events.push_back(
-              {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-               {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-          events.push_back({InputEvent::Kind::PointerMove,
-                            {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-          // The first finger down is the primary pointer until it lifts.
-          if (e.type == SDL_FINGERDOWN && !fingerDown) {
-            fingerDown = true;
-            finger = e.tfinger.fingerId;
-          } else if (!fingerDown || e.tfinger.fingerId != finger) {
-            break;
-          }
-          Vec2 p{e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)};
-          InputEvent::Kind kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
-                                  : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
-                                                           : InputEvent::Kind::PointerMove;
-          if (e.type == SDL_FINGERUP) fingerDown = false;
-          events.push_back({kind, p});
-          break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          KeyCode k;
-          if (!mapKey(e.key.keysym.sym, k)) break;
-          if (e.type == SDL_KEYDOWN && e.key.repeat && k == KeyCode::Escape) break;
-          events.push_back(
-              {e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
-          break;
-        }
-        case SDL_MOUSEWHEEL: {
-          float y = e.wheel.preciseY;
-          if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-          InputEvent ev{InputEvent::Kind::Wheel};
-          ev.wheel = -y;  // wheel towards the user: content moves up
-          events.push_back(ev);
-          break;
-        }
-        default:
-          break;
-      }
-    }
+    while (SDL_PollEvent(&e)) take(e);
     if (Runtime::quitRequested()) break;
     auto now = Clock::now();
     float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
     last = now;
+    const uint64_t presented = Runtime::presentCount();
     Runtime::frame(dt, events);
+    events.clear();
+    // A frame that drew nothing new still shows the picture again when the window asks for it or the
+    // window brightness changed.
+    if (Runtime::presentCount() == presented && (exposed || brightnessMod() != shownMod)) show(brightnessMod());
+    exposed = false;
     if (options.frames && static_cast<int64_t>(Runtime::frameCount()) >= *options.frames) Runtime::quit();
 
-    int fps = Runtime::targetFrameRate();
-    if (fps > 0) {
-      auto period = std::chrono::duration<double>(1.0 / fps);
-      auto until = frameStart + std::chrono::duration_cast<Clock::duration>(period);
-      auto left = until - Clock::now();
-      if (left > Clock::duration::zero()) std::this_thread::sleep_for(left);
+    // Sleep until the next frame is due, waking early for input that wants an answer now.
+    const int fps = Runtime::targetFrameRate();
+    if (fps <= 0) continue;
+    const auto until = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || Runtime::quitRequested()) break;
+      if (!SDL_WaitEventTimeout(&e, static_cast<int>(left))) break;
+      if (take(e)) break;
     }
   }
   Runtime::setPresentHook(nullptr);
