@@ -72,7 +72,7 @@ struct Reader {
     ScreenRegistry::add("Book", [] {
       std::vector<std::unique_ptr<Controller>> v;
       v.push_back(std::make_unique<AllPages>());
-      v.push_back(std::make_unique<ShowFpsEx>(30, 1.0f));
+      v.push_back(std::make_unique<ShowFpsEx>());
       return v;
     });
     host->start("Idle");

@@ -119,11 +119,12 @@ void registerScreens() {
     return out;
   });
 
-  // The reading screen; the overlay keeps the shelf's frame rate.
+  // The reading screen, with the overlay at its default rate: opening a book waits a frame per chapter, so
+  // it opens in half the time of the shelf's rate (the page-turn effect steps per pass, so it is quicker).
   ScreenRegistry::add("Book", [] {
     std::vector<std::unique_ptr<Controller>> out;
     out.push_back(std::make_unique<AllPages>());
-    out.push_back(std::make_unique<ShowFpsEx>(30, 1.0f));
+    out.push_back(std::make_unique<ShowFpsEx>());
     return out;
   });
 }
