@@ -1,7 +1,8 @@
 // Frames whose drawing does not change: the runtime still runs every step and pass, but rasterises and
 // presents only a frame that differs from the last one presented, and the canvas then holds exactly what
 // drawing the frame anew would give. Any change of a drawn value draws again: a rectangle, a tint, an
-// image's pixels, a text, a text style, a clip, the background colour, or pixels written from outside.
+// image's pixels, a text (across or in a column), a text style, a clip, the background colour, or pixels
+// written from outside.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -42,6 +43,8 @@ struct Scene {
     s.normal.textColor = {1, 1, 0, 1};
     return s;
   }();
+  Rect columnRect{150, 0, 30, 150};
+  std::string column = "「天下」";
   Rect boxRect{20, 160, 100, 60};
   TextStyle boxStyle = [] {
     TextStyle s;
@@ -56,6 +59,7 @@ struct Scene {
     ImmediateGui::beginGroup(group);
     ImmediateGui::drawTexture(imageRect, image);
     ImmediateGui::label(textRect, text, style);
+    ImmediateGui::verticalLabel(columnRect, column, style);
     ImmediateGui::box(boxRect, "", boxStyle);
     ImmediateGui::endGroup();
     ImmediateGui::color() = Color::white();
@@ -155,6 +159,8 @@ TEST_F(StillFrame, EveryChangeThatReachesThePixelsDrawsAgain) {
       {"text", [](Scene& s) { s.text = "國色天香花"; }},
       {"text of the same length", [](Scene& s) { s.text = "天香國色"; }},
       {"text colour", [](Scene& s) { s.style.normal.textColor = Color::red(); }},
+      {"vertical text", [](Scene& s) { s.column = "「天上」"; }},
+      {"vertical text moved", [](Scene& s) { s.columnRect.x -= 2; }},
       {"font size", [](Scene& s) { s.style.fontSize = 26; }},
       {"font style", [](Scene& s) { s.style.fontStyle = FontStyle::Bold; }},
       {"alignment", [](Scene& s) { s.style.alignment = TextAnchor::MiddleRight; }},

@@ -248,11 +248,6 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
   if (clipPx.empty()) return;
   thread_local raster::Ink ink;
   if (!mRecording) raster::makeInk(color, ink);
-  Image::Data& d = *mImage.data();
-  Op mask;
-  mask.kind = Op::Kind::Mask;
-  mask.bounds = clipPx;
-  mask.color = color;
 
   for (size_t li = 0; li < layout.lines.size(); ++li) {
     const TextLine& line = layout.lines[li];
@@ -269,20 +264,7 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
     for (int k = line.begin; k < line.end; ++k) {
       const Glyph* g = layout.glyphs[k];
       if (!g) continue;
-      if (g->width > 0 && g->height > 0) {
-        if (mRecording) {
-          // A glyph's coverage lives as long as its face, at the same address.
-          mask.x = pen + g->left;
-          mask.y = baseline - g->top;
-          mask.w = mask.stride = g->width;
-          mask.h = g->height;
-          mask.source = g->coverage.data();
-          mOps.push_back(mask);
-        } else {
-          raster::coverage(d, clipPx, pen + g->left, baseline - g->top, g->width, g->height, g->coverage.data(),
-                           g->width, ink);
-        }
-      }
+      drawGlyph(clipPx, pen + g->left, baseline - g->top, *g, color, ink);
       pen += g->advance;
     }
   }
@@ -312,21 +294,38 @@ void Canvas::drawVerticalText(const Rect& r, const std::string& text, const Text
   const float centre = content.x + content.width / 2 + style.contentOffset.x;
 
   thread_local raster::Ink ink;
-  raster::makeInk(color, ink);
-  Image::Data& d = *mImage.data();
+  if (!mRecording) raster::makeInk(color, ink);
   for (size_t i = 0; i < text.size();) {
     const char32_t cp = utf::next(text, i);
     if (cp < 0x20 || cp == 0x7F) continue;
     const VerticalGlyph& v = VerticalText::glyph(font, cp, size);
     if (!v.blank) {
       const Glyph& g = set.glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
-      if (g.width > 0 && g.height > 0)
-        raster::coverage(d, clipPx, roundPx(centre + v.x) + g.left, roundPx(pen + v.y) - g.top, g.width, g.height,
-                         g.coverage.data(), g.width, ink);
+      drawGlyph(clipPx, roundPx(centre + v.x) + g.left, roundPx(pen + v.y) - g.top, g, color, ink);
     }
     pen += static_cast<float>(v.advance);
   }
-  mImage.touch();
+  if (!mRecording) mImage.touch();
+}
+
+void Canvas::drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color,
+                       const raster::Ink& ink) {
+  if (g.width <= 0 || g.height <= 0) return;
+  if (!mRecording) {
+    raster::coverage(*mImage.data(), clip, x, y, g.width, g.height, g.coverage.data(), g.width, ink);
+    return;
+  }
+  // A glyph's coverage lives as long as its face, at the same address.
+  Op mask;
+  mask.kind = Op::Kind::Mask;
+  mask.bounds = clip;
+  mask.color = color;
+  mask.x = x;
+  mask.y = y;
+  mask.w = mask.stride = g.width;
+  mask.h = g.height;
+  mask.source = g.coverage.data();
+  mOps.push_back(mask);
 }
 
 }  // namespace lantai

@@ -18,6 +18,8 @@
 
 namespace lantai {
 
+struct Glyph;
+
 class Canvas {
  public:
   Canvas(int width, int height);
@@ -79,6 +81,8 @@ class Canvas {
 
  private:
   void rasterise(const Op& op);  // a clear, fill or blit
+  // One glyph's coverage with its top-left at (x, y) in color (ink is color prepared, when not recording).
+  void drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color, const raster::Ink& ink);
   void drawNow(const Op& op);
 
   Image mImage;
