@@ -11,7 +11,6 @@
 #include "BenchBooks.h"
 #include "lantai/Screens.h"
 #include "library/BookList.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/hosts/headless/HeadlessHost.h"
@@ -34,17 +33,9 @@ struct App {
   std::unique_ptr<HeadlessHost> host;
 
   App() {
-    LaunchOptions o;
-    o.headless = true;
-    o.width = kW;
-    o.height = kH;
-    o.dataDir = data;
-    o.resourcesDir = shelfBooks();
-    o.openLogFile = false;
-    Log::setEcho(false);
     ScreenRegistry::clear();
     registerScreens();
-    host = std::make_unique<HeadlessHost>(o);
+    host = std::make_unique<HeadlessHost>(bench::headlessOptions(kW, kH, data, shelfBooks()));
     host->start();
   }
   ~App() {
@@ -60,8 +51,8 @@ struct App {
   }
   static BookList* shelf() { return Runtime::find<BookList>(); }
   bool shelfReady() {
-    return stepUntil([] { return shelf() && !shelf()->loadingTask() && !shelf()->currentBookItems().empty(); },
-                     600);
+    return stepUntil(
+        [] { return shelf() && !shelf()->loadingTask() && !shelf()->currentBookItems().empty(); }, 600);
   }
   // Opens sgyy as a tap on its cover does and waits for its first page.
   bool readerReady() {

@@ -54,15 +54,7 @@ struct Reader {
   std::unique_ptr<HeadlessHost> host;
 
   Reader() {
-    LaunchOptions o;
-    o.headless = true;
-    o.width = kW;
-    o.height = kH;
-    o.dataDir = data;
-    o.resourcesDir = resourcesWithSgyy();
-    o.openLogFile = false;
-    Log::setEcho(false);
-    host = std::make_unique<HeadlessHost>(o);
+    host = std::make_unique<HeadlessHost>(bench::headlessOptions(kW, kH, data, resourcesWithSgyy()));
     ScreenRegistry::clear();
     ScreenRegistry::add("Idle", [] {
       std::vector<std::unique_ptr<Controller>> v;

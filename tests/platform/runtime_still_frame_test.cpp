@@ -148,14 +148,23 @@ TEST_F(StillFrame, EveryChangeThatReachesThePixelsDrawsAgain) {
   } cases[] = {
       {"image moved by a pixel", [](Scene& s) { s.imageRect.x += 1; }},
       {"image stretched", [](Scene& s) { s.imageRect.width += 3; }},
-      {"tint", [](Scene& s) { s.tint = {1, 0.5f, 0.5f, 1}; }},
+      {"tint",
+       [](Scene& s) {
+         s.tint = {1, 0.5f, 0.5f, 1};
+       }},
       {"tint alpha", [](Scene& s) { s.tint.a = 0.6f; }},
-      {"background colour of the box", [](Scene& s) { s.background = {0.2f, 1, 0.2f, 1}; }},
+      {"background colour of the box",
+       [](Scene& s) {
+         s.background = {0.2f, 1, 0.2f, 1};
+       }},
       {"image pixels changed in place", [](Scene& s) { s.image.setPixel(3, 3, Color::cyan()); }},
       {"another image", [](Scene& s) { s.image = checker(6, 6); }},
       {"box background image changed in place",
        [](Scene& s) { s.boxStyle.normal.background.setPixel(0, 0, Color::white()); }},
-      {"nine-slice border", [](Scene& s) { s.boxStyle.border = {2, 2, 2, 2}; }},
+      {"nine-slice border",
+       [](Scene& s) {
+         s.boxStyle.border = {2, 2, 2, 2};
+       }},
       {"text", [](Scene& s) { s.text = "國色天香花"; }},
       {"text of the same length", [](Scene& s) { s.text = "天香國色"; }},
       {"text colour", [](Scene& s) { s.style.normal.textColor = Color::red(); }},
@@ -169,8 +178,14 @@ TEST_F(StillFrame, EveryChangeThatReachesThePixelsDrawsAgain) {
          s.textRect.width = 50;
          s.style.wordWrap = true;
        }},
-      {"content offset", [](Scene& s) { s.style.contentOffset = {0, 2}; }},
-      {"padding", [](Scene& s) { s.style.padding = {4, 0, 0, 0}; }},
+      {"content offset",
+       [](Scene& s) {
+         s.style.contentOffset = {0, 2};
+       }},
+      {"padding",
+       [](Scene& s) {
+         s.style.padding = {4, 0, 0, 0};
+       }},
       {"text clipped to its box",
        [](Scene& s) {
          s.textRect.height = 12;
@@ -219,7 +234,8 @@ TEST_F(StillFrame, AnImageFreedAndAnotherMadeInItsPlaceDrawsAgain) {
     gScene.image = Image();
     Image next = Image::create(8, 8);
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) next.setPixel(x, y, Color{0, 1, 0, 0.1f * static_cast<float>(i % 10) + 0.05f});
+      for (int x = 0; x < 8; ++x)
+        next.setPixel(x, y, Color{0, 1, 0, 0.1f * static_cast<float>(i % 10) + 0.05f});
     gScene.image = next;
     const uint64_t before = Runtime::presentCount();
     frame();

@@ -48,7 +48,8 @@ TEST_F(StillScreens, AStillShelfAndAStillPagePresentNothingAndAPageTurnPresentsI
   const uint64_t before = Runtime::presentCount();
   app.host().tap(0.9f * 800, 0.8f * 1280);
   ASSERT_TRUE(reader.mPageIndex != page || reader.mChapterIndex != chapter);
-  ASSERT_TRUE(app.stepUntil([&] { return reader.mTurnPageEfxState == AllPages::TurnPageEfxState::None; }, 60));
+  ASSERT_TRUE(
+      app.stepUntil([&] { return reader.mTurnPageEfxState == AllPages::TurnPageEfxState::None; }, 60));
   const uint64_t slide = Runtime::presentCount() - before;
   EXPECT_GE(slide, 5u) << "every frame of the slide is shown";
   EXPECT_LE(slide, static_cast<uint64_t>(Runtime::frameCount() - framesBefore));
@@ -90,4 +91,4 @@ TEST_F(StillScreens, TheUsersBuildAndTheDevelopmentBuild) {
 }
 
 }  // namespace
-}  // namespace lantai
+}  // namespace lantai::test
