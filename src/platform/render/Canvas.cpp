@@ -73,8 +73,8 @@ bool Canvas::endFrame() {
         raster::makeInk(op.color, ink);
         inkColor = op.color;
       }
-      raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h, static_cast<const uint8_t*>(op.source),
-                       op.stride, ink);
+      raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h,
+                       static_cast<const uint8_t*>(op.source), op.stride, ink);
     }
     mImage.touch();
     mShownVersion = mImage.version();

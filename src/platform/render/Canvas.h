@@ -69,12 +69,12 @@ class Canvas {
   // version, which no other picture ever has), so no pixels are read to tell two frames apart.
   struct Op {
     enum class Kind : uint8_t { Clear, Fill, Blit, Mask } kind = Kind::Fill;
-    raster::Bounds bounds;  // Clear, Fill: the pixels; Blit, Mask: the clip
-    Rect rect;              // Blit: the target rectangle
-    Rect uv;                // Blit: the part of the source
-    Color color;            // the clear or fill colour, the blit's tint, the mask's ink
-    const void* source = nullptr;  // Blit: the image's pixels; Mask: the coverage
-    uint64_t version = 0;          // Blit: the image's version
+    raster::Bounds bounds;                       // Clear, Fill: the pixels; Blit, Mask: the clip
+    Rect rect;                                   // Blit: the target rectangle
+    Rect uv;                                     // Blit: the part of the source
+    Color color;                                 // the clear or fill colour, the blit's tint, the mask's ink
+    const void* source = nullptr;                // Blit: the image's pixels; Mask: the coverage
+    uint64_t version = 0;                        // Blit: the image's version
     int x = 0, y = 0, w = 0, h = 0, stride = 0;  // Mask: placement and size of the coverage
     friend bool operator==(const Op&, const Op&) = default;
   };
@@ -82,7 +82,8 @@ class Canvas {
  private:
   void rasterise(const Op& op);  // a clear, fill or blit
   // One glyph's coverage with its top-left at (x, y) in color (ink is color prepared, when not recording).
-  void drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color, const raster::Ink& ink);
+  void drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color,
+                 const raster::Ink& ink);
   void drawNow(const Op& op);
 
   Image mImage;

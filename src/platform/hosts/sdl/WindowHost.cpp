@@ -163,8 +163,8 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
         return true;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-        events.push_back(
-            {InputEvent::Kind::PointerMove, {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
+        events.push_back({InputEvent::Kind::PointerMove,
+                          {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
         return false;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
@@ -189,7 +189,8 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
         KeyCode k;
         if (!mapKey(e.key.keysym.sym, k)) return false;
         if (e.type == SDL_KEYDOWN && e.key.repeat && k == KeyCode::Escape) return false;
-        events.push_back({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
+        events.push_back(
+            {e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
         return true;
       }
       case SDL_MOUSEWHEEL: {
@@ -218,14 +219,16 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
     events.clear();
     // A frame that drew nothing new still shows the picture again when the window asks for it or the
     // window brightness changed.
-    if (Runtime::presentCount() == presented && (exposed || brightnessMod() != shownMod)) show(brightnessMod());
+    if (Runtime::presentCount() == presented && (exposed || brightnessMod() != shownMod))
+      show(brightnessMod());
     exposed = false;
     if (options.frames && static_cast<int64_t>(Runtime::frameCount()) >= *options.frames) Runtime::quit();
 
     // Sleep until the next frame is due, waking early for input that wants an answer now.
     const int fps = Runtime::targetFrameRate();
     if (fps <= 0) continue;
-    const auto until = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const auto until =
+        frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     for (;;) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
       if (left <= 0 || Runtime::quitRequested()) break;
