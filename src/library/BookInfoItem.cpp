@@ -1,5 +1,9 @@
 #include "library/BookInfoItem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/ImmediateGui.h"
 #include "platform/Utf.h"
 #include "shell/BookStore.h"
@@ -69,8 +73,49 @@ void BookInfoItem::draw(float offsety) {
   text(titleRect, title, 40, scheme.txtColor, false, TextAnchor::MiddleLeft);
   text(writerRect, writer, 30, scheme.txtColor, false, TextAnchor::MiddleLeft);
   text(catalogRect, catalog, 30, scheme.selecedColor, false, TextAnchor::MiddleLeft);
-  text(descRect, description, 24, scheme.txtColor, true, TextAnchor::UpperLeft);
+  style.fontSize = Rector::fontSize(24);
+  style.wordWrap = true;
+  text(descRect, shownDescription(descRect.width, descRect.height), 24, scheme.txtColor, true,
+       TextAnchor::UpperLeft);
   ImmediateGui::endGroup();
+}
+
+const std::string& BookInfoItem::shownDescription(float width, float height) {
+  if (width == mShownWidth && height == mShownHeight && style.fontSize == mShownFontSize &&
+      description == mShownFrom)
+    return mShownDescription;
+  mShownFrom = description;
+  mShownWidth = width;
+  mShownHeight = height;
+  mShownFontSize = style.fontSize;
+
+  // Lines that reach into the rectangle, and one more: the cut falls where nothing is seen.
+  // One line as the layout counts it.
+  const float lineHeight = std::max(style.calcHeight("M", 1e6f), 1.0f);
+  const float maxLines = std::ceil(std::max(height, 0.0f) / lineHeight) + 1;
+  std::vector<size_t> ends;  // byte offset after each code point
+  for (size_t pos = 0; pos < description.size();) {
+    utf::next(description, pos);
+    ends.push_back(pos);
+  }
+  auto lines = [&](size_t n) {
+    return n == 0 ? 0.0f : std::round(style.calcHeight(description.substr(0, ends[n - 1]), width) / lineHeight);
+  };
+  size_t lo = 0, hi = ends.size();
+  if (lines(hi) <= maxLines) {
+    lo = hi;
+  } else {
+    // The longest start that lays out in maxLines lines; more text never takes fewer lines.
+    while (lo + 1 < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (lines(mid) <= maxLines)
+        lo = mid;
+      else
+        hi = mid;
+    }
+  }
+  mShownDescription = lo == 0 ? std::string() : description.substr(0, ends[lo - 1]);
+  return mShownDescription;
 }
 
 }  // namespace lantai

@@ -37,6 +37,21 @@ class BookInfoItem : public BookEntry {
 
   // Draws the row moved down by offsety (the shelf's scroll offset), inside the shelf's content group.
   void draw(float offsety);
+
+  // Introduction fields are cut to these many characters when read: a row shows a few lines of them.
+  static constexpr size_t kMaxNameLength = 200;
+  static constexpr size_t kMaxDescriptionLength = 4000;
+
+ private:
+  // The start of the description that reaches into its rectangle, laid out once per text and size:
+  // drawing it gives the pixels of the whole description, which the row's group cuts off.
+  const std::string& shownDescription(float width, float height);
+
+  std::string mShownFrom;
+  std::string mShownDescription;
+  float mShownWidth = -1;
+  float mShownHeight = -1;
+  int mShownFontSize = 0;
 };
 
 using BookInfoItemPtr = std::shared_ptr<BookInfoItem>;

@@ -27,12 +27,20 @@ std::vector<std::string> splitIds(const std::string& list) {
   return ids;
 }
 
+// The first max characters (code points) of a field.
+std::string capped(const std::string& s, size_t max) {
+  size_t pos = 0;
+  for (size_t n = 0; n < max && pos < s.size(); ++n) utf::next(s, pos);
+  return s.substr(0, pos);
+}
+
 void setTexts(BookInfoItem& item, const std::string& introText) {
   const BookIntro intro = BookIntro::parse(introText);
-  item.title = StaticData::chineseSimplifiedString(intro.title);
-  item.writer = StaticData::chineseSimplifiedString(intro.writer);
-  item.catalog = StaticData::chineseSimplifiedString(intro.catalog);
-  item.description = StaticData::chineseSimplifiedString(intro.description);
+  item.title = StaticData::chineseSimplifiedString(capped(intro.title, BookInfoItem::kMaxNameLength));
+  item.writer = StaticData::chineseSimplifiedString(capped(intro.writer, BookInfoItem::kMaxNameLength));
+  item.catalog = StaticData::chineseSimplifiedString(capped(intro.catalog, BookInfoItem::kMaxNameLength));
+  item.description =
+      StaticData::chineseSimplifiedString(capped(intro.description, BookInfoItem::kMaxDescriptionLength));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The shelf's rows at 800 x 1280: geometry, scrolling limits, the reading-history order, opening a book and
 // coming back, resume, and everything kept across a restart on the same data folder.
+#include "platform/ImmediateGui.h"
 #include "platform/Json.h"
+#include "platform/Utf.h"
 #include "screens/shelf_fixture.h"
+#include "ui/ui_gui_host.h"
 
 namespace lantai::test {
 namespace {
@@ -250,6 +253,72 @@ TEST_F(ShelfTest, ResumeWhileTheHistoryLoadsOpensTheLastBookRead) {
   EXPECT_EQ(BookStore::chapterIndex, 2);
   ASSERT_TRUE(app.waitForReader());
   EXPECT_TRUE(Runtime::find<AllPages>()->mLoadingError.empty());
+}
+
+TEST_F(ShelfTest, AHugeIntroductionIsCutOnReadAndDrawsAsItsVisibleStart) {
+  // A million characters of description, titles of thousands; the row shows a few lines of it.
+  std::string huge;
+  for (int i = 0; i < 100000; ++i) huge += "一二三四五六七八九十";
+  std::string longTitle;
+  for (int i = 0; i < 500; ++i) longTitle += "書名";
+  const auto rowPixels = [&](const std::string& description) {
+    writeDownloadedBooks(dataDir(), {{.id = "big", .title = longTitle, .description = description}});
+    writeSettings(dataDir(), {{"readedBooks", R"(["big"])"}});
+    App& app = start();
+    EXPECT_TRUE(app.waitForShelf());
+    app.host().step();
+    const auto& e = App::shelf()->currentBookItems().at(0);
+    EXPECT_EQ(e->id, "big");
+    EXPECT_EQ(utf::toUtf32(e->description).size(), std::min<size_t>(utf::toUtf32(description).size(), 4000));
+    EXPECT_EQ(utf::toUtf32(e->title).size(), 200u);
+    std::vector<Color> px;
+    const Rect c = App::shelf()->conentRect();
+    for (int y = static_cast<int>(c.y); y < static_cast<int>(c.y + e->rect.height); ++y)
+      for (int x = static_cast<int>(c.x); x < static_cast<int>(c.xMax()); ++x) px.push_back(app.host().canvas().pixel(x, y));
+    mApp.reset();
+    files::removeAll(dataDir());
+    return px;
+  };
+  const auto whole = rowPixels(huge);
+  const auto start = rowPixels(huge.substr(0, 3 * 600));
+  ASSERT_EQ(whole.size(), start.size());
+  EXPECT_TRUE(whole == start) << "the cut must not change what the row shows";
+  EXPECT_NE(whole, rowPixels("短")) << "and the description is drawn";
+}
+
+TEST(ShelfRow, TheDescriptionStartItDrawsGivesThePixelsOfTheWholeText) {
+  GuiHost gui(800, 1280);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += (i % 7 == 3) ? "Latin words wrap at spaces \n" : "　　話說天下大勢，分久必合。";
+  BookInfoItem item;
+  item.existMode = BookExistMode::Internal;
+  item.rect = {0, 0, 760, 342};
+  item.description = text;
+  const float coverWidth = 342.0f * 80 / 128, l = 44;
+  const Rect desc{coverWidth + 10, 3 * l + 30, 760 - coverWidth - 10, 342 - 3 * l};
+  const auto region = [&] {
+    gui.host().step();
+    std::vector<Color> px;
+    for (int y = static_cast<int>(desc.y); y < 342; ++y)
+      for (int x = static_cast<int>(desc.x); x < 760; ++x) px.push_back(gui.host().canvas().pixel(x, y));
+    return px;
+  };
+  gui.setGui([&] { item.draw(0); });
+  const auto drawn = region();
+  // The whole text, drawn as a plain label in the row's group.
+  TextStyle st = item.style;
+  st.fontSize = Rector::fontSize(24);
+  st.wordWrap = true;
+  st.alignment = TextAnchor::UpperLeft;
+  st.normal.textColor = UIStyles::scheme.txtColor;
+  gui.setGui([&] {
+    ImmediateGui::beginGroup(item.rect);
+    ImmediateGui::label(desc, text, st);
+    ImmediateGui::endGroup();
+  });
+  const auto whole = region();
+  EXPECT_TRUE(drawn == whole);
+  EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<long>(whole.size())) << "text shows";
 }
 
 TEST_F(ShelfTest, WhatAnInterruptedDownloadLeftIsRemovedAtStart) {
