@@ -148,6 +148,45 @@ void BM_CalculatePagesSgyyChapter1(benchmark::State& state) {
 }
 BENCHMARK(BM_CalculatePagesSgyyChapter1)->Unit(benchmark::kMicrosecond);
 
+// The same chapter set in columns (vertical advances from the font's vertical forms), and with the
+// line-start and line-end rules on as well. Argument: 1 with the rules.
+void BM_CalculatePagesVerticalSgyyChapter1(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  AllPages pages;
+  setUpPaginator(pages);
+  pages.mVerticalText = true;
+  pages.mPunctuationRules = state.range(0) != 0;
+  AllPages::Chapter chp;
+  chp.content = sgyyChapter1();
+  pages.calculatePages(chp);  // vertical forms of this size are shaped and cached from here on
+  for (auto _ : state) {
+    pages.calculatePages(chp);
+    benchmark::DoNotOptimize(chp.pages.data());
+  }
+  state.counters["pages"] = static_cast<double>(chp.pages.size());
+  state.counters["chars"] = static_cast<double>(utf::utf16Length(chp.content));
+}
+BENCHMARK(BM_CalculatePagesVerticalSgyyChapter1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Horizontal with the rules on, against the plain form above.
+void BM_CalculatePagesRulesSgyyChapter1(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  AllPages pages;
+  setUpPaginator(pages);
+  pages.mPunctuationRules = true;
+  AllPages::Chapter chp;
+  chp.content = sgyyChapter1();
+  pages.calculatePages(chp);
+  for (auto _ : state) {
+    pages.calculatePages(chp);
+    benchmark::DoNotOptimize(chp.pages.data());
+  }
+  state.counters["pages"] = static_cast<double>(chp.pages.size());
+}
+BENCHMARK(BM_CalculatePagesRulesSgyyChapter1)->Unit(benchmark::kMicrosecond);
+
 // The limit: one FontMetrics advance lookup per character of the same chapter, nothing else.
 void BM_BareAdvanceLoopSgyyChapter1(benchmark::State& state) {
   if (!haveBook(state)) return;
