@@ -8,10 +8,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/Files.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 
 namespace lantai {
@@ -100,17 +102,14 @@ void SettingsStore::open(const std::string& path) {
     Log::error("Settings file {0} cannot be read; starting empty", path);
     return;
   }
-  nlohmann::json doc = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  // Our reader refuses nesting deeper than it can write back; a deeply nested member (written by some
+  // other program) used to overflow the stack on every start.
+  const std::optional<Json> doc = Json::parse(buf.str());
+  if (!doc || !doc->isObject()) {
     moveAside(path);
     return;
   }
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (it.value().is_string())
-      s.values[it.key()] = it.value().get<std::string>();
-    else
-      s.values[it.key()] = it.value().dump();
-  }
+  for (const auto& [key, value] : doc->asObject()) s.values[key] = value.isString() ? value.asString() : value.dump();
 }
 
 const std::string& SettingsStore::path() {

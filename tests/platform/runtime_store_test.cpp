@@ -129,9 +129,11 @@ TEST_F(RuntimeSettings, FailedSaveRaisesAndKeepsThePreviousFile) {
 }
 
 TEST_F(RuntimeSettings, UnparsableFileIsMovedAsideWithAnErrorAndTheStoreStartsEmpty) {
+  // A member nested 100 000 deep overflowed the stack on reading, on every start.
+  const std::string deep = "{\"readedBooks\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
   for (const std::string& bad : {std::string("{\"readedBooks\": \"sgy"), std::string(""),
-                                 std::string("[1, 2]"), std::string("\xff\xfe garbage")}) {
-    SCOPED_TRACE(bad);
+                                 std::string("[1, 2]"), std::string("\xff\xfe garbage"), deep}) {
+    SCOPED_TRACE(bad.substr(0, 40));
     fs::remove_all(dir);
     fs::create_directories(dir);
     spit(path, bad);
