@@ -2,37 +2,20 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <stdexcept>
 
 #include "content/BookIntro.h"
+#include "import/BookCover.h"
+#include "import/NovelImporter.h"
 #include "platform/Format.h"
 #include "platform/Image.h"
 #include "platform/Utf.h"
-#include "pwpack/Cover.h"
-#include "pwpack/NovelText.h"
 #include "pwpack/Pwpack.h"
 #include "state/StaticData.h"
 
 namespace fs = std::filesystem;
 
 namespace lantai::pwpack {
-namespace {
-
-std::string chapterFileText(const NovelChapter& ch, bool encipher, const std::string& key) {
-  std::string text = ch.text();
-  if (!encipher) return text;
-  return StaticData::encryptMark + StaticData::EncryptDES(text, key);
-}
-
-// Title and author lines go into files one per line; a line break inside would split them.
-std::string oneLine(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n') c = ' ';
-  return utf::trim(s);
-}
-
-}  // namespace
 
 std::set<int> parseChapterList(const std::string& listText) {
   std::set<int> out;
@@ -62,9 +45,10 @@ std::set<int> parseChapterList(const std::string& listText) {
 }
 
 void checkBookId(const std::string& id) {
-  if (id.empty() || id == "." || id == ".." || id.find_first_of("/\\") != std::string::npos ||
-      id.find('\0') != std::string::npos || id.front() == '-' || !utf::isValid(id))
-    throw std::invalid_argument("bad book id \"" + id + "\": it must be one plain folder name");
+  // The id names the book's folder and its record in the reading state, so it is a safe id there too.
+  if (!StaticData::isSafeBookId(id) || id.front() == '-')
+    throw std::invalid_argument(
+        "book id \"" + id + "\" refused: only letters, digits, _ and - and no key of the reader's settings");
 }
 
 void checkKey(const std::string& key) {
@@ -80,36 +64,29 @@ BookResult makeBook(const BookOptions& o) {
     if (o.key.empty()) throw std::invalid_argument("--encipher-chapters needs --key KEY");
     checkKey(o.key);
   }
-  if (!files::isFile(o.novelPath)) throw FileError("no such file: " + o.novelPath);
 
   BookResult result;
-  const std::string text = decodeNovel(files::readBytes(o.novelPath), &result.encoding);
-  NovelBook book = splitNovel(text);
+  const NovelFile novel = readNovelFile(o.novelPath);
+  const NovelBook& book = novel.book;
+  result.encoding = novel.encoding;
   for (int n : o.encipherChapters)
     if (static_cast<size_t>(n) > book.chapters.size())
-      throw std::invalid_argument(format("chapter {0} to encipher is past the last chapter ({1})", n,
-                                         book.chapters.size()));
+      throw std::invalid_argument(
+          format("chapter {0} to encipher is past the last chapter ({1})", n, book.chapters.size()));
 
-  // Each field takes the first choice that is not blank once trimmed: a blank title would leave the
-  // first line of chapters.txt empty, and readers drop empty lines, so chapter 1 would become the title;
-  // a blank field of intro.txt would shift the fields after it.
-  const auto firstOf = [](std::initializer_list<std::string> choices) {
-    for (const std::string& c : choices)
-      if (std::string t = oneLine(c); !t.empty()) return t;
-    return std::string();
-  };
-  BookIntro intro;
-  intro.title = firstOf({o.title, book.title, fs::path(o.novelPath).stem().string(), o.id});
-  intro.writer = firstOf({o.author, book.author, "佚名"});
-  intro.catalog = firstOf({o.category, "古典小說"});
-  intro.description = !utf::trim(o.description).empty()      ? o.description
-                      : !utf::trim(book.description).empty() ? book.description
-                                                             : intro.title + "，" + intro.writer + "著。";
+  BookIntro given;
+  given.title = o.title;
+  given.writer = o.author;
+  given.catalog = o.category;
+  given.description = o.description;
+  const std::string stem = fs::path(o.novelPath).stem().string();
+  const BookIntro intro = bookIntroFor(book, given, utf::trim(stem).empty() ? o.id : stem);
 
   Bytes cover;
   if (!o.coverPath.empty()) {
     cover = files::readBytes(o.coverPath);
-    if (Image::decode(cover).empty()) throw std::invalid_argument(o.coverPath + " is not a PNG or JPEG image");
+    if (Image::decode(cover).empty())
+      throw std::invalid_argument(o.coverPath + " is not a PNG or JPEG image");
   } else {
     cover = drawCover(intro.title, intro.writer, o.fontName);
   }
@@ -119,18 +96,11 @@ BookResult makeBook(const BookOptions& o) {
   const std::string tmpDir = files::join(o.outDir, "." + o.id + ".tmp-" + std::to_string(::getpid()));
   files::removeAll(tmpDir);
   try {
-    files::createDirectories(files::join(tmpDir, "book"));
-    std::string list = intro.title + "\n";
-    for (size_t i = 0; i < book.chapters.size(); ++i) {
-      const NovelChapter& ch = book.chapters[i];
-      list += oneLine(ch.title) + "\n";
+    writeBookFiles(tmpDir, book, intro, cover, [&](size_t i, const std::string& text) {
       const bool enc = o.encipherAll || o.encipherChapters.count(static_cast<int>(i + 1));
       if (enc) ++result.enciphered;
-      files::writeText(files::join(tmpDir, format("book/page_{0}.txt", i + 1)), chapterFileText(ch, enc, o.key));
-    }
-    files::writeText(files::join(tmpDir, "chapters.txt"), list);
-    files::writeText(files::join(tmpDir, "intro.txt"), intro.toText());
-    files::writeBytes(files::join(tmpDir, "cover.jpg"), cover);
+      return enc ? StaticData::encryptMark + StaticData::EncryptDES(text, o.key) : text;
+    });
 
     // Swap the finished folder in; an older one is moved aside first and removed after.
     const std::string oldDir = files::join(o.outDir, "." + o.id + ".old-" + std::to_string(::getpid()));

@@ -9,6 +9,8 @@
 
 #include "content/ArchiveError.h"
 #include "content/FileCompresser.h"
+#include "import/BookSurvey.h"
+#include "import/NovelImporter.h"
 #include "platform/DataServices.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
@@ -31,7 +33,8 @@ const char* const kUsage =
     "  pwpack md5 FILE\n"
     "  pwpack book NOVEL.txt OUTDIR --id ID [--title T] [--author A] [--category C] [--description D]\n"
     "              [--cover IMG] [--font NAME] [--encipher-chapters[=LIST]] [--key KEY]\n"
-    "  pwpack server-tree BOOKSDIR OUT --key KEY\n";
+    "  pwpack server-tree BOOKSDIR OUT --key KEY\n"
+    "  pwpack survey DIR\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -221,6 +224,36 @@ int cmdServerTree(const Parsed& p, std::ostream& out) {
   return 0;
 }
 
+// Every .txt file of DIR split as `book` would, and checked for the invariants of a readable book.
+int cmdSurvey(const Parsed& p, std::ostream& out) {
+  expectPositional(p, 1, "survey");
+  const std::string& dir = p.positional[0];
+  if (!files::isDirectory(dir)) throw FileError("no such folder: " + dir);
+  std::vector<std::string> names;
+  for (const auto& f : files::listFiles(dir))
+    if (f.size() > 4 && f.compare(f.size() - 4, 4, ".txt") == 0 && f.front() != '.') names.push_back(f);
+  std::sort(names.begin(), names.end());
+  size_t healthy = 0;
+  for (const auto& name : names) {
+    std::vector<std::string> problems;
+    try {
+      const NovelFile novel = readNovelFile(files::join(dir, name));
+      problems = surveyBook(novel.book, novel.text);
+    } catch (const std::exception& e) {
+      problems.push_back(e.what());
+    }
+    if (problems.empty()) {
+      ++healthy;
+      continue;
+    }
+    out << name << ":";
+    for (size_t i = 0; i < problems.size(); ++i) out << (i ? ";" : "") << " " << problems[i];
+    out << "\n";
+  }
+  out << format("{0} of {1} books healthy", healthy, names.size()) << "\n";
+  return healthy == names.size() ? 0 : 1;
+}
+
 }  // namespace
 
 std::vector<std::string> makeServerTree(const std::string& booksDir, const std::string& outDir,
@@ -328,6 +361,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                            {"encipher-chapters"}),
                      out);
     if (cmd == "server-tree") return cmdServerTree(parse(args, 1, {"key"}, {}), out);
+    if (cmd == "survey") return cmdSurvey(parse(args, 1, {}, {}), out);
     throw UsageError("unknown command " + cmd);
   } catch (const UsageError& e) {
     err << "pwpack: " << e.what() << "\n" << kUsage;

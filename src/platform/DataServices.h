@@ -50,12 +50,15 @@ Bytes base64Decode(std::string_view text);
 }  // namespace crypto
 
 namespace encoding {
-// Converts between named encodings ("UTF-8", "GB2312", "GB18030", "BIG5"). Raises DataError when the input
+// Converts between named encodings ("UTF-8", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "UTF-16LE",
+// "UTF-16BE"). Raises DataError when the input
 // cannot be converted; with `lossy` undecodable sequences are skipped instead.
 std::string convert(std::string_view text, const std::string& from, const std::string& to, bool lossy = false);
 inline std::string toUtf8(std::string_view text, const std::string& from, bool lossy = false) {
   return convert(text, from, "UTF-8", lossy);
 }
+// Decodes to UTF-8 with every undecodable byte replaced by U+FFFD; `replaced` counts them.
+std::string toUtf8Replacing(std::string_view text, const std::string& from, size_t& replaced);
 }  // namespace encoding
 
 namespace zip {

@@ -26,6 +26,9 @@ std::string iconvName(const std::string& name, bool decoding) {
   if (key == "GB2312") return decoding ? "GB18030" : "GB2312";
   if (key == "GB18030") return "GB18030";
   if (key == "BIG5") return "BIG5";
+  if (key == "BIG5HKSCS") return "BIG5-HKSCS";
+  if (key == "UTF16LE") return "UTF-16LE";
+  if (key == "UTF16BE") return "UTF-16BE";
   throw DataError("Unsupported encoding: " + name);
 }
 
@@ -45,7 +48,12 @@ struct Descriptor {
 
 }  // namespace
 
-std::string convert(std::string_view text, const std::string& from, const std::string& to, bool lossy) {
+namespace {
+
+// replaced: null for the strict and skipping modes; otherwise every undecodable byte (a cut-off sequence
+// at the end included) becomes U+FFFD in the UTF-8 output and is counted.
+std::string convertImpl(std::string_view text, const std::string& from, const std::string& to, bool lossy,
+                        size_t* replaced) {
   const std::string fromName = iconvName(from, true);
   const std::string toName = iconvName(to, false);
   iconv_t cd = iconv_open(toName.c_str(), fromName.c_str());
@@ -71,6 +79,10 @@ std::string convert(std::string_view text, const std::string& from, const std::s
         throw DataError("Cannot convert " + from + " text to " + to + " at byte " + std::to_string(offset));
       size_t skip = fromUtf8 ? utf8SequenceLength(static_cast<unsigned char>(*in)) : 1;
       skip = std::min(skip, inLeft);
+      if (replaced) {
+        out += "\xEF\xBF\xBD";
+        ++*replaced;
+      }
       in += skip;
       inLeft -= skip;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -78,6 +90,10 @@ std::string convert(std::string_view text, const std::string& from, const std::s
     }
     if (errno == EINVAL) {  // a sequence cut off at the end of the input
       if (!lossy) throw DataError("Incomplete " + from + " sequence at byte " + std::to_string(offset));
+      if (replaced) {
+        out += "\xEF\xBF\xBD";
+        ++*replaced;
+      }
       break;
     }
     throw DataError("Cannot convert from " + from + " to " + to);
@@ -88,6 +104,17 @@ std::string convert(std::string_view text, const std::string& from, const std::s
   iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
   out.append(buffer, static_cast<size_t>(outPtr - buffer));
   return out;
+}
+
+}  // namespace
+
+std::string convert(std::string_view text, const std::string& from, const std::string& to, bool lossy) {
+  return convertImpl(text, from, to, lossy, nullptr);
+}
+
+std::string toUtf8Replacing(std::string_view text, const std::string& from, size_t& replaced) {
+  replaced = 0;
+  return convertImpl(text, from, "UTF-8", true, &replaced);
 }
 
 }  // namespace lantai::encoding

@@ -1,11 +1,15 @@
-// Whole novels of the corpus become books with the right chapters, and the packaged books built from
+// Whole novels of the corpus become books with the right chapters, every novel holds the invariants, and the packaged books built from
 // fortunes-zh load through the loader in both chapter forms.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "ContentFixture.h"
 #include "content/BookIntro.h"
 #include "content/FileCompresser.h"
 #include "platform/Utf.h"
+#include "import/Headings.h"
 #include "pwpack/Pwpack.h"
 
 namespace lantai::test {
@@ -42,9 +46,10 @@ std::string firstParagraphAfter(const std::string& file, const std::string& head
 struct Novel {
   const char* file;
   const char* id;
-  size_t chapters;
-  const char* heading;  // chapter 1's heading line in the body, trimmed
-  const char* title;    // chapter 1's title in the book
+  size_t chapters;       // numbered chapters (第N回), rising by one from 1
+  const char* heading;   // chapter 1's heading line in the body, trimmed
+  const char* title;     // chapter 1's title in the book
+  const char* opening;   // the title of an opening chapter before chapter 1 (a preface), or ""
 };
 
 class CorpusTest : public ContentTest {};
@@ -53,12 +58,18 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
   if (!files::isDirectory(LANTAI_CORPUS_DIR)) GTEST_SKIP() << "skipped: corpus not found";
   const std::vector<Novel> novels = {
       {"sgyy.txt", "sgyy", 120, "第一回　宴桃園豪傑三結義　斬黃巾英雄首立功",
-       "第一回\u2000宴桃園豪傑三結義　斬黃巾英雄首立功"},
-      {"fsyy.txt", "fsyy", 100, "第一回紂王女媧宮進香", "第一回\u2000紂王女媧宮進香"},
-      {"rlws.txt", "rlws", 56, "第一回　說楔子敷陳大義　借名流隱括全文", "第一回\u2000說楔子敷陳大義　借名流隱括全文"},
-      // jhy has no chapter 87; its text calls that chapter 86 a second time.
+       "第一回\u2000宴桃園豪傑三結義　斬黃巾英雄首立功", ""},
+      {"fsyy.txt", "fsyy", 100, "第一回紂王女媧宮進香", "第一回\u2000紂王女媧宮進香", ""},
+      {"rlws.txt", "rlws", 56, "第一回　說楔子敷陳大義　借名流隱括全文", "第一回\u2000說楔子敷陳大義　借名流隱括全文",
+       "前言"},
+      // jhy calls chapter 87 chapter 86 a second time; the run of numbers mends it.
       {"jhy.txt", "jhy", 100, "第一回　女魁星北斗垂景象　老王母西池賜芳筵",
-       "第一回\u2000女魁星北斗垂景象　老王母西池賜芳筵"},
+       "第一回\u2000女魁星北斗垂景象　老王母西池賜芳筵", ""},
+      {"dzlg.txt", "dzlg", 108, "第一回　周宣王聞謠輕殺　杜大夫化厲鳴冤", "第一回\u2000周宣王聞謠輕殺　杜大夫化厲鳴冤",
+       "序"},
+      {"stjy.txt", "stjy", 100, nullptr, nullptr, "前言"},
+      {"qld.txt", "qld", 108, nullptr, nullptr, "序"},
+      {"xxyj.txt", "xxyj", 100, nullptr, nullptr, "序"},
   };
   for (const auto& n : novels) {
     SCOPED_TRACE(n.file);
@@ -68,15 +79,27 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
     o.outDir = path("books");
     o.id = n.id;
     const pwpack::BookResult r = pwpack::makeBook(o);
-    EXPECT_EQ(r.chapters, n.chapters);
     EXPECT_EQ(r.encoding, "UTF-8");
     const auto list = linesOf(files::readText(path("books/") + n.id + "/chapters.txt"));
-    ASSERT_GE(list.size(), n.chapters + 1);
-    EXPECT_EQ(list[1], n.title);
-    const std::string page1 = files::readText(path("books/") + n.id + "/book/page_1.txt");
-    const std::string first = page1.substr(0, page1.find('\n'));
-    EXPECT_EQ(first, firstParagraphAfter(corpus(n.file), n.heading));
-    // Every chapter has text, and the last one is numbered as the count says.
+    ASSERT_EQ(list.size(), r.chapters + 2);  // the book title first, a line end last
+    size_t first = 0, numbered = 0;
+    for (size_t k = 1; k <= r.chapters; ++k) {
+      Heading h;
+      if (!parseHeading(list[k].substr(0, list[k].find("\u2000")), h) || h.form != HeadingForm::Numbered) continue;
+      if (numbered == 0) first = k;
+      EXPECT_EQ(h.number, static_cast<long>(++numbered)) << list[k];
+    }
+    EXPECT_EQ(numbered, n.chapters);
+    EXPECT_EQ(first, std::string(n.opening).empty() ? 1u : 2u);
+    if (*n.opening) {
+      EXPECT_EQ(list[1], n.opening);
+    }
+    if (n.heading) {
+      EXPECT_EQ(list[first], n.title);
+      const std::string page = files::readText(path("books/") + n.id + "/book/page_" + std::to_string(first) + ".txt");
+      EXPECT_EQ(page.substr(0, page.find('\n')), firstParagraphAfter(corpus(n.file), n.heading));
+    }
+    // Every chapter has text.
     for (size_t k = 1; k <= r.chapters; ++k)
       EXPECT_GT(files::fileSize(path("books/") + n.id + "/book/page_" + std::to_string(k) + ".txt"), 100) << k;
     const BookIntro intro = BookIntro::parse(files::readText(path("books/") + n.id + "/intro.txt"));
@@ -84,6 +107,18 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
     EXPECT_FALSE(intro.writer.empty());
     EXPECT_FALSE(intro.description.empty());
   }
+}
+
+// Every novel of the corpus, whatever its layout, holds the invariants of a readable book.
+TEST_F(CorpusTest, SurveyFindsEveryNovelHealthy) {
+  if (!files::isDirectory(LANTAI_CORPUS_DIR)) GTEST_SKIP() << "skipped: corpus not found";
+  size_t novels = 0;
+  for (const auto& f : files::listFiles(LANTAI_CORPUS_DIR))
+    if (f.size() > 4 && f.substr(f.size() - 4) == ".txt") ++novels;
+  std::ostringstream out, err;
+  const int rc = pwpack::run({"survey", LANTAI_CORPUS_DIR}, out, err);
+  EXPECT_EQ(out.str(), std::to_string(novels) + " of " + std::to_string(novels) + " books healthy\n");
+  EXPECT_EQ(rc, 0) << err.str();
 }
 
 TEST_F(CorpusTest, StoryCollectionsAreCutIntoStories) {
@@ -96,11 +131,17 @@ TEST_F(CorpusTest, StoryCollectionsAreCutIntoStories) {
   EXPECT_GT(r.chapters, 150u);
   const auto list = linesOf(files::readText(path("books/lzzy1/chapters.txt")));
   EXPECT_EQ(list[0], "聊齋誌異");
-  EXPECT_EQ(list[1], "卷一\u2000考城隍");
+  // The long preface and the author's own open the book; then the stories, under their volume.
+  EXPECT_EQ(list[1], "前言");
+  EXPECT_EQ(list[2], "自序");
+  EXPECT_EQ(list[3], "卷一\u2000考城隍");
+  EXPECT_EQ(list[4], "卷一\u2000耳中人");
+  EXPECT_NE(std::find(list.begin(), list.end(), "卷二\u2000金世成"), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), "卷四\u2000余德"), list.end());
   // Wrapped lines are joined into one paragraph.
-  const std::string page1 = files::readText(path("books/lzzy1/book/page_1.txt"));
-  EXPECT_TRUE(utf::startsWith(page1, "\u3000\u3000予姊丈之祖宋公，諱燾，邑廩生。一日病臥，見吏人持牒，牽白顛馬來，云：「請赴試。」"));
-  EXPECT_NE(page1.find("公言：「文宗未臨，何遽得考？」"), std::string::npos);
+  const std::string story = files::readText(path("books/lzzy1/book/page_3.txt"));
+  EXPECT_TRUE(utf::startsWith(story, "\u3000\u3000予姊丈之祖宋公，諱燾，邑廩生。一日病臥，見吏人持牒，牽白顛馬來，云：「請赴試。」"));
+  EXPECT_NE(story.find("公言：「文宗未臨，何遽得考？」"), std::string::npos);
 }
 
 TEST_F(CorpusTest, PackagedBooksLoadInBothChapterForms) {

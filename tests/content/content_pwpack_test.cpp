@@ -15,7 +15,9 @@
 #include "platform/DataServices.h"
 #include "platform/Image.h"
 #include "platform/Utf.h"
-#include "pwpack/NovelText.h"
+#include "import/Headings.h"
+#include "import/NovelDecoder.h"
+#include "import/NovelSplitter.h"
 #include "pwpack/Pwpack.h"
 
 namespace lantai::test {
@@ -59,8 +61,8 @@ std::vector<std::string> leftovers(const std::string& dir) {
 
 class PwpackTest : public ContentTest {
  protected:
-  pwpack::NovelBook split(const std::string& text) { return pwpack::splitNovel(text); }
-  std::vector<std::string> titles(const pwpack::NovelBook& b) {
+  NovelBook split(const std::string& text) { return splitNovel(text); }
+  std::vector<std::string> titles(const NovelBook& b) {
     std::vector<std::string> t;
     for (const auto& c : b.chapters) t.push_back(c.title);
     return t;
@@ -164,26 +166,26 @@ TEST_F(PwpackTest, ChineseNumerals) {
       {U"001", 1},      {U"１２０", 120},   {U"兩千零五", 2005}, {U"—百", 100},      {U"八十—", 81},
       {U"", -1},        {U"甲", -1},
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(pwpack::parseChineseNumber(text), value) << utf::fromUtf32(text);
+  for (const auto& [text, value] : cases) EXPECT_EQ(parseChineseNumber(text), value) << utf::fromUtf32(text);
 }
 
 TEST_F(PwpackTest, HeadingLines) {
-  pwpack::Heading h;
-  ASSERT_TRUE(pwpack::parseHeading("\u3000\u3000第一回\u3000宴桃園豪傑三結義\u3000斬黃巾英雄首立功 ", h));
+  Heading h;
+  ASSERT_TRUE(parseHeading("\u3000\u3000第一回\u3000宴桃園豪傑三結義\u3000斬黃巾英雄首立功 ", h));
   EXPECT_EQ(h.kind, U'回');
   EXPECT_EQ(h.number, 1);
   EXPECT_EQ(h.numberText, "第一回");
   EXPECT_EQ(h.name, "宴桃園豪傑三結義\u3000斬黃巾英雄首立功");
   EXPECT_FALSE(h.several);
-  ASSERT_TRUE(pwpack::parseHeading("第001回　甲 第002回　乙", h));
+  ASSERT_TRUE(parseHeading("第001回　甲 第002回　乙", h));
   EXPECT_TRUE(h.several);
   EXPECT_EQ(h.name, "甲");
-  ASSERT_TRUE(pwpack::parseHeading("第十二章：歸來", h));
+  ASSERT_TRUE(parseHeading("第十二章：歸來", h));
   EXPECT_EQ(h.name, "歸來");
-  ASSERT_TRUE(pwpack::parseHeading("卷三", h));
+  ASSERT_TRUE(parseHeading("卷三", h));
   EXPECT_EQ(h.kind, U'卷');
   EXPECT_EQ(h.number, 3);
-  for (const char* no : {"第七名才女第三回", "卷驅狐，下卷驅鬼", "次第一回", "第回", "第一"}) EXPECT_FALSE(pwpack::parseHeading(no, h)) << no;
+  for (const char* no : {"第七名才女第三回", "卷驅狐，下卷驅鬼", "次第一回", "第回", "第一"}) EXPECT_FALSE(parseHeading(no, h)) << no;
 }
 
 struct SplitCase {
@@ -292,11 +294,11 @@ TEST_F(PwpackTest, EncodingsAreDetected) {
     std::string text;  // UTF-8 source of the fixture
     const char* encoding;
   };
-  for (const Case& c : {Case{utf8, "UTF-8"}, Case{utf8, "BIG5"}, Case{simplified, "GB18030"}}) {
+  for (const Case& c : {Case{utf8, "UTF-8"}, Case{utf8, "BIG5-HKSCS"}, Case{simplified, "GB18030"}}) {
     SCOPED_TRACE(c.encoding);
     const std::string raw = std::string(c.encoding) == "UTF-8" ? c.text : encoding::convert(c.text, "UTF-8", c.encoding);
     const Bytes bytes(raw.begin(), raw.end());
-    EXPECT_EQ(pwpack::detectEncoding(bytes), c.encoding);
+    EXPECT_EQ(decodeNovel(bytes).encoding, c.encoding);
     files::writeBytes(path("novel.txt"), bytes);
     const Result r = pw({"book", path("novel.txt"), path("out"), "--id", "sgyy"});
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -309,7 +311,7 @@ TEST_F(PwpackTest, EncodingsAreDetected) {
   const std::string withBom = "\xEF\xBB\xBF" + utf8;
   std::string crlf;
   for (char ch : withBom) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-  EXPECT_EQ(pwpack::decodeNovel(Bytes(crlf.begin(), crlf.end())), utf8);
+  EXPECT_EQ(decodeNovel(Bytes(crlf.begin(), crlf.end())).text, utf8);
 }
 
 TEST_F(PwpackTest, BookFolderLoadsThroughTheLoader) {

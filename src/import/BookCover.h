@@ -5,10 +5,10 @@
 
 #include "platform/Files.h"
 
-namespace lantai::pwpack {
+namespace lantai {
 
 // JPEG bytes of a 400 x 640 cover (the shelf's 0.625 aspect). The board colour follows from the title,
 // so every book looks different and the same book always looks the same.
 Bytes drawCover(const std::string& title, const std::string& author, const std::string& fontName);
 
-}  // namespace lantai::pwpack
+}  // namespace lantai

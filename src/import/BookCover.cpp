@@ -1,4 +1,4 @@
-#include "pwpack/Cover.h"
+#include "import/BookCover.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "platform/Utf.h"
 #include "platform/render/Canvas.h"
 
-namespace lantai::pwpack {
+namespace lantai {
 namespace {
 
 constexpr int kWidth = 400;
@@ -33,9 +33,11 @@ Color boardColour(const std::string& title) {
   return palette[hashOf(title) % (sizeof palette / sizeof palette[0])];
 }
 
-void drawColumn(Canvas& canvas, const std::u32string& chars, Rect slip, const TextStyle& style, Color colour) {
+void drawColumn(Canvas& canvas, const std::u32string& chars, Rect slip, const TextStyle& style,
+                Color colour) {
   if (chars.empty()) return;
-  const float step = std::min(slip.height / static_cast<float>(chars.size()), static_cast<float>(style.fontSize) * 1.25f);
+  const float step =
+      std::min(slip.height / static_cast<float>(chars.size()), static_cast<float>(style.fontSize) * 1.25f);
   float y = slip.y + (slip.height - step * static_cast<float>(chars.size())) / 2;
   for (char32_t c : chars) {
     canvas.drawText({slip.x, y, slip.width, step}, utf::fromUtf32(std::u32string(1, c)), style, colour);
@@ -72,7 +74,8 @@ Bytes drawCover(const std::string& title, const std::string& author, const std::
   canvas.fillRect({slip.x + 5, slip.y + 5, slip.width - 10, 1.5f}, Color::rgba8(150, 40, 36));
   canvas.fillRect({slip.x + 5, slip.yMax() - 6.5f, slip.width - 10, 1.5f}, Color::rgba8(150, 40, 36));
   style.fontSize = std::clamp(static_cast<int>(360 / std::max<size_t>(chars.size(), 1) / 1.25f), 24, 56);
-  drawColumn(canvas, chars, {slip.x, slip.y + 14, slip.width, slip.height - 28}, style, Color::rgba8(30, 26, 24));
+  drawColumn(canvas, chars, {slip.x, slip.y + 14, slip.width, slip.height - 28}, style,
+             Color::rgba8(30, 26, 24));
 
   // Author, small and vertical, left of the slip.
   std::u32string by = utf::toUtf32(author);
@@ -83,4 +86,4 @@ Bytes drawCover(const std::string& title, const std::string& author, const std::
   return canvas.image().encodeJpeg(90);
 }
 
-}  // namespace lantai::pwpack
+}  // namespace lantai

@@ -1,0 +1,40 @@
+#pragma once
+// Chapter heading lines of Chinese novels and the numerals in them. A line is read as one of four forms;
+// which lines really are chapters is decided over the whole book (NovelSplitter), not here.
+#include <string>
+#include <string_view>
+
+namespace lantai {
+
+enum class HeadingForm {
+  Numbered,  // 第<numeral><kind> name: 第一回, 第 五十六 回, 第十二章：歸來
+  Volume,    // 卷<numeral> name, 卷之<numeral>, 卷上 / 卷中 / 卷下
+  Suffixed,  // name第<numeral>[unit], the numeral last: 論真仙第一, 伏魔羅漢第二尊
+  Opener,    // a line that is only 楔子, 序, 引子, 自序, 凡例, 尾聲, 後記, 跋 …
+};
+
+struct Heading {
+  HeadingForm form = HeadingForm::Numbered;
+  char32_t kind = 0;       // 回, 卷, 章, 節 …; the unit of a suffixed numeral or 0; 0 for openers
+  long number = -1;        // -1 when there is none (openers, 卷上)
+  std::string numberText;  // the number part as written, spaces inside dropped: "第一回", "卷之三"
+  std::string name;        // the rest of the heading, trimmed
+  std::string rest;        // text glued to the heading after its couplet title (the chapter's first words)
+  bool several = false;    // the line holds two or more headings (a table of contents line)
+  bool digits = false;     // the numeral was written in ASCII or full-width digits
+};
+
+// Parses a line (surrounding white space allowed) that is a heading; false for anything else, including
+// body sentences that begin like one (第四回中既將…, 第六回又輪到…).
+bool parseHeading(std::string_view line, Heading& out);
+
+// 一百二十 -> 120, 一二〇 -> 120, 廿一 -> 21, 兩 -> 2, financial forms, ASCII and full-width digits;
+// -1 when it does not parse.
+long parseChineseNumber(std::u32string_view digits);
+// 87 -> 八十七, 120 -> 一百二十, 105 -> 一百零五 (the plain form headings use).
+std::string chineseNumeral(long n);
+
+// Whether the code point is a CJK ideograph (the characters the importer counts).
+bool isCjk(char32_t c);
+
+}  // namespace lantai

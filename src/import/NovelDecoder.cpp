@@ -1,0 +1,164 @@
+#include "import/NovelDecoder.h"
+
+#include <unordered_set>
+
+#include "import/Headings.h"
+#include "platform/DataServices.h"
+#include "platform/Utf.h"
+
+namespace lantai {
+namespace {
+
+// Fewer characters than this is no book: not even a title and one line.
+constexpr size_t kMinWordChars = 10;
+
+// Common characters of Chinese prose in both scripts; text decoded in the wrong encoding has few of them.
+const std::unordered_set<char32_t>& commonChars() {
+  static const std::unordered_set<char32_t> set = [] {
+    const std::u32string list =
+        U"的一是不了人我在有他這这中大來来上國国個个到說说們们為为子和你地出道也時时年得就那要下以生會会自著"
+        U"着去之"
+        U"過过家學学對对可她裡里後后小麼么心多天而能好都然沒没日於于起還还發发成事只作當当想看文無无開开手十"
+        U"用主行"
+        U"方又如前所本見见經经頭头面公同三已老從从動动兩两長长知民樣样現现分將将外但身些與与高意進进把法此實"
+        U"实回二"
+        U"理美點点月明其種种聲声全工己話话兒儿者向情部正名定女問问力機机給给等幾几很業业最間间新什打便位因重"
+        U"被走"
+        U"曰乃王軍军兵馬马見见云聞闻命令今";
+    return std::unordered_set<char32_t>(list.begin(), list.end());
+  }();
+  return set;
+}
+
+struct Census {
+  size_t visible = 0;  // code points that are not white space
+  size_t bad = 0;      // U+FFFD and control characters
+  size_t cjk = 0;
+  size_t latin = 0;   // ASCII letters and digits
+  size_t common = 0;  // CJK characters of the common list
+};
+
+Census censusOf(std::string_view text) {
+  Census c;
+  const auto& common = commonChars();
+  for (size_t i = 0; i < text.size();) {
+    const char32_t cp = utf::next(text, i);
+    if (cp == U'\n' || cp == U'\r' || cp == U'\t' || utf::isWhiteSpace(cp) || cp == 0xFEFF) continue;
+    ++c.visible;
+    if (cp == 0xFFFD || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+      ++c.bad;
+    } else if (isCjk(cp)) {
+      ++c.cjk;
+      if (common.count(cp)) ++c.common;
+    } else if ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || (cp >= U'0' && cp <= U'9')) {
+      ++c.latin;
+    }
+  }
+  return c;
+}
+
+// Valid multi-byte sequences and bytes that belong to none.
+struct Utf8Share {
+  size_t multi = 0;
+  size_t bad = 0;
+};
+
+Utf8Share utf8Share(std::string_view s) {
+  Utf8Share r;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = 0;
+    char32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF)
+      n = 1, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+      n = 2, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+      n = 3, min = 0x10000;
+    bool ok = n > 0 && i + n < s.size();
+    char32_t cp = n == 1 ? b & 0x1F : n == 2 ? b & 0x0F : b & 0x07;
+    for (size_t k = 1; ok && k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok) {
+      ++r.multi;
+      i += n + 1;
+    } else {
+      ++r.bad;
+      ++i;
+    }
+  }
+  return r;
+}
+
+std::string normalisedLines(std::string_view text) {
+  if (utf::startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DecodedNovel decodeNovel(const Bytes& raw) {
+  if (raw.empty()) throw NotANovelError("the file is empty");
+  const std::string_view bytes(reinterpret_cast<const char*>(raw.data()), raw.size());
+  DecodedNovel d;
+  std::string text;
+
+  if (utf::startsWith(bytes, "\xEF\xBB\xBF")) {
+    d.encoding = "UTF-8";
+    text = std::string(bytes.substr(3));
+  } else if (utf::startsWith(bytes, "\xFF\xFE") || utf::startsWith(bytes, "\xFE\xFF")) {
+    d.encoding = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+    text = encoding::toUtf8Replacing(bytes.substr(2), d.encoding, d.replaced);
+  } else {
+    const Utf8Share share = utf8Share(bytes);
+    // A file written in UTF-8 with a few damaged bytes stays UTF-8: the bad bytes are a small fraction of
+    // its multi-byte characters. In GB18030 or Big5 text valid UTF-8 sequences are rare and bad ones many.
+    if (share.bad == 0 || (share.multi >= 16 && share.bad * 50 <= share.multi)) {
+      d.encoding = "UTF-8";
+      d.replaced = share.bad;
+      text = share.bad ? utf::sanitize(bytes) : std::string(bytes);
+    } else {
+      size_t gbErrors = 0, big5Errors = 0;
+      std::string gb = encoding::toUtf8Replacing(bytes, "GB18030", gbErrors);
+      std::string big5 = encoding::toUtf8Replacing(bytes, "BIG5-HKSCS", big5Errors);
+      bool useBig5 = big5Errors < gbErrors;
+      if (big5Errors == gbErrors) useBig5 = censusOf(big5).common > censusOf(gb).common;
+      d.encoding = useBig5 ? "BIG5-HKSCS" : "GB18030";
+      d.replaced = useBig5 ? big5Errors : gbErrors;
+      text = std::move(useBig5 ? big5 : gb);
+    }
+  }
+  d.text = normalisedLines(text);
+
+  const Census c = censusOf(d.text);
+  if (c.visible == 0) throw NotANovelError("the file holds no text");
+  if (c.bad * 20 > c.visible)
+    throw NotANovelError("the file is not text in UTF-8, UTF-16, GB18030 or Big5 (" + std::to_string(c.bad) +
+                         " of " + std::to_string(c.visible) + " characters do not decode)");
+  if (c.cjk + c.latin < kMinWordChars) throw NotANovelError("the file is too small to be a novel");
+  if (c.cjk < kMinWordChars) throw NotANovelError("the file holds no Chinese text");
+  // Bytes that decode but mean nothing (random data in a CJK encoding) give rare characters only.
+  if (c.cjk >= 200 && c.common * 100 < c.cjk * 8)
+    throw NotANovelError("the file does not read as Chinese text in any encoding tried");
+  return d;
+}
+
+}  // namespace lantai

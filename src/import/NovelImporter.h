@@ -1,0 +1,60 @@
+#pragma once
+// From a novel's text file to a book: read and split it (NovelDecoder, NovelSplitter), fill the
+// introduction fields, write the book folder (chapters.txt, book/page_N.txt, intro.txt, cover.jpg), and,
+// for the reader's own import, put the book into the data folder in the form a downloaded book has: the
+// enciphered archive books/temp/<id>.pw and its catalogue entry books/imported/<id>/ (intro.txt, md5.txt,
+// cover.jpg), each written beside its place and renamed into it.
+#include <functional>
+#include <string>
+
+#include "content/BookIntro.h"
+#include "import/NovelBook.h"
+#include "platform/Files.h"
+
+namespace lantai {
+
+struct NovelFile {
+  NovelBook book;
+  std::string text;      // the decoded source
+  std::string encoding;  // what the file was read as
+  size_t replaced = 0;   // bad bytes shown as U+FFFD
+};
+
+// Raises FileError when the file cannot be read and NotANovelError when it is no novel (the message names
+// the file either way).
+NovelFile readNovelFile(const std::string& path);
+
+// The introduction fields: each takes the first choice that is not blank once trimmed (given, from the
+// text, the fallback), so no field of intro.txt and no line of chapters.txt is ever empty.
+BookIntro bookIntroFor(const NovelBook& book, const BookIntro& given, const std::string& fallbackTitle);
+
+// Writes the book's files into dir (which must exist). chapterText(i, text) gives what page_{i+1}.txt holds.
+void writeBookFiles(const std::string& dir, const NovelBook& book, const BookIntro& intro, const Bytes& cover,
+                    const std::function<std::string(size_t, const std::string&)>& chapterText);
+
+// The id an imported file gets: its stem when that is a safe book id, else "book-" and a short digest of
+// its bytes.
+std::string importIdFor(const std::string& path, const Bytes& raw);
+
+struct ImportRequest {
+  std::string path;
+  std::string id;        // empty: importIdFor
+  std::string dataDir;   // the reader's data folder
+  std::string key;       // the book cipher key
+  std::string fontName;  // for the cover
+};
+
+struct ImportResult {
+  std::string id;
+  std::string title;
+  std::string encoding;
+  size_t chapters = 0;
+};
+
+// Imports one novel into the data folder, replacing a book imported before under the same id. Raises
+// NotANovelError, FileError or std::invalid_argument (an unsafe id, or the id of a packaged book: those
+// are passed as isPackaged) and then leaves the data folder as it was.
+ImportResult importNovel(const ImportRequest& request,
+                         const std::function<bool(const std::string&)>& isPackaged);
+
+}  // namespace lantai
