@@ -131,59 +131,40 @@ std::string sgyyChapter1() {
   return BookLoader::LoadInternalText("sgyy", "book/page_1.txt");
 }
 
-void BM_CalculatePagesSgyyChapter1(benchmark::State& state) {
+// Typesets the chapter again and again, in rows or columns, with or without the line-start rules.
+void paginateChapter1(benchmark::State& state, bool vertical, bool rules) {
   if (!haveBook(state)) return;
   Reader app;  // for the resources root
   AllPages pages;
   setUpPaginator(pages);
+  pages.mVerticalText = vertical;
+  pages.mPunctuationRules = rules;
   AllPages::Chapter chp;
   chp.content = sgyyChapter1();
-  pages.calculatePages(chp);  // glyphs and advances of this size are cached from here on
+  pages.calculatePages(chp);  // glyphs, advances and vertical forms of this size are cached from here on
   for (auto _ : state) {
     pages.calculatePages(chp);
     benchmark::DoNotOptimize(chp.pages.data());
   }
   state.counters["pages"] = static_cast<double>(chp.pages.size());
   state.counters["chars"] = static_cast<double>(utf::utf16Length(chp.content));
+}
+
+void BM_CalculatePagesSgyyChapter1(benchmark::State& state) {
+  paginateChapter1(state, false, false);
 }
 BENCHMARK(BM_CalculatePagesSgyyChapter1)->Unit(benchmark::kMicrosecond);
 
-// The same chapter set in columns (vertical advances from the font's vertical forms), and with the
-// line-start and line-end rules on as well. Argument: 1 with the rules.
+// The same chapter set in columns (vertical advances from the font's vertical forms); argument 1 with the
+// line-start and line-end rules.
 void BM_CalculatePagesVerticalSgyyChapter1(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  AllPages pages;
-  setUpPaginator(pages);
-  pages.mVerticalText = true;
-  pages.mPunctuationRules = state.range(0) != 0;
-  AllPages::Chapter chp;
-  chp.content = sgyyChapter1();
-  pages.calculatePages(chp);  // vertical forms of this size are shaped and cached from here on
-  for (auto _ : state) {
-    pages.calculatePages(chp);
-    benchmark::DoNotOptimize(chp.pages.data());
-  }
-  state.counters["pages"] = static_cast<double>(chp.pages.size());
-  state.counters["chars"] = static_cast<double>(utf::utf16Length(chp.content));
+  paginateChapter1(state, true, state.range(0) != 0);
 }
 BENCHMARK(BM_CalculatePagesVerticalSgyyChapter1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Horizontal with the rules on, against the plain form above.
+// Rows with the rules on, against the plain form.
 void BM_CalculatePagesRulesSgyyChapter1(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  Reader app;
-  AllPages pages;
-  setUpPaginator(pages);
-  pages.mPunctuationRules = true;
-  AllPages::Chapter chp;
-  chp.content = sgyyChapter1();
-  pages.calculatePages(chp);
-  for (auto _ : state) {
-    pages.calculatePages(chp);
-    benchmark::DoNotOptimize(chp.pages.data());
-  }
-  state.counters["pages"] = static_cast<double>(chp.pages.size());
+  paginateChapter1(state, false, true);
 }
 BENCHMARK(BM_CalculatePagesRulesSgyyChapter1)->Unit(benchmark::kMicrosecond);
 

@@ -222,13 +222,23 @@ void Canvas::fillRect(const Rect& dst, Color c) {
   drawNow(op);
 }
 
+Canvas::TextArea Canvas::textArea(const Rect& r, const TextStyle& style) const {
+  const Vec2 o = origin();
+  TextArea a;
+  a.box = {r.x + o.x, r.y + o.y, r.width, r.height};
+  a.content = {a.box.x + style.padding.left, a.box.y + style.padding.top,
+               a.box.width - style.padding.left - style.padding.right,
+               a.box.height - style.padding.top - style.padding.bottom};
+  Rect clipRect = clip();
+  if (style.clipping == TextClipping::Clip) clipRect = intersectRect(clipRect, a.box);
+  a.clip = raster::pixelBounds(clipRect);
+  return a;
+}
+
 void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& style, Color color) {
   if (text.empty() || !(color.a > 0)) return;
-  const Vec2 o = origin();
-  const Rect box{r.x + o.x, r.y + o.y, r.width, r.height};
-  const Rect content{box.x + style.padding.left, box.y + style.padding.top,
-                     box.width - style.padding.left - style.padding.right,
-                     box.height - style.padding.top - style.padding.bottom};
+  const TextArea area = textArea(r, style);
+  const Rect& content = area.content;
   thread_local TextLayout layout;
   layout.build(text, style, style.wordWrap ? std::max(content.width, 1.0f) : 0);
   const float lineHeight = layout.set->lineHeight();
@@ -242,9 +252,7 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
   if (band == 2) top += content.height - total;
   top += style.contentOffset.y;
 
-  Rect clipRect = clip();
-  if (style.clipping == TextClipping::Clip) clipRect = intersectRect(clipRect, box);
-  const raster::Bounds clipPx = raster::pixelBounds(clipRect);
+  const raster::Bounds& clipPx = area.clip;
   if (clipPx.empty()) return;
   thread_local raster::Ink ink;
   if (!mRecording) raster::makeInk(color, ink);
@@ -273,14 +281,9 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
 
 void Canvas::drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color) {
   if (text.empty() || !(color.a > 0)) return;
-  const Vec2 o = origin();
-  const Rect box{r.x + o.x, r.y + o.y, r.width, r.height};
-  const Rect content{box.x + style.padding.left, box.y + style.padding.top,
-                     box.width - style.padding.left - style.padding.right,
-                     box.height - style.padding.top - style.padding.bottom};
-  Rect clipRect = clip();
-  if (style.clipping == TextClipping::Clip) clipRect = intersectRect(clipRect, box);
-  const raster::Bounds clipPx = raster::pixelBounds(clipRect);
+  const TextArea area = textArea(r, style);
+  const Rect& content = area.content;
+  const raster::Bounds& clipPx = area.clip;
   if (clipPx.empty()) return;
 
   const Font font = style.effectiveFont();

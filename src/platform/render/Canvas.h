@@ -84,6 +84,12 @@ class Canvas {
   // One glyph's coverage with its top-left at (x, y) in color (ink is color prepared, when not recording).
   void drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color,
                  const raster::Ink& ink);
+  // Where a text drawn in r goes: r in canvas pixels, inside the style's padding, and the clip in pixels.
+  struct TextArea {
+    Rect box, content;
+    raster::Bounds clip;
+  };
+  TextArea textArea(const Rect& r, const TextStyle& style) const;
   void drawNow(const Op& op);
 
   Image mImage;
