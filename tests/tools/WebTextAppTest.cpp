@@ -58,6 +58,8 @@ TEST(WebTextApp, BadCommandLinesAndSettings) {
       {{"--set", "unknownKey=1", "buildCNCharacters"}},
       {{"--set", "pageDelay=soon", "buildCNCharacters"}},
       {{"--set", "pageDelay=-1", "buildCNCharacters"}},
+      {{"--set", "pageSizeLimit=0", "buildCNCharacters"}},
+      {{"--set", "pageSizeLimit=8MB", "buildCNCharacters"}},
       {{"--config", "missing.json", "buildCNCharacters"}},
       {{"downloadBookOnePage_jhy"}},  // no page number: starts, then fails
   };
