@@ -184,7 +184,11 @@ TEST_F(AdsTest, RewardedAdvertisementFollowsTheErrCodeProtocol) {
       got = m;
     });
     EXPECT_TRUE(log.contains("admob : ShowRewardedAd started!"));
-    for (int i = 0; i < 60 && !called; ++i) host->step();
+    // The plug-in answers on the UI thread: let it run before each frame, however fast frames are.
+    for (int i = 0; i < 60 && !called; ++i) {
+      JavaBridge::waitUiThreadIdle();
+      host->step();
+    }
     ASSERT_TRUE(called);
     EXPECT_EQ(got, c.expected);
     const auto made = calls();
