@@ -270,11 +270,14 @@ void BM_FirstChapterReadColdArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstChapterReadColdArchive)->Unit(benchmark::kMillisecond);
 
-// Dragging the font-size knob across its range, one pointer move a frame: every move repaginates.
+// Dragging the font-size knob across its range, one pointer move a frame: every move repaginates, in
+// rows (argument 0) or columns (1).
 void BM_FontSizeDrag(benchmark::State& state) {
   if (!haveBook(state)) return;
   Reader app;
+  StaticData::verticalText = state.range(0) != 0;  // argument 1: pages in columns
   app.open();
+  StaticData::verticalText = false;
   AllPages& r = app.reader();
   BottomBar& bar = *r.mBottomBar;
   bar.setVisible(true);
@@ -314,7 +317,7 @@ void BM_FontSizeDrag(benchmark::State& state) {
   state.counters["worstEventMs"] = sorted.empty() ? 0 : sorted.back();
   state.counters["medianEventMs"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
 }
-BENCHMARK(BM_FontSizeDrag)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FontSizeDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -95,6 +95,7 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   ASSERT_FALSE(r.mVerticalText);
   ASSERT_FALSE(r.mPunctuationRules);
   const size_t first = AllPages::pageStart(r.mChapters[0], 2);
+  showBar();
   r.onBarButtonClicked("more");
   host->step();
   tapRect(AllPages::toggleRect(1));  // 直排
@@ -103,6 +104,7 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   EXPECT_LE(AllPages::pageStart(r.mChapters[0], r.mPageIndex), first) << "the place is kept";
   tapRect(AllPages::toggleRect(0));  // 標點避頭尾
   EXPECT_TRUE(r.mPunctuationRules);
+  EXPECT_TRUE(bar().visible()) << "a tap on a switch is not a tap on the page";
   r.onBarButtonClicked("more");  // closes the view, saving
   host->step();
   tapRect(AllPages::toggleRect(0));
