@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (c.key == lantai::KeyCode::None) std::abort();
           break;
         case Kind::Shot:
+        case Kind::Drop:
           if (c.file.empty()) std::abort();
           break;
       }

@@ -3,7 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "import/ShelfImport.h"
+#include "library/BookList.h"
 #include "platform/AppConfig.h"
+#include "platform/FileDrop.h"
+#include "platform/Files.h"
 #include "platform/FontMetrics.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
@@ -11,13 +15,12 @@
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/TextStyle.h"
-#include "library/BookList.h"
 #include "reader/AllPages.h"
-#include "shell/ShowFpsEx.h"
-#include "state/StaticData.h"
 #include "shell/AdmobHandler.h"
 #include "shell/BookStore.h"
 #include "shell/LoadingUI.h"
+#include "shell/ShowFpsEx.h"
+#include "state/StaticData.h"
 
 namespace lantai {
 
@@ -39,7 +42,8 @@ class LoadingPlaceholder : public Controller {
 
   void onGUI() override {
     if (GuiEvent::current().type != EventType::Repaint) return;
-    Rect screen{0, 0, static_cast<float>(Runtime::screenWidth()), static_cast<float>(Runtime::screenHeight())};
+    Rect screen{0, 0, static_cast<float>(Runtime::screenWidth()),
+                static_cast<float>(Runtime::screenHeight())};
     ImmediateGui::color() = Color::black();
     ImmediateGui::drawTexture(screen, ImmediateGui::whiteTexture());
     ImmediateGui::color() = Color::white();
@@ -71,8 +75,8 @@ Font configuredBookFont() {
   return font;
 }
 
-// --open ID: once per run, as soon as the shelf is up, opens packaged book ID as the shelf would and
-// goes to the reading screen.
+// --open ID: once per run, as soon as the shelf is up, opens book ID (packaged, or imported or downloaded
+// into the data folder) as the shelf would and goes to the reading screen.
 class OpenBookOnStart : public Controller {
  public:
   void start() override {
@@ -80,13 +84,19 @@ class OpenBookOnStart : public Controller {
     const auto id = AppConfig::find("open");
     if (done || !id || id->empty()) return;
     done = true;
-    if (!StaticData::isInternalBook(*id)) {
-      Log::error("--open : {0} is not a packaged book", *id);
-      return;
-    }
     auto entry = std::make_shared<BookEntry>();
     entry->id = *id;
-    entry->existMode = BookExistMode::Internal;
+    if (StaticData::isInternalBook(*id)) {
+      entry->existMode = BookExistMode::Internal;
+    } else if (const std::string pw = StaticData::booksTpPath + "/" + *id + ".pw";
+               StaticData::isSafeBookId(*id) && files::isFile(pw)) {
+      // An imported (or downloaded) book, opened from its archive as the reading list would.
+      entry->existMode = BookExistMode::Downloaded;
+      entry->pwPath = pw;
+    } else {
+      Log::error("--open : {0} is not a packaged book nor one on the shelf", *id);
+      return;
+    }
     StaticData::lastBook = entry->id;
     StaticData::bookItem = entry;
     StaticData::bookName = entry->id;
@@ -102,6 +112,17 @@ class OpenBookOnStart : public Controller {
 }  // namespace
 
 void registerScreens() {
+  // A novel dropped on the window goes onto the shelf; the shelf, when shown, is built again to show it.
+  FileDrop::setHandler([](const std::string& path) {
+    try {
+      importToShelf(path);
+    } catch (const std::exception& e) {
+      Log::error("{0} not imported: {1}", path, e.what());
+      return;
+    }
+    if (Runtime::currentScreen() == "BookStore") ScreenSwitch::load("BookStore");
+  });
+
   // The loading screen (first).
   ScreenRegistry::add("Loading", [] { return controllers<LoadingUI, AdmobHandler, LoadingPlaceholder>(); });
 

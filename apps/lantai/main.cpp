@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Screens.h"
+#include "import/ShelfImport.h"
 #include "platform/JavaBridge.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
+#include "platform/SettingsStore.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "platform/hosts/headless/Launcher.h"
 #include "platform/hosts/sdl/WindowHost.h"
@@ -61,6 +63,31 @@ int runHeadless(LaunchOptions options, const std::string& exe, bool implied) {
   return 0;
 }
 
+// lantai --import FILE...: each novel onto the shelf of the data folder; the app does not start.
+int runImport(const LaunchOptions& options, const std::string& exe) {
+  try {
+    Runtime::reset();
+    Launcher::configure(options, exe);
+  } catch (const std::exception& e) {
+    std::cerr << "lantai: " << e.what() << "\n";
+    return 1;
+  }
+  int rc = 0;
+  for (const std::string& file : options.importFiles) {
+    try {
+      const ImportResult r = importToShelf(file, options.importId);
+      std::cout << "lantai: imported " << file << " as book " << r.id << " (" << r.title << ", " << r.chapters
+                << " chapters, " << r.encoding << ")\n";
+    } catch (const std::exception& e) {
+      std::cerr << "lantai: not imported: " << e.what() << "\n";
+      rc = 1;
+    }
+  }
+  SettingsStore::flush();
+  JavaBridge::shutdown();
+  return rc;
+}
+
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
   return v && std::string(v) == "1";
@@ -82,6 +109,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string exe = argc > 0 ? argv[0] : "";
+  if (!options.importFiles.empty()) return runImport(options, exe);
   registerScreens();
 
   bool headless = options.headless || envFlag("LANTAI_HEADLESS");

@@ -99,6 +99,12 @@ void BookList::buildExBookItems() {
         Log::error("catalogue folder {0} skipped: a book id may hold only letters, digits, _ and -", n);
         continue;
       }
+      // A book the reader imported keeps its id: the server's book of that id is not offered, so no
+      // download replaces it.
+      if (files::isDirectory(StaticData::booksPath + "/imported/" + n)) {
+        Log::info("catalogue book {0} skipped: an imported book has this id", n);
+        continue;
+      }
       const bool read = std::find(StaticData::readedBooks.begin(), StaticData::readedBooks.end(), n) !=
                         StaticData::readedBooks.end();
       std::string md5;

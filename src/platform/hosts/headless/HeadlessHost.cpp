@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/AppConfig.h"
+#include "platform/FileDrop.h"
 #include "platform/JavaBridge.h"
 #include "platform/Log.h"
 #include "platform/ResourceStore.h"
@@ -209,6 +210,10 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
         c.key = KeyCode::PageDown;
       else
         throw fail("unknown key '" + k + "'");
+    } else if (cmd == "drop") {
+      if (w.size() != 2) throw fail("'drop' takes a file name");
+      c.kind = Command::Kind::Drop;
+      c.file = w[1];
     } else if (cmd == "shot") {
       if (w.size() != 2) throw fail("'shot' takes a file name");
       c.kind = Command::Kind::Shot;
@@ -219,6 +224,11 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
     out.push_back(c);
   }
   return out;
+}
+
+void HeadlessHost::drop(const std::string& path) {
+  FileDrop::deliver(path);
+  step();
 }
 
 void HeadlessHost::runScript(const std::string& text, const std::string& name) {
@@ -253,6 +263,9 @@ void HeadlessHost::run(const std::vector<Command>& commands) {
         break;
       case Command::Kind::Key:
         key(c.key);
+        break;
+      case Command::Kind::Drop:
+        drop(c.file);
         break;
       case Command::Kind::Shot:
         if (Runtime::frameCount() == 0) step();

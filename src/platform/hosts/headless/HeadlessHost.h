@@ -33,7 +33,7 @@ class HeadlessHost {
   static constexpr float kFrameTime = 1.0f / 30.0f;
 
   struct Command {
-    enum class Kind { Frames, Wait, Tap, Drag, Key, Shot } kind = Kind::Frames;
+    enum class Kind { Frames, Wait, Tap, Drag, Key, Shot, Drop } kind = Kind::Frames;
     int line = 0;
     int frames = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -67,6 +67,8 @@ class HeadlessHost {
   void drag(float x1, float y1, float x2, float y2, double seconds);
   // Key down and up in one frame (runs it).
   void key(KeyCode key);
+  // A file dropped on the screen: handed to the app's drop handler, then one frame runs.
+  void drop(const std::string& path);
 
   const Image& canvas() const;
   void screenshot(const std::string& path) const;

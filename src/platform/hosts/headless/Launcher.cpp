@@ -43,7 +43,7 @@ std::string Launcher::usage() {
   return "usage: lantai [--headless] [--size WxH] [--data-dir DIR] [--config FILE] [--set KEY=VALUE]...\n"
          "              [--language NAME] [--resources DIR] [--script FILE] [--frames N] [--screenshot "
          "FILE]\n"
-         "              [--open ID]\n"
+         "              [--open ID] [--import FILE... [--id ID]]\n"
          "  --headless         run without a window (fixed 1/30 s frames); implied when no display is "
          "available\n"
          "  --size WxH         screen size in pixels (default 720x1280)\n"
@@ -53,10 +53,11 @@ std::string Launcher::usage() {
          "  --language NAME    device language: ChineseSimplified, ChineseTraditional, English or a locale\n"
          "  --resources DIR    packaged resources folder\n"
          "  --script FILE      headless: input script (frames N, wait S, tap X Y, drag X1 Y1 X2 Y2 S,\n"
-         "                     key back|left|right|pageup|pagedown, shot FILE)\n"
+         "                     key back|left|right|pageup|pagedown, shot FILE, drop FILE)\n"
          "  --frames N         frames to run (headless: after the script), then quit\n"
          "  --screenshot FILE  headless: write the last frame as PNG\n"
-         "  --open ID          open the packaged book ID once the shelf is up\n";
+         "  --open ID          open the packaged or imported book ID once the shelf is up\n"
+         "  --import FILE...   add novels (text files) to the bookshelf and quit; --id ID names a single one\n";
 }
 
 LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {
@@ -99,10 +100,17 @@ LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {
     } else if (a == "--open") {
       // The app reads it as the configuration key "open".
       o.overrides.emplace_back("open", value());
+    } else if (a == "--import") {
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.importFiles.push_back(args[++i]);
+      if (o.importFiles.empty()) throw std::invalid_argument("--import: missing file");
+    } else if (a == "--id") {
+      o.importId = value();
     } else {
       throw std::invalid_argument("unknown argument '" + a + "'");
     }
   }
+  if (!o.importId.empty() && o.importFiles.size() != 1)
+    throw std::invalid_argument("--id: give it with exactly one --import file");
   return o;
 }
 

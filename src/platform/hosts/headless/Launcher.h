@@ -21,6 +21,8 @@ struct LaunchOptions {
   std::string script;
   std::optional<int> frames;
   std::string screenshot;
+  std::vector<std::string> importFiles;  // --import FILE...: novels to add to the shelf, then quit
+  std::string importId;                  // --id ID: the id of the (single) imported novel
   bool openLogFile = true;
 };
 

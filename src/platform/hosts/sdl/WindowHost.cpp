@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/FileDrop.h"
 #include "platform/JavaBridge.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -193,6 +194,13 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
             {e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
         return true;
       }
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          const std::string path = e.drop.file;
+          SDL_free(e.drop.file);
+          FileDrop::deliver(path);
+        }
+        return true;
       case SDL_MOUSEWHEEL: {
         float y = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;

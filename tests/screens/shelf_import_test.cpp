@@ -1,0 +1,156 @@
+// Novels the reader brings: a file dropped on the window, or given to lantai --import, is a book on the
+// shelf (first in the history), opens, keeps its place and is still there after a restart; a file that is
+// no novel changes nothing.
+#include <cstdlib>
+#include <filesystem>
+
+#include "screens/shelf_fixture.h"
+
+namespace lantai::test {
+namespace {
+
+std::string chapterText(int n) {
+  std::string s;
+  for (int p = 0; p < 30; ++p)
+    s += "\u3000\u3000話說第" + std::to_string(n) +
+         "回之中，眾人各自散去，天色已晚，城中百姓聞知此事，無不驚恐，便與眾人商議。\n";
+  return s;
+}
+
+std::string novelText() {
+  std::string t = "《測試小說》作者：某甲\n\n";
+  for (int i = 1; i <= 3; ++i)
+    t += "第" + std::string(i == 1 ? "一" : i == 2 ? "二" : "三") + "回　回目\n" + chapterText(i);
+  return t;
+}
+
+// Every file below the folder, relative, with its size.
+std::map<std::string, uintmax_t> filesBelow(const std::string& dir) {
+  std::map<std::string, uintmax_t> m;
+  if (!files::isDirectory(dir)) return m;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    m[std::filesystem::relative(e.path(), dir).string()] = e.is_regular_file() ? e.file_size() : 0;
+  return m;
+}
+
+TEST_F(ShelfTest, ADroppedNovelIsOnTheShelfOpensAndKeepsItsPlaceAfterARestart) {
+  const std::string novel = mDir + "/my_novel.txt";
+  files::writeText(novel, novelText());
+  int page = -1;
+  {
+    App& app = start();
+    ASSERT_TRUE(app.waitForShelf());
+    app.host().drop(novel);
+    ASSERT_TRUE(app.waitForShelf());
+    ASSERT_FALSE(app.shownIds().empty());
+    EXPECT_EQ(app.shownIds()[0], "my_novel");
+    const auto& item = App::shelf()->currentBookItems()[0];
+    EXPECT_EQ(item->title, "測試小說");
+    EXPECT_EQ(item->writer, "某甲");
+    EXPECT_EQ(item->existMode, BookExistMode::Downloaded);
+    EXPECT_FALSE(item->cover.empty());
+    EXPECT_EQ(StaticData::readedBooks.back(), "my_novel");
+
+    // The form of a downloaded book: the enciphered archive and its catalogue entry.
+    const std::string data = dataDir();
+    EXPECT_TRUE(files::isFile(data + "/books/temp/my_novel.pw"));
+    EXPECT_EQ(files::readText(data + "/books/imported/my_novel/md5.txt"),
+              StaticData::md5File(data + "/books/temp/my_novel.pw"));
+    EXPECT_FALSE(files::readText(data + "/books/imported/my_novel/intro.txt").empty());
+    EXPECT_TRUE(files::isFile(data + "/books/imported/my_novel/cover.jpg"));
+    EXPECT_FALSE(files::exists(data + "/books/external/my_novel"));
+
+    app.tapCover(0);
+    ASSERT_TRUE(app.waitForReader());
+    EXPECT_EQ(StaticData::chapterCount, 3);
+    EXPECT_EQ(StaticData::chapters.at(1), "第一回\u2000回目");
+    AllPages* reader = Runtime::find<AllPages>();
+    for (int i = 0; i < 60 && reader->mChapterIndex == 0; ++i) app.host().key(KeyCode::Right);
+    app.host().key(KeyCode::Right);
+    ASSERT_EQ(reader->mChapterIndex, 1);
+    page = reader->mPageIndex;
+  }  // the app quits, as a reader closes it mid-book
+  App& again = start();
+  ASSERT_TRUE(again.waitForShelf());
+  ASSERT_FALSE(again.shownIds().empty());
+  EXPECT_EQ(again.shownIds()[0], "my_novel");
+  again.tapCover(0);
+  ASSERT_TRUE(again.waitForReader());
+  EXPECT_EQ(Runtime::find<AllPages>()->mChapterIndex, 1);
+  EXPECT_EQ(Runtime::find<AllPages>()->mPageIndex, page);
+}
+
+TEST_F(ShelfTest, ADroppedFileThatIsNoNovelChangesNothing) {
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  const auto shown = app.shownIds();
+  const auto before = filesBelow(dataDir() + "/books");
+  const std::string junk = mDir + "/junk.txt";
+  std::string bytes(4096, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+  files::writeText(junk, bytes);
+  Log::Capture log;
+  app.host().drop(junk);
+  app.host().drop(mDir + "/missing.txt");
+  app.host().step(5);
+  EXPECT_TRUE(log.containsSubstring(junk + " not imported: " + junk + " is not a novel"));
+  EXPECT_TRUE(log.containsSubstring("missing.txt not imported: no such file"));
+  EXPECT_EQ(app.shownIds(), shown);
+  EXPECT_EQ(filesBelow(dataDir() + "/books"), before);
+}
+
+// The real program: lantai --import FILE... [--id ID], then --open ID.
+TEST(ImportFlag, ImportsNovelsAndRefusesWhatIsNone) {
+  const std::string exe = std::string(LANTAI_APPS_DIR) + "/lantai/lantai";
+  ASSERT_TRUE(files::isFile(exe));
+  const std::string dir = files::tempDirectory("lantai-import");
+  const std::string data = dir + "/data";
+  files::writeText(dir + "/one.txt", novelText());
+  files::writeText(dir + "/書名.txt", novelText());
+  files::writeText(dir + "/empty.txt", "");
+  auto run = [&](const std::string& args) {
+    return std::system((exe + " --data-dir " + data + " " + args + " >" + dir + "/out.txt 2>&1").c_str());
+  };
+  ASSERT_EQ(run("--import " + dir + "/one.txt " + dir + "/書名.txt"), 0) << files::readText(dir + "/out.txt");
+  const std::string out = files::readText(dir + "/out.txt");
+  EXPECT_NE(out.find("as book one (測試小說, 3 chapters, UTF-8)"), std::string::npos) << out;
+  // A stem that is no safe id gets a digest of the file.
+  EXPECT_NE(out.find("as book book-"), std::string::npos) << out;
+  ASSERT_EQ(run("--import " + dir + "/one.txt --id chosen_id"), 0);
+  EXPECT_TRUE(files::isFile(data + "/books/temp/chosen_id.pw"));
+  const std::string settings = files::readText(data + "/settings.json");
+  EXPECT_NE(settings.find("one\\\",\\\"book-"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("chosen_id\\\"]"), std::string::npos) << settings;
+
+  // The same id again replaces the book and moves it to the front of the history.
+  files::writeText(dir + "/one.txt",
+                   "《新版》\n第一回　甲\n" + chapterText(1) + "第二回　乙\n" + chapterText(2));
+  ASSERT_EQ(run("--import " + dir + "/one.txt"), 0);
+  EXPECT_NE(files::readText(dir + "/out.txt").find("as book one (新版, 2 chapters"), std::string::npos);
+  EXPECT_NE(files::readText(data + "/books/imported/one/intro.txt").find("新版"), std::string::npos);
+  const std::string history = files::readText(data + "/settings.json");
+  EXPECT_EQ(history.find("\\\"one\\\""), history.rfind("\\\"one\\\""));
+  EXPECT_NE(history.find("chosen_id\\\",\\\"one\\\"]"), std::string::npos) << history;
+
+  const auto before = filesBelow(data);
+  for (const std::string& args :
+       {"--import " + dir + "/empty.txt", "--import " + dir + "/none.txt",
+        "--import " + dir + "/one.txt --id readedBooks", "--import " + dir + "/one.txt --id a/b",
+        "--import " + dir + "/one.txt --id tang300"}) {
+    SCOPED_TRACE(args);
+    EXPECT_NE(run(args), 0);
+    EXPECT_NE(files::readText(dir + "/out.txt").find("lantai: not imported: "), std::string::npos);
+    EXPECT_EQ(filesBelow(data), before);
+  }
+  EXPECT_NE(run("--import " + dir + "/empty.txt"), 0);
+  EXPECT_NE(files::readText(dir + "/out.txt").find("is not a novel: the file is empty"), std::string::npos);
+
+  ASSERT_EQ(run("--headless --size 800x1280 --open one --frames 120"), 0);
+  const std::string log = files::readText(data + "/lantai.log");
+  EXPECT_NE(log.find("admob : ShowBannerAd started!"), std::string::npos) << "the reader finished loading";
+  EXPECT_EQ(log.find("--open : one is not"), std::string::npos);
+  files::removeAll(dir);
+}
+
+}  // namespace
+}  // namespace lantai::test
