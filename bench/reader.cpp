@@ -1,7 +1,9 @@
 // The reading screen's costs on the sgyy novel at 1080 x 2340: typesetting a chapter, the GUI passes of a
-// page and of a page turn, opening the whole book, and a font-size drag that repaginates at every event.
+// page and of a page turn, opening the whole book, and a font-size drag that repaginates at every event;
+// and opening books of unusual shapes (a 1 MB chapter, 100 000 chapters).
 // The book is packed from the corpus with pwpack into a temporary resources tree, as a packaged book.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "BenchBooks.h"
 #include "content/BookLoader.h"
+#include "content/FileCompresser.h"
 #include "platform/Files.h"
 #include "platform/FontMetrics.h"
 #include "platform/GuiEvent.h"
@@ -48,13 +51,15 @@ const std::string& resourcesWithSgyy() {
   return root;
 }
 
-// The reading screen of the app, on the headless host: set up as the shelf does, then opened.
+// The reading screen of the app, on the headless host: set up as the shelf does, then opened. The book is
+// sgyy from the corpus unless one is given.
 struct Reader {
   std::string data = files::tempDirectory("lantai-bench-data");
   std::unique_ptr<HeadlessHost> host;
 
-  Reader() {
-    host = std::make_unique<HeadlessHost>(bench::headlessOptions(kW, kH, data, resourcesWithSgyy()));
+  explicit Reader(std::shared_ptr<BookEntry> book = nullptr) {
+    host = std::make_unique<HeadlessHost>(bench::headlessOptions(
+        kW, kH, data, book ? std::string(LANTAI_RESOURCES_DIR) : resourcesWithSgyy()));
     ScreenRegistry::clear();
     ScreenRegistry::add("Idle", [] {
       std::vector<std::unique_ptr<Controller>> v;
@@ -75,11 +80,14 @@ struct Reader {
     StaticData::loadCharTable();
     StaticData::loadLanTable();
     AdmobHandler::Instance->InitAds(false);
-    auto entry = std::make_shared<BookEntry>();
-    entry->id = "sgyy";
-    entry->existMode = BookExistMode::Internal;
+    auto entry = book;
+    if (!entry) {
+      entry = std::make_shared<BookEntry>();
+      entry->id = "sgyy";
+      entry->existMode = BookExistMode::Internal;
+    }
     StaticData::bookItem = entry;
-    StaticData::bookName = "sgyy";
+    StaticData::bookName = entry->id;
     StaticData::loadBookChapterIndexs();
     StaticData::fontSize = kFontSize;
     BookStore::pageIndex = 0;
@@ -93,10 +101,10 @@ struct Reader {
 
   // Requests the switch between frames, as a tap's frame would, and runs until the first page is drawn.
   // Returns the frames run and the work of each.
-  std::vector<double> open() {
+  std::vector<double> open(size_t maxFrames = 2000) {
     ScreenSwitch::load("Book");
     std::vector<double> frames;
-    while (frames.size() < 2000) {
+    while (frames.size() < maxFrames) {
       const auto t0 = Clock::now();
       host->step();
       frames.push_back(ms(Clock::now() - t0));
@@ -318,6 +326,90 @@ void BM_FontSizeDrag(benchmark::State& state) {
   state.counters["medianEventMs"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
 }
 BENCHMARK(BM_FontSizeDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A downloaded book of the given chapter texts, packed (not enciphered) into a temporary folder.
+std::shared_ptr<BookEntry> packBook(const std::string& id, const std::vector<std::string>& chapters) {
+  const std::string dir = files::tempDirectory("lantai-bench-book");
+  const std::string src = dir + "/" + id;
+  files::createDirectories(src + "/book");
+  std::string list = "\xE9\x95\xB7\xE6\x9B\xB8\n";  // 長書
+  for (size_t i = 0; i < chapters.size(); ++i) {
+    list += "\xE7\xAC\xAC" + std::to_string(i + 1) + "\xE5\x9B\x9E\n";  // 第n回
+    files::writeText(src + "/book/page_" + std::to_string(i + 1) + ".txt", chapters[i]);
+  }
+  files::writeText(src + "/chapters.txt", list);
+  auto entry = std::make_shared<BookEntry>();
+  entry->id = id;
+  entry->existMode = BookExistMode::Downloaded;
+  entry->pwPath = dir + "/" + id + ".pw";
+  FileCompresser::CompressAll(src, entry->pwPath);
+  files::removeAll(src);
+  return entry;
+}
+
+// About `bytes` of novel-like text: indented paragraphs of `paragraph` ideographs drawn from 2000.
+std::string novelText(size_t bytes, int paragraph = 300) {
+  std::string s;
+  uint32_t x = 12345;
+  while (s.size() < bytes) {
+    s += "\xE3\x80\x80\xE3\x80\x80";
+    for (int i = 0; i < paragraph; ++i) {
+      x = x * 1103515245u + 12345u;
+      utf::append(s, U'\u4E00' + (x >> 16) % 2000);
+    }
+    s += "\xE3\x80\x82\n";  // 。
+  }
+  return s;
+}
+
+long peakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Opening a book of an unusual shape: one chapter of 1 MB (arg 0), or 100 000 short chapters (arg 1).
+// Frames until the first page shows, their time, and the process's peak memory (run one case a process
+// for a peak of its own: --benchmark_filter=BM_OpenLongBook/0).
+void BM_OpenLongBook(benchmark::State& state) {
+  const bool manyChapters = state.range(0) == 1;
+  std::vector<std::string> chapters;
+  if (manyChapters)
+    chapters.assign(100000, novelText(1, 100));  // 30 MB in all, under the archive limit
+  else
+    chapters = {novelText(1 << 20), novelText(3000)};
+  const auto book = packBook(manyChapters ? "manychapters" : "longchapter", chapters);
+  chapters.clear();
+  chapters.shrink_to_fit();
+  const long before = peakRssKb();
+  size_t frames = 0, pages = 0, count = 0;
+  double worst = 0, wall = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BookLoader::clearCache();
+    Reader app(book);
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    const std::vector<double> f = app.open(100000);
+    wall = ms(Clock::now() - t0);
+    state.PauseTiming();
+    frames = f.size();
+    worst = *std::max_element(f.begin(), f.end());
+    count = app.reader().mChapters.size();
+    pages = app.reader().mChapters[0].pages.size();
+    state.ResumeTiming();
+  }
+  state.counters["chapters"] = static_cast<double>(count);
+  state.counters["pages1"] = static_cast<double>(pages);
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["secondsAt30fps"] = static_cast<double>(frames) / 30;  // the frames as a phone runs them
+  state.counters["wallMs"] = wall;
+  state.counters["worstFrameMs"] = worst;
+  state.counters["peakRssMB"] = static_cast<double>(peakRssKb()) / 1024;
+  state.counters["peakRssBeforeOpenMB"] = static_cast<double>(before) / 1024;
+  files::removeAll(std::filesystem::path(book->pwPath).parent_path().string());
+}
+BENCHMARK(BM_OpenLongBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "content/FileCompresser.h"
 #include "platform/DataServices.h"
@@ -20,6 +22,10 @@ namespace {
 struct CachedArchive {
   std::string key;
   Bytes stream;  // decompressed
+  // Entry path to its row (the first of that path), made at the first lookup when the whole table checks
+  // out: scanning the table for every chapter made a book of many chapters quadratic to open.
+  mutable std::optional<std::unordered_map<std::string, ArchiveEntry>> rows;
+  mutable bool scanOnly = false;  // a table that does not check out is scanned, as it always was
 };
 
 // A few archives: the open book, the catalogue, and the entry being built on the shelf.
@@ -131,6 +137,24 @@ std::shared_ptr<const CachedArchive> externalArchive(const std::string& pwPath) 
 }
 
 std::optional<Bytes> lookup(const CachedArchive& a, const std::string& entryPath) {
+  if (!a.rows && !a.scanOnly) {
+    try {
+      BinaryReader br(a.stream);
+      ArchiveIndex index = FileCompresser::readIndex(br);
+      std::unordered_map<std::string, ArchiveEntry> rows;
+      rows.reserve(index.files.size());
+      for (ArchiveEntry& e : index.files) rows.try_emplace(e.path, std::move(e));
+      a.rows = std::move(rows);
+    } catch (const std::exception&) {
+      a.scanOnly = true;  // each lookup then meets the fault (or not) exactly where the scan does
+    }
+  }
+  if (a.rows) {
+    const auto it = a.rows->find(entryPath);
+    if (it == a.rows->end()) return std::nullopt;
+    const uint8_t* p = a.stream.data() + it->second.offset;
+    return Bytes(p, p + it->second.length);
+  }
   BinaryReader br(a.stream);
   return FileCompresser::DecompressOneFile(br, entryPath);
 }

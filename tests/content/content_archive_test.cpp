@@ -168,6 +168,38 @@ TEST_F(ArchiveTest, LookupIsExactAndFirstMatchWins) {
   EXPECT_FALSE(FileCompresser::Decompress(archive, "chapters.txt").has_value());
 }
 
+TEST_F(ArchiveTest, BookReadsAnswerAsTheTableScanDoes) {
+  // The book loader looks its entries up in an index of the table; what each lookup gives or raises is
+  // what scanning the table gives, for a sound table and for one with a bad row after good ones.
+  const Bytes sound =
+      goodStream({{"b/book/page_1.txt", "first"}, {"b/book/page_1.txt", "second"}, {"b/c", "c"}});
+  const Bytes bad =
+      rawStream({}, {{"b/book/page_1.txt", 0, 1}, {"b/x", 1000, 1}, {"b/c", 0, 1}}, bytesOf("data"));
+  for (const Bytes* stream : {&sound, &bad}) {
+    files::writeBytes(path("b.pw"), gz(*stream));
+    for (const char* entry : {"b/book/page_1.txt", "b/c", "b/absent"}) {
+      SCOPED_TRACE(std::string(stream == &sound ? "sound, " : "bad row, ") + entry);
+      const std::string file = std::string(entry).substr(2);
+      std::optional<std::string> scanned;
+      std::string scanError;
+      try {
+        const auto bytes = FileCompresser::Decompress(gz(*stream), entry);
+        if (bytes) scanned = textOf(*bytes);
+      } catch (const ArchiveError& e) {
+        scanError = e.what();
+      }
+      try {
+        EXPECT_EQ(BookLoader::LoadExternalText("b", file, path("b.pw")), scanned.value_or("(none)"));
+      } catch (const MissingEntryError&) {
+        EXPECT_FALSE(scanned.has_value());
+        EXPECT_TRUE(scanError.empty());
+      } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.what(), scanError);
+      }
+    }
+  }
+}
+
 TEST_F(ArchiveTest, SingleFileArchiveIsReadByItsName) {
   write("alone.txt", "單獨一個檔案");
   FileCompresser::CompressAll(path("alone.txt"), path("alone.pw"));

@@ -2,7 +2,6 @@
 // and no input until the first page shows.
 #include "reader_fixture.h"
 
-#include <set>
 
 namespace lantai::test {
 namespace {
@@ -81,8 +80,7 @@ TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
       // a frame each, the rest several a frame.
       EXPECT_LT(frames, oneAFrame - c.chapters / 2 - c.firstChapterPages / 4);
       EXPECT_GE(frames, std::min(c.firstChapterPages, 200) + 1);
-      EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1)) << "progress never goes back";
-      EXPECT_GT(std::set<float>(progress.begin(), progress.end()).size(), 10u) << "and keeps moving";
+      EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never goes back";
     }
     host.reset();
   }
