@@ -209,7 +209,8 @@ void BM_ReadingPageRepaintPass(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadingPageRepaintPass)->Unit(benchmark::kMillisecond);
 
-// A whole frame (layout and repaint passes of every controller, canvas cleared) while the page slides.
+// A whole frame (layout and repaint passes of every controller, canvas cleared) while the page slides: the
+// old page stands at one of two places in turn, so every frame is drawn, as in a real slide.
 void BM_PageTurnFrame(benchmark::State& state) {
   if (!haveBook(state)) return;
   Reader app;
@@ -217,9 +218,11 @@ void BM_PageTurnFrame(benchmark::State& state) {
   AllPages& r = app.reader();
   r.mPageIndex = 1;
   r.onPageIndexChanged();
+  float offset = 480;
   for (auto _ : state) {
     r.mTurnPageEfxState = AllPages::TurnPageEfxState::Next;
-    r.mTurnPageEfxOffset = 480;
+    offset = offset == 480 ? 450 : 480;
+    r.mTurnPageEfxOffset = offset;
     r.mLastPageIndex = 0;
     r.mLastChapterIndex = 0;
     app.host->step();

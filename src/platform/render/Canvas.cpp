@@ -256,6 +256,7 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
   if (clipPx.empty()) return;
   thread_local raster::Ink ink;
   if (!mRecording) raster::makeInk(color, ink);
+  Image::Data& d = *mImage.data();
 
   for (size_t li = 0; li < layout.lines.size(); ++li) {
     const TextLine& line = layout.lines[li];
@@ -272,7 +273,11 @@ void Canvas::drawText(const Rect& r, const std::string& text, const TextStyle& s
     for (int k = line.begin; k < line.end; ++k) {
       const Glyph* g = layout.glyphs[k];
       if (!g) continue;
-      drawGlyph(clipPx, pen + g->left, baseline - g->top, *g, color, ink);
+      if (mRecording)
+        recordGlyph(clipPx, pen + g->left, baseline - g->top, *g, color);
+      else if (g->width > 0 && g->height > 0)
+        raster::coverage(d, clipPx, pen + g->left, baseline - g->top, g->width, g->height, g->coverage.data(),
+                         g->width, ink);
       pen += g->advance;
     }
   }
@@ -298,26 +303,26 @@ void Canvas::drawVerticalText(const Rect& r, const std::string& text, const Text
 
   thread_local raster::Ink ink;
   if (!mRecording) raster::makeInk(color, ink);
+  Image::Data& d = *mImage.data();
   for (size_t i = 0; i < text.size();) {
     const char32_t cp = utf::next(text, i);
     if (cp < 0x20 || cp == 0x7F) continue;
     const VerticalGlyph& v = VerticalText::glyph(font, cp, size);
     if (!v.blank) {
       const Glyph& g = set.glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
-      drawGlyph(clipPx, roundPx(centre + v.x) + g.left, roundPx(pen + v.y) - g.top, g, color, ink);
+      const int x = roundPx(centre + v.x) + g.left, y = roundPx(pen + v.y) - g.top;
+      if (mRecording)
+        recordGlyph(clipPx, x, y, g, color);
+      else if (g.width > 0 && g.height > 0)
+        raster::coverage(d, clipPx, x, y, g.width, g.height, g.coverage.data(), g.width, ink);
     }
     pen += static_cast<float>(v.advance);
   }
   if (!mRecording) mImage.touch();
 }
 
-void Canvas::drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color,
-                       const raster::Ink& ink) {
+void Canvas::recordGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color) {
   if (g.width <= 0 || g.height <= 0) return;
-  if (!mRecording) {
-    raster::coverage(*mImage.data(), clip, x, y, g.width, g.height, g.coverage.data(), g.width, ink);
-    return;
-  }
   // A glyph's coverage lives as long as its face, at the same address.
   Op mask;
   mask.kind = Op::Kind::Mask;

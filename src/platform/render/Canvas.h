@@ -81,9 +81,8 @@ class Canvas {
 
  private:
   void rasterise(const Op& op);  // a clear, fill or blit
-  // One glyph's coverage with its top-left at (x, y) in color (ink is color prepared, when not recording).
-  void drawGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color,
-                 const raster::Ink& ink);
+  // Records one glyph's coverage with its top-left at (x, y) in color.
+  void recordGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color);
   // Where a text drawn in r goes: r in canvas pixels, inside the style's padding, and the clip in pixels.
   struct TextArea {
     Rect box, content;
