@@ -73,6 +73,7 @@ TEST_F(StillScreens, TheUsersBuildAndTheDevelopmentBuild) {
     App& app = start(800, 1280, {{"developmentBuild", b.development ? "true" : "false"}});
     ASSERT_TRUE(app.waitForShelf());
     EXPECT_EQ(Runtime::targetFrameRate(), 30);
+    JavaBridge::waitUiThreadIdle();
     const auto calls = JavaBridge::pluginCalls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& c) {
       return c.rfind("initAdmobAds(", 0) == 0 && c.ends_with(b.adsMode);
