@@ -7,6 +7,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -62,6 +63,7 @@ struct Shaper {
     if (hb_font_get_h_extents(font, &e)) emboxCentre = static_cast<float>(e.ascender + e.descender) / 2;
   }
   ~Shaper() {
+    hb_buffer_destroy(buffer);
     hb_font_destroy(font);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
@@ -69,48 +71,70 @@ struct Shaper {
   Shaper(const Shaper&) = delete;
   Shaper& operator=(const Shaper&) = delete;
 
-  VerticalGlyph make(const Font& f, char32_t cp, int size) const {
+  // The shaping result in font units, the same at every size: each code point is shaped once.
+  struct Shaped {
+    bool has = false;  // the font maps the code point
+    hb_codepoint_t glyph = 0;
+    bool substituted = false;
+    hb_position_t xOffset = 0, yOffset = 0, yAdvance = 0;
+  };
+  std::unordered_map<char32_t, Shaped> shaped;
+  hb_buffer_t* buffer = nullptr;
+
+  const Shaped& shape(char32_t cp) {
+    auto [it, added] = shaped.try_emplace(cp);
+    Shaped& r = it->second;
+    if (!added) return r;
+    hb_codepoint_t nominal = 0;
+    r.has = hb_font_get_nominal_glyph(font, cp, &nominal);
+    if (!buffer) buffer = hb_buffer_create();
+    hb_buffer_reset(buffer);
+    const uint32_t text[1] = {static_cast<uint32_t>(cp)};
+    hb_buffer_add_utf32(buffer, text, 1, 0, 1);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
+    hb_buffer_set_language(buffer, hb_language_from_string("zh-Hant", -1));
+    const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, static_cast<unsigned>(-1)},
+                                      {HB_TAG('v', 'r', 't', '2'), 1, 0, static_cast<unsigned>(-1)}};
+    hb_shape(font, buffer, features, 2);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+    if (n > 0) {
+      r.glyph = info[0].codepoint;
+      r.substituted = r.has && r.glyph != nominal;
+      r.xOffset = pos[0].x_offset;
+      r.yOffset = pos[0].y_offset;
+      r.yAdvance = pos[0].y_advance;
+    }
+    return r;
+  }
+
+  VerticalGlyph make(const Font& f, char32_t cp, int size) {
     const float scale = static_cast<float>(size) / static_cast<float>(upem);
     VerticalGlyph v;
-    hb_codepoint_t nominal = 0;
-    const bool has = hb_font_get_nominal_glyph(font, cp, &nominal);
-    if (!has && isSpace(cp)) {
+    const Shaped& u = shape(cp);
+    if (!u.has && isSpace(cp)) {
       // The glyph cache gives spaces the font lacks their typographic width; they have nothing to draw.
       v.blank = true;
       v.orientation = cp == 0x3000 ? VerticalOrientation::Upright : VerticalOrientation::Rotated;
       v.advance = FontMetrics::advance(f, cp, size);
       return v;
     }
-    hb_buffer_t* buf = hb_buffer_create();
-    const uint32_t text[1] = {static_cast<uint32_t>(cp)};
-    hb_buffer_add_utf32(buf, text, 1, 0, 1);
-    hb_buffer_set_direction(buf, HB_DIRECTION_TTB);
-    hb_buffer_set_script(buf, HB_SCRIPT_HAN);
-    hb_buffer_set_language(buf, hb_language_from_string("zh-Hant", -1));
-    const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, static_cast<unsigned>(-1)},
-                                      {HB_TAG('v', 'r', 't', '2'), 1, 0, static_cast<unsigned>(-1)}};
-    hb_shape(font, buf, features, 2);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
-    if (n > 0) {
-      v.glyph = info[0].codepoint;
-      v.substituted = has && v.glyph != nominal;
-      if (!v.substituted && turnsInColumn(cp)) {
-        // Turned a quarter clockwise: it advances by its width, its em box centred on the column.
-        v.orientation = VerticalOrientation::Rotated;
-        v.advance = FontMetrics::advance(f, cp, size);
-        v.x = -emboxCentre * scale;
-        v.y = 0;
-      } else {
-        v.orientation = VerticalOrientation::Upright;
-        v.advance = static_cast<int>(std::lround(static_cast<float>(-pos[0].y_advance) * scale));
-        v.x = static_cast<float>(pos[0].x_offset) * scale;
-        v.y = static_cast<float>(-pos[0].y_offset) * scale;
-      }
+    v.glyph = u.glyph;
+    v.substituted = u.substituted;
+    if (!v.substituted && turnsInColumn(cp)) {
+      // Turned a quarter clockwise: it advances by its width, its em box centred on the column.
+      v.orientation = VerticalOrientation::Rotated;
+      v.advance = FontMetrics::advance(f, cp, size);
+      v.x = -emboxCentre * scale;
+      v.y = 0;
+    } else {
+      v.orientation = VerticalOrientation::Upright;
+      v.advance = std::max(static_cast<int>(std::lround(static_cast<float>(-u.yAdvance) * scale)), 0);
+      v.x = static_cast<float>(u.xOffset) * scale;
+      v.y = static_cast<float>(-u.yOffset) * scale;
     }
-    hb_buffer_destroy(buf);
-    if (v.advance < 0) v.advance = 0;
     return v;
   }
 
