@@ -80,13 +80,21 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
   // would report (from unloaded modules, so no suppression can name them); memory errors are still caught.
   std::string out =
       runCommand("env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display() +
-              " " + exe + " --size 720x1280 --data-dir " + dir + " --frames 20",
+              " " + exe + " --size 720x1280 --data-dir " + dir + " --frames 120",
           rc);
   EXPECT_EQ(rc, 0) << out;
   std::string log = files::readText(dir + "/lantai.log");
   // Scaled down to fit the 800x600 display, the canvas keeps its size.
   EXPECT_NE(log.find("showing a 720x1280 screen"), std::string::npos) << log;
   EXPECT_EQ(out.find("headless"), std::string::npos) << out;
+  // Once the shelf is up it stands still: its frames run, but are neither drawn nor presented again.
+  int frames = 0, drawn = -1;
+  const size_t at = log.find("Window closed after ");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "Window closed after %d frames, %d of them drawn", &frames, &drawn), 2);
+  EXPECT_EQ(frames, 120);
+  EXPECT_GT(drawn, 0);
+  EXPECT_LT(drawn, frames / 2);
 }
 
 TEST_F(HostWindow, WithoutADisplayTheHeadlessHostRunsAndSaysWhereItsScreenshotIs) {

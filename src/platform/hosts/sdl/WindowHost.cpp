@@ -244,6 +244,7 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
       if (take(e)) break;
     }
   }
+  Log::info("Window closed after {0} frames, {1} of them drawn", Runtime::frameCount(), Runtime::presentCount());
   Runtime::setPresentHook(nullptr);
   Runtime::shutdown();
   return 0;
