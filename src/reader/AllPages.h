@@ -125,6 +125,8 @@ class AllPages : public Controller {
   Line calculateOneLine(TextStyle style, float lineHeight, const std::string& str, RunningSize& rz);
   Line calculateOneLine(TextStyle style, float lineHeight, std::string& str, RunningSize& rz);
   static bool validChar(char16_t ch);
+  // A number of pages the text is sure to fill at least, found from its advances without breaking lines.
+  size_t fewestPages(std::string_view text, float lineHeight, float pageHeight);
   // Lines run the page's width, or its height when set in columns; pages hold lines across the other way.
   float lineLength() const;
   float pageDepth() const;

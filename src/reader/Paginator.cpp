@@ -1,6 +1,7 @@
 // Typesetting: chapters into lines and pages from whole-pixel advances, with the centred heading rule.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -223,12 +224,35 @@ void AllPages::calculatePages(Chapter& chp) {
   });
 }
 
+size_t AllPages::fewestPages(std::string_view text, float lineHeight, float pageHeight) {
+  // Each line holds at most its length of advances (a character wider than that counts as the length),
+  // plus at most one em of marks held at its end; each page at most pageHeight / lineHeight lines.
+  const float length = lineLength();
+  const float perLine = length + static_cast<float>(mPageStyle.effectiveFontSize());
+  const auto perPage = static_cast<size_t>(lineHeight > 0 ? pageHeight / lineHeight : 0);
+  if (length <= 0 || perPage == 0) return 0;
+  AdvanceCache& cache = advances(mPageStyle);
+  size_t lines = 0;
+  forEachParagraph(text, [&](std::string_view p) {
+    if (isHeading(p)) {
+      ++lines;
+      return;
+    }
+    double sum = 0;
+    for (size_t i = 0; i < p.size();) sum += std::min(static_cast<float>(cache.advance(utf::next(p, i))), length);
+    lines += static_cast<size_t>(std::ceil(sum / perLine));
+  });
+  return (lines + perPage - 1) / perPage;
+}
+
 FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
   chp.pages.clear();
   chp.pages.emplace_back();
   const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
   const float pageHeight = pageDepth();
   RunningSize rz{0, 0};
+  // A chapter that is sure to be longer than a usual one is typeset a budget a frame from its start.
+  const bool longChapter = fewestPages(chp.content, lineHeight, pageHeight) > kPagesOneAFrame;
   auto resumed = std::chrono::steady_clock::now();
   // The paragraphs are walked by hand: the task yields in the middle of one at every page break.
   const std::string& text = chp.content;
@@ -260,7 +284,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
         chp.pages.emplace_back();
         mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
         // A page a frame; past the length of a usual chapter, as many pages as fit in the frame's budget.
-        if (chp.pages.size() <= kPagesOneAFrame ||
+        if ((!longChapter && chp.pages.size() <= kPagesOneAFrame) ||
             std::chrono::steady_clock::now() - resumed >= kLoadingFrameBudget) {
           warmGlyphs(kWarmGlyphsPerFrame);
           co_await seconds(0);

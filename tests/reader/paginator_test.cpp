@@ -278,6 +278,43 @@ TEST_F(PaginatorTest, ReferenceFormConsumesTheLineFromTheText) {
   EXPECT_EQ(rz.y, 120);
 }
 
+TEST_F(PaginatorTest, FewestPagesIsNeverMoreThanThePagesMade) {
+  // The loading screen decides from it that a chapter is long; it must never call a usual one long.
+  struct Case {
+    const char* name;
+    std::string text;
+    bool tight;          // a plain text: the bound comes close to the real count
+    int widthDelta = 0;  // W = 20 A, or A + delta when not 0
+  };
+  const Case cases[] = {
+      {"one character a line", oneCharLines(18 * 30), true},
+      {"long paragraphs", repeat(kIdeoSpace + kIdeoSpace + repeat("\xE4\xB8\x80", 230) + "\n", 40), true},
+      {"punctuation at line ends",
+       repeat("\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xEF\xBC\x8C\xE3\x80\x8C\xE5\x9B\x9E\xE3\x80\x8D\xE3\x80\x82", 600),
+       false},
+      {"headings and blank lines", repeat(kMarker + "\xE5\x9B\x9E\n\n\xE4\xB8\x80\n", 200), false},
+      {"Latin words", repeat("the quick brown fox jumps over the lazy dog ", 900), false},
+      {"characters wider than the line", repeat("\xE4\xB8\x80", 400), false, -3},
+  };
+  for (const bool rules : {false, true}) {
+    for (const bool vertical : {false, true}) {
+      pages.setTypesetting(rules, vertical);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (rules ? ", line rules" : "") + (vertical ? ", vertical" : ""));
+        pages.mPageWidth = static_cast<float>(c.widthDelta != 0 ? advance + c.widthDelta : advance * 20);
+        auto chp = chapter(c.text);
+        runAsync(chp, 100000);
+        const float lineHeight = pages.mPageLineSpaceFactor * static_cast<float>(kSize);
+        const size_t fewest = pages.fewestPages(c.text, lineHeight, pages.pageDepth());
+        EXPECT_LE(fewest, chp.pages.size());
+        if (c.tight && !vertical) {
+          EXPECT_GE(fewest * 10, chp.pages.size() * 9);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PaginatorTest, AsyncProgressCountsPagesAndStopsAt98) {
   auto a = chapter(oneCharLines(18 * 30));
   const std::vector<float> progress = runAsync(a);

@@ -53,6 +53,7 @@ TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
       {"1000 chapters", 1000, 2, true},
       {"a first chapter of 200 pages", 3, 200, true},
       {"3000 chapters", 3000, 2, false},
+      {"a first chapter of 201 pages", 3, 201, false},
       {"a first chapter of 900 pages", 3, 900, false},
   };
   for (const Case& c : cases) {
@@ -76,10 +77,9 @@ TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
     if (c.usual) {
       EXPECT_EQ(frames, oneAFrame);
     } else {
-      // A long book reads several chapters a frame from the start; the pages of a usual chapter still come
-      // a frame each, the rest several a frame.
-      EXPECT_LT(frames, oneAFrame - c.chapters / 2 - c.firstChapterPages / 4);
-      EXPECT_GE(frames, std::min(c.firstChapterPages, 200) + 1);
+      // A long book reads several chapters a frame, a long chapter typesets several pages a frame, from the
+      // start.
+      EXPECT_LT(frames, oneAFrame - c.chapters / 2 - c.firstChapterPages / 2);
       EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never goes back";
     }
     host.reset();
