@@ -1,3 +1,8 @@
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 # The fuzz preset decodes images with instrumented copies of libpng and libjpeg-turbo once

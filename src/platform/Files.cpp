@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -160,6 +161,8 @@ static std::vector<std::string> list(const std::string& dir, bool wantDirs) {
     const bool isDir = entry.is_directory(ec2);
     if (isDir == wantDirs) out.push_back(entry.path().filename().string());
   }
+  // By name: the file system's own order differs between file systems, machines and the browser's store.
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -32,7 +32,7 @@ void createDirectories(const std::string& path);
 void removeAll(const std::string& path);   // no error when absent
 void removeFile(const std::string& path);  // no error when absent
 void rename(const std::string& from, const std::string& to);
-// Names (not paths) of the entries of a folder, in the order the file system lists them.
+// Names (not paths) of the entries of a folder, sorted by name (byte order).
 std::vector<std::string> listFiles(const std::string& dir);
 std::vector<std::string> listDirectories(const std::string& dir);
 // The entries of a folder by what they are themselves, links not followed (a link to a folder is a Link).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/FloatChars.h"
+
 namespace lantai {
 
 std::string toText(const std::string& v) { return v; }
@@ -20,12 +22,9 @@ template <typename F>
 std::string floatText(F v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  char buf[64];
   const F a = std::fabs(v);
-  auto res = (a >= F(1e-5) && a < F(1e15)) || v == 0
-                 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
-                 : std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, res.ptr);
+  const bool plain = (a >= F(1e-5) && a < F(1e15)) || v == 0;
+  std::string s = shortestText(v, plain ? FloatForm::Fixed : FloatForm::General);
   if (s == "-0") s = "0";
   return s;
 }

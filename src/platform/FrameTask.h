@@ -13,13 +13,14 @@
 // Tasks whose wait is over are resumed each frame in the order they were started. Destroying the owner
 // ends its tasks. An exception escaping a task is logged at error level with its message and ends that
 // task (an awaiting parent task ends with it).
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "platform/Coroutine.h"
 
 namespace lantai {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Format.h"
+#include "platform/HttpRules.h"
 
 namespace lantai {
 
@@ -23,28 +24,6 @@ CURLM* multi() {
   return m;
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-bool isLoopbackHost(const std::string& rawHost) {
-  std::string host = lower(rawHost);
-  if (!host.empty() && host.back() == '.') host.pop_back();
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  // 127.0.0.0/8 in dotted form.
-  if (host.rfind("127.", 0) != 0) return false;
-  int dots = 0;
-  for (char c : host) {
-    if (c == '.')
-      ++dots;
-    else if (c < '0' || c > '9')
-      return false;
-  }
-  return dots == 3;
-}
-
 // Checks a URL against the transport rules; returns the reason when it is refused.
 std::string refusal(const std::string& url, bool allowPlainHttp) {
   CURLU* u = curl_url();
@@ -56,7 +35,7 @@ std::string refusal(const std::string& url, bool allowPlainHttp) {
     char* host = nullptr;
     curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
     curl_url_get(u, CURLUPART_HOST, &host, 0);
-    std::string sch = scheme ? lower(scheme) : "";
+    std::string sch = scheme ? asciiLower(scheme) : "";
     std::string h = host ? host : "";
     if (sch != "http" && sch != "https")
       reason = "Unsupported URL scheme: " + url;

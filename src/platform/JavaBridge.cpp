@@ -20,6 +20,11 @@ class UiThread {
   ~UiThread() { stop(); }
 
   void post(JRunnable r) {
+#ifdef LANTAI_WEB
+    // The page is single-threaded: the work runs at once, in posting order all the same.
+    run(r);
+    return;
+#endif
     std::unique_lock lock(mMutex);
     if (!mThread.joinable()) {
       mStopping = false;
@@ -58,16 +63,20 @@ class UiThread {
       mQueue.pop_front();
       mBusy = true;
       lock.unlock();
-      try {
-        if (r) r();
-      } catch (const std::exception& e) {
-        Log::error("runOnUiThread : {0}", e.what());
-      } catch (...) {
-        Log::error("runOnUiThread : unknown exception");
-      }
+      run(r);
       lock.lock();
       mBusy = false;
       if (mQueue.empty()) mIdle.notify_all();
+    }
+  }
+
+  static void run(const JRunnable& r) {
+    try {
+      if (r) r();
+    } catch (const std::exception& e) {
+      Log::error("runOnUiThread : {0}", e.what());
+    } catch (...) {
+      Log::error("runOnUiThread : unknown exception");
     }
   }
 

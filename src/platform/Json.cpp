@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/FloatChars.h"
 #include "platform/Utf.h"
 
 namespace lantai {
@@ -71,9 +72,7 @@ void appendFloat(std::string& out, F v) {
     out += "null";  // JSON has no infinities or NaN
     return;
   }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::string text(buf, res.ptr);
+  std::string text = shortestText(v);
   if (text.find('.') == std::string::npos) {
     const size_t e = text.find('e');
     text.insert(e == std::string::npos ? text.size() : e, ".0");

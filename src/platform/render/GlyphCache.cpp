@@ -1,6 +1,8 @@
 #include "platform/render/GlyphCache.h"
 
+#ifndef LANTAI_WEB
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/TextStyle.h"
 
@@ -54,6 +57,16 @@ int missingSpaceAdvance(char32_t cp, int size) {
   }
 }
 
+struct Fallback {
+  Font font;
+  std::function<void()> firstMiss;  // set while the fallback is announced and not there yet
+};
+
+Fallback& fallbackState() {
+  static Fallback f;
+  return f;
+}
+
 }  // namespace
 
 FontFace::~FontFace() {
@@ -83,6 +96,24 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
         mLastCp = cp;
         mLast = &it->second;
         return it->second;
+      }
+      if (GlyphSet* other = fallbackSet()) {
+        activate(*other->mFace, mSize);
+        if (FT_Get_Char_Index(other->mFace->ft, cp) != 0) {
+          it = mGlyphs.emplace(cp, other->glyph(cp)).first;
+          mLastCp = cp;
+          mLast = &it->second;
+          return it->second;
+        }
+      } else if (Fallback& fb = fallbackState(); fb.firstMiss && mFace != fb.font.face().get()) {
+        if (auto call = std::exchange(fb.firstMiss, [] {}); call) call();
+        FT_Fixed a = 0;
+        activate(*mFace, mSize);
+        FT_Get_Advance(ft, 0, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT, &a);
+        mPending = Glyph{};
+        mPending.advance = static_cast<int>((a + 0x8000) >> 16);
+        mLast = nullptr;
+        return mPending;
       }
     }
     // Before the outline is loaded: reading the metrics may use the glyph slot.
@@ -153,7 +184,8 @@ int GlyphSet::advance(char32_t cp) {
   if (auto it = mAdvances.find(cp); it != mAdvances.end()) return it->second;
   activate(*mFace, mSize);
   const FT_UInt index = FT_Get_Char_Index(mFace->ft, cp);
-  if (index == 0 && missingSpaceAdvance(cp, mSize) >= 0) return glyph(cp).advance;
+  if (index == 0 && (missingSpaceAdvance(cp, mSize) >= 0 || fallbackState().firstMiss || fallbackSet()))
+    return glyph(cp).advance;
   const int a = metricAdvance(cp, index);
   return a >= 0 ? a : glyph(cp).advance;
 }
@@ -175,6 +207,26 @@ std::shared_ptr<FontFace> GlyphCache::openFile(const std::string& path, int inde
   return face;
 }
 
+GlyphSet* GlyphSet::fallbackSet() {
+  const Font& f = fallbackState().font;
+  if (f.isNull() || f.face().get() == mFace) return nullptr;
+  return &GlyphCache::set(f, mSize, mStyle);
+}
+
+void GlyphCache::announceFallback(std::function<void()> firstMiss) {
+  fallbackState().firstMiss = firstMiss ? std::move(firstMiss) : [] {};
+}
+
+void GlyphCache::setFallback(const Font& font) {
+  Fallback& fb = fallbackState();
+  fb.font = font;
+  fb.firstMiss = nullptr;
+}
+
+const Font& GlyphCache::fallback() {
+  return fallbackState().font;
+}
+
 GlyphSet& GlyphCache::set(const Font& font, int size, FontStyle style) {
   Font f = font.isNull() ? Font::defaultFont() : font;
   FontFace& face = *f.face();
@@ -189,6 +241,11 @@ GlyphSet& GlyphCache::set(const Font& font, int size, FontStyle style) {
 }
 
 bool GlyphCache::findFamily(const std::string& family, std::string& path, int& index) {
+#ifdef LANTAI_WEB
+  // The page has no font configuration; its fonts are named by path.
+  (void)family, (void)path, (void)index;
+  return false;
+#else
   if (!FcInit()) return false;
   FcPattern* pattern = FcPatternCreate();
   // Added as a plain family, so characters such as '-' or ':' in the name are not pattern syntax.
@@ -210,6 +267,7 @@ bool GlyphCache::findFamily(const std::string& family, std::string& path, int& i
   }
   FcPatternDestroy(match);
   return ok;
+#endif
 }
 
 }  // namespace lantai

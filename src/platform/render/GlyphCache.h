@@ -2,6 +2,7 @@
 // FreeType faces and their rendered glyphs. A face keeps one glyph set per pixel size and style; a set
 // renders a code point on first use and keeps its advance and 8-bit coverage for the rest of the run.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ class GlyphSet {
   std::unordered_map<uint64_t, Glyph> mIndexed;  // key: index * 2 + rotated
   int metricAdvance(char32_t cp, unsigned index);
   bool render(unsigned index, bool rotated, Glyph& g);  // false when the outline cannot be loaded
+  // The fallback face's glyph set at this size and style; null without one (or on the fallback itself).
+  GlyphSet* fallbackSet();
+  Glyph mPending;  // a code point waiting for the fallback face
   char32_t mLastCp = 0;
   const Glyph* mLast = nullptr;
 };
@@ -77,6 +81,14 @@ class GlyphCache {
   static constexpr int kMaxSize = 1024;
   // Looks a family up through fontconfig: the file and face index of the best match; false if none.
   static bool findFamily(const std::string& family, std::string& path, int& index);
+
+  // A face that supplies the code points the others lack (the web page ships a small face and fetches the
+  // rest when a text first needs it). While a fallback is announced but not there yet, such code points
+  // draw blank, keep the missing glyph's advance and are not kept, so they appear once it arrives; the
+  // announcement's callback runs once, at the first of them.
+  static void announceFallback(std::function<void()> firstMiss);
+  static void setFallback(const Font& font);
+  static const Font& fallback();
 };
 
 }  // namespace lantai

@@ -17,7 +17,11 @@ constexpr int kMaxThreads = 4;
 class Pool {
  public:
   Pool() {
+#ifdef LANTAI_WEB
+    unsigned hw = 1;  // the page is single-threaded
+#else
     unsigned hw = std::thread::hardware_concurrency();
+#endif
     int helpers = std::clamp(static_cast<int>(hw) - 1, 0, kMaxThreads - 1);
     for (int i = 0; i < helpers; ++i) mThreads.emplace_back([this] { loop(); });
   }

@@ -1,0 +1,28 @@
+# The web page in LANTAI_WEB_OUT: index.html, lantai.js, lantai.wasm, lantai.data (the packaged resources
+# and the small font face, preloaded) and lantai-more.otf (the rest of the ideographs, fetched when a text
+# first needs one). scripts/web-build makes LANTAI_WEB_RESOURCES and LANTAI_WEB_FONTS.
+set(LANTAI_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is written")
+set(LANTAI_WEB_RESOURCES "" CACHE PATH "The packaged resources tree to preload")
+set(LANTAI_WEB_FONTS "" CACHE PATH "Folder with lantai-core.otf and lantai-more.otf")
+foreach(var LANTAI_WEB_RESOURCES LANTAI_WEB_FONTS)
+  if(NOT IS_DIRECTORY "${${var}}")
+    message(FATAL_ERROR "${var} must name a folder (scripts/web-build sets it)")
+  endif()
+endforeach()
+
+set(web_page_dir ${CMAKE_SOURCE_DIR}/src/platform/hosts/web/page)
+set_target_properties(lantai PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LANTAI_WEB_OUT} SUFFIX ".js")
+target_link_options(lantai PRIVATE
+  -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  "SHELL:--preload-file ${LANTAI_WEB_RESOURCES}@/resources"
+  "SHELL:--preload-file ${LANTAI_WEB_FONTS}/lantai-core.otf@/fonts/lantai-core.otf")
+# Relinks when the preloaded files change.
+file(GLOB_RECURSE web_preloaded CONFIGURE_DEPENDS ${LANTAI_WEB_RESOURCES}/* ${LANTAI_WEB_FONTS}/lantai-core.otf)
+set_property(TARGET lantai APPEND PROPERTY LINK_DEPENDS ${web_preloaded})
+
+add_custom_command(TARGET lantai POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_page_dir}/index.html ${LANTAI_WEB_OUT}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${LANTAI_WEB_FONTS}/lantai-more.otf ${LANTAI_WEB_OUT}/lantai-more.otf
+  COMMENT "Laying out the web page in ${LANTAI_WEB_OUT}"
+  VERBATIM)

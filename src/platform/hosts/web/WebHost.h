@@ -1,0 +1,28 @@
+#pragma once
+// The browser host: the same screens in a web page. The canvas is presented into the page's
+// <canvas id="canvas"> with putImageData (dimmed by the window brightness through a CSS filter, so the
+// canvas pixels stay those of the other hosts); mouse, touch, keys and the wheel come from the page; the
+// browser's animation frames run the frames with the real frame time; the data folder lives in IndexedDB
+// and survives reloads; the font's small face ships with the page and the rest of its ideographs is
+// fetched when a text first needs one. The browser's back action is the back key.
+//
+// For tests and benchmarks the page keeps `window.lantai` up to date: frames, screen (the current screen's
+// name), firstFrameOf (screen name -> ms since navigation of its first presented frame), frameMs (the
+// last frame's work), worstFrameMs (the longest frame since resetWorst()), syncs (data folder writes
+// finished), moreFont ("none", "loading", "ready" or "failed").
+#include "platform/hosts/headless/Launcher.h"
+
+namespace lantai {
+
+class WebHost {
+ public:
+  // The options of the page's address: size=WxH, language=NAME, and set=KEY=VALUE (repeatable), laid over
+  // the defaults (data folder /data, resources /resources, the shipped small face as the book font, the
+  // page's own origin as the book server).
+  static LaunchOptions optionsFromPage();
+  // Mounts the data folder, waits for its stored contents, configures the runtime and enters the first
+  // screen, then lets the browser run the frames. Returns at once.
+  static void run(const LaunchOptions& options);
+};
+
+}  // namespace lantai

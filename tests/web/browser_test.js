@@ -1,0 +1,132 @@
+// The reader's web page in headless Chromium at 720 x 1280: the shelf, opening a book, a page turned by a
+// tap, the options bar, a colour scheme, a reload that keeps the place (the IndexedDB data folder), and the downloadable list with a
+// book downloaded from the loopback book server and opened (its text needs the font's second file). Every
+// shot of the page's canvas must equal, pixel for pixel, the headless host's screenshot after the same
+// steps; the page's own state says which screen it shows.
+//   node browser_test.js PAGE_URL LANTAI_EXE OUT_DIR
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const lib = require('./lib');
+
+const [url, exe, outDir] = process.argv.slice(2);
+if (!url || !exe || !outDir) {
+  console.error('usage: node browser_test.js PAGE_URL LANTAI_EXE OUT_DIR');
+  process.exit(2);
+}
+
+// The same steps for both hosts: [command, ...args]; "shot NAME" takes a picture.
+const cover = [114, 218];  // the first book's cover on the shelf
+const beforeReload = [
+  ['shot', 'shelf'],
+  ['tap', ...cover], ['wait', 4], ['shot', 'page'],
+  ['tap', 650, 1000], ['wait', 1.5], ['shot', 'page-turned'],
+  ['tap', 360, 400], ['wait', 1], ['shot', 'options-bar'],
+  ['tap', 360, 1240], ['wait', 1], ['tap', 492, 1155], ['wait', 1], ['shot', 'scheme3-panel'],
+  ['tap', 360, 400], ['wait', 1], ['shot', 'scheme3-page'],
+];
+const afterReload = [
+  ['shot', 'reload-shelf'],
+  ['tap', ...cover], ['wait', 4], ['shot', 'reload-page'],
+  // home, then the downloadable list and the second card (the book not yet on the device)
+  ['tap', 360, 400], ['wait', 1], ['tap', 110, 1240], ['wait', 2],
+  ['tap', 166, 1220], ['wait', 2], ['shot', 'downloadable'],
+  ['tap', 114, 560], ['wait', 3], ['shot', 'downloaded'],
+  ['tap', 114, 560], ['wait', 4], ['font'], ['wait', 1], ['shot', 'downloaded-book'],
+];
+
+function headlessScript(steps, shotDir) {
+  const lines = ['wait 1.5'];
+  for (const [cmd, ...args] of steps) {
+    if (cmd === 'shot') lines.push(`shot ${path.join(shotDir, args[0] + '.png')}`);
+    else if (cmd === 'tap') lines.push(`tap ${args[0]} ${args[1]}`);
+    else if (cmd === 'wait') lines.push(`wait ${args[0]}`);
+  }
+  return lines.join('\n') + '\n';
+}
+
+const failures = [];
+let checks = 0;
+function check(ok, what) {
+  ++checks;
+  if (!ok) failures.push(what);
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+}
+
+async function runSteps(page, steps, shots) {
+  await lib.waitForScreen(page, 'BookStore');
+  await lib.wait(page, 1.5);
+  for (const [cmd, ...args] of steps) {
+    if (cmd === 'tap') await lib.tap(page, args[0], args[1]);
+    else if (cmd === 'wait') await lib.wait(page, args[0]);
+    else if (cmd === 'font')
+      await page.waitForFunction(() => window.lantai.moreFont === 'ready', null, { timeout: 30000 });
+    else if (cmd === 'shot') {
+      shots[args[0]] = { pixels: await lib.canvasPixels(page), state: await lib.state(page) };
+      await page.screenshot({ path: path.join(outDir, 'page', args[0] + '.png') });
+    }
+  }
+}
+
+(async () => {
+  fs.rmSync(outDir, { recursive: true, force: true });
+  for (const d of ['page', 'headless', 'data']) fs.mkdirSync(path.join(outDir, d), { recursive: true });
+
+  const shots = {};
+  const errors = [];
+  const { context, close } = await lib.launch();
+  try {
+    const page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure().errorText}`));
+    await page.goto(`${url}/?language=ChineseTraditional`);
+    await runSteps(page, beforeReload, shots);
+
+    // The place and the scheme reach IndexedDB within a second or two; then the page is loaded anew.
+    const synced = (await lib.state(page)).syncs;
+    await page.waitForFunction((s) => window.lantai.syncs >= s + 2, synced, { timeout: 10000 });
+    await page.reload();
+    await runSteps(page, afterReload, shots);
+    check(shots['downloaded-book'].state.screen === 'Book', 'the downloaded book opens on the reading screen');
+    check(shots['page'].state.screen === 'Book' && shots['shelf'].state.screen === 'BookStore',
+      'the shelf and the reading screen are the screens shown');
+    check(shots['shelf'].state.moreFont === 'none', 'the shelf needs no more of the font than the page ships');
+  } finally {
+    await close();
+  }
+
+  // The headless host after the same steps; the second run on the same data folder stands for the reload.
+  const hdir = path.join(outDir, 'headless');
+  const data = path.join(outDir, 'data', 'headless');
+  const serverArgs = ['--set', `bookServerUrl=${url}`];
+  lib.runHeadless(exe, data, headlessScript(beforeReload, hdir), serverArgs);
+  lib.runHeadless(exe, data, headlessScript(afterReload, hdir), serverArgs);
+
+  for (const [name, shot] of Object.entries(shots)) {
+    const png = lib.readPng(path.join(hdir, name + '.png'));
+    const diff = lib.compare(shot.pixels, png.data, png.width);
+    check(png.width === 720 && png.height === 1280 && diff.count === 0,
+      `${name}: the canvas equals the headless host's screenshot` +
+      (diff.count ? ` (${diff.count} pixels differ, first at ${JSON.stringify(diff.first)}; ` +
+        `see ${path.join(outDir, 'page', name + '.png')} and ${path.join(hdir, name + '.png')})` : ''));
+  }
+  // Across the reload: the book opens at the page it was left on, as its header (chapter title, page
+  // number) shows. (The body is laid out afresh, and the scheme shown is the one read at start-up, on every
+  // host; both are checked against the headless host above.)
+  const header = (shot) => shot.pixels.subarray(0, 720 * 64 * 4);
+  check(lib.compare(header(shots['page-turned']), header(shots['reload-page']), 720).count === 0 &&
+    lib.compare(header(shots['page']), header(shots['reload-page']), 720).count > 0,
+  'after the reload the book opens at the page it was left on');
+  const turned = lib.compare(shots['page'].pixels, shots['page-turned'].pixels, 720);
+  check(turned.count > 1000, 'the tap turned the page');
+  const scheme = lib.compare(shots['options-bar'].pixels, shots['scheme3-panel'].pixels, 720);
+  check(scheme.count > 100000, 'the scheme changed the page colours');
+  check(errors.length === 0, `no script errors or failed requests in the page${errors.length ? ': ' + errors.join(' | ') : ''}`);
+
+  console.log(`${checks - failures.length} passed, ${failures.length} failed`);
+  process.exit(failures.length ? 1 : 0);
+})().catch((e) => {
+  console.error(e);
+  console.log(`${checks - failures.length} passed, ${failures.length + 1} failed`);
+  process.exit(1);
+});
