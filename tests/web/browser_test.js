@@ -110,13 +110,13 @@ async function runSteps(page, steps, shots) {
       (diff.count ? ` (${diff.count} pixels differ, first at ${JSON.stringify(diff.first)}; ` +
         `see ${path.join(outDir, 'page', name + '.png')} and ${path.join(hdir, name + '.png')})` : ''));
   }
-  // Across the reload: the book opens at the page it was left on, as its header (chapter title, page
-  // number) shows. (The body is laid out afresh, and the scheme shown is the one read at start-up, on every
-  // host; both are checked against the headless host above.)
+  // Across the reload: the book opens at the page it was left on and in its scheme, as its header (chapter
+  // title and page number in the scheme's colours) shows; the body is laid out afresh, and is checked
+  // against the headless host above.
   const header = (shot) => shot.pixels.subarray(0, 720 * 64 * 4);
-  check(lib.compare(header(shots['page-turned']), header(shots['reload-page']), 720).count === 0 &&
+  check(lib.compare(header(shots['scheme3-page']), header(shots['reload-page']), 720).count === 0 &&
     lib.compare(header(shots['page']), header(shots['reload-page']), 720).count > 0,
-  'after the reload the book opens at the page it was left on');
+  'after the reload the book opens at the page it was left on, in its scheme');
   const turned = lib.compare(shots['page'].pixels, shots['page-turned'].pixels, 720);
   check(turned.count > 1000, 'the tap turned the page');
   const scheme = lib.compare(shots['options-bar'].pixels, shots['scheme3-panel'].pixels, 720);

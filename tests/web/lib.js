@@ -18,7 +18,8 @@ function chromiumPath() {
   return null;
 }
 
-async function launch() {
+// Options: a viewport and device scale of another size than the test's 720 x 1280.
+async function launch(options = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lantai-chromium-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'];
@@ -32,6 +33,7 @@ async function launch() {
     deviceScaleFactor: 1,
     hasTouch: true,
     isMobile: false,
+    ...options,
   });
   const close = async () => {
     await context.close();

@@ -96,6 +96,7 @@ EM_JS(void, web_setup_page, (int width, int height), {
     worstFrameMs: 0,
     syncs: 0,
     moreFont: "none",
+    frameLog: null,
     resetWorst: function() { window.lantai.worstFrameMs = 0; }
   };
   // The browser's back action is the app's back key; a history entry of our own catches it.
@@ -157,6 +158,7 @@ EM_JS(void, web_frame_done, (int frames, double workMs), {
   s.frames = frames;
   s.frameMs = workMs;
   if (workMs > s.worstFrameMs) s.worstFrameMs = workMs;
+  if (s.frameLog) s.frameLog.push(workMs);
 });
 
 EM_JS(void, web_screen_shown, (const char* name), {

@@ -8,8 +8,9 @@
 //
 // For tests and benchmarks the page keeps `window.lantai` up to date: frames, screen (the current screen's
 // name), firstFrameOf (screen name -> ms since navigation of its first presented frame), frameMs (the
-// last frame's work), worstFrameMs (the longest frame since resetWorst()), syncs (data folder writes
-// finished), moreFont ("none", "loading", "ready" or "failed").
+// last frame's work), worstFrameMs (the longest frame since resetWorst()), frameLog (set it to an array
+// and every frame's work is pushed), syncs (data folder writes finished), moreFont ("none", "loading",
+// "ready" or "failed").
 #include "platform/hosts/headless/Launcher.h"
 
 namespace lantai {

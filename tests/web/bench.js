@@ -1,0 +1,148 @@
+// Figures of the web page in headless Chromium at 720 x 1280 (a fresh profile each run, so nothing is
+// cached): the time from navigation to the shelf's first frame and to its last change, the bytes
+// transferred on first load (compressed, the book data apart), the worst and the 95th-percentile frame
+// while reading (taps turning pages), and what the font's second file costs when a text first needs it.
+// With --screenshot FILE it also writes a phone-sized picture of a page (390 x 844 CSS pixels at 2x).
+//   node bench.js PAGE_URL [--runs N] [--screenshot FILE]
+'use strict';
+const lib = require('./lib');
+
+const url = process.argv[2];
+const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 3;
+const shotAt = process.argv.indexOf('--screenshot');
+const screenshot = shotAt > 0 ? process.argv[shotAt + 1] : null;
+
+// Bytes on the wire per request (headers and compressed body), from the browser's network events.
+async function countBytes(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.enable');
+  const urls = new Map();
+  const bytes = new Map();
+  cdp.on('Network.requestWillBeSent', (e) => urls.set(e.requestId, e.request.url));
+  cdp.on('Network.loadingFinished', (e) => bytes.set(e.requestId, e.encodedDataLength));
+  return () => [...bytes].map(([id, n]) => ({ url: urls.get(id) || '', bytes: n }));
+}
+
+// Watches the canvas every animation frame and remembers when it last changed.
+function watchCanvas(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    let last = '';
+    window.lantaiLastChange = 0;
+    function tick() {
+      if (c.width > 0) {
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let h = 0;
+        for (let i = 0; i < d.length; i += 97) h = (h * 31 + d[i]) | 0;
+        if (String(h) !== last) {
+          last = String(h);
+          window.lantaiLastChange = performance.now();
+        }
+      }
+      if (!window.lantaiStopWatch) requestAnimationFrame(tick);
+    }
+    requestAnimationFrame(tick);
+  });
+}
+
+async function firstLoad() {
+  const { context, close } = await lib.launch();
+  try {
+    const page = await context.newPage();
+    const requests = await countBytes(page);
+    await page.goto(`${url}/?language=ChineseTraditional`);
+    await watchCanvas(page);
+    await lib.waitForScreen(page, 'BookStore');
+    await lib.wait(page, 3);
+    const shelf = await page.evaluate(() => ({ first: window.lantai.firstFrameOf.BookStore, last: window.lantaiLastChange }));
+    const all = requests();
+    const pageBytes = all.filter((r) => !r.url.includes('/books/')).reduce((n, r) => n + r.bytes, 0);
+    const bookBytes = all.filter((r) => r.url.includes('/books/')).reduce((n, r) => n + r.bytes, 0);
+    const moreFont = (await lib.state(page)).moreFont;
+
+    // Reading: open the first book, then turn pages forward and back by taps; every frame's work is logged.
+    await page.evaluate(() => { window.lantaiStopWatch = true; });
+    await lib.tap(page, 114, 218);
+    await lib.waitForScreen(page, 'Book');
+    await lib.wait(page, 3);
+    await page.evaluate(() => { window.lantai.resetWorst(); window.lantai.frameLog = []; });
+    for (let i = 0; i < 12; ++i) {
+      await lib.tap(page, i < 8 ? 650 : 70, 1000);
+      await lib.wait(page, 0.7);
+    }
+    const reading = await page.evaluate(() => {
+      const log = window.lantai.frameLog.slice().sort((a, b) => a - b);
+      window.lantai.frameLog = null;
+      return { worst: window.lantai.worstFrameMs, p95: log[Math.floor(log.length * 0.95)] || 0, frames: log.length };
+    });
+    return { shelf, pageBytes, bookBytes, moreFont, reading };
+  } finally {
+    await close();
+  }
+}
+
+// The second font file: downloaded when the downloaded book's text first needs it.
+async function moreFontCost() {
+  const { context, close } = await lib.launch();
+  try {
+    const page = await context.newPage();
+    const requests = await countBytes(page);
+    await page.goto(`${url}/?language=ChineseTraditional`);
+    await lib.waitForScreen(page, 'BookStore');
+    await lib.wait(page, 1.5);
+    await lib.tap(page, 166, 1220);
+    await lib.wait(page, 2);
+    await lib.tap(page, 114, 218);  // the first card: a book not on the device yet
+    await lib.wait(page, 3);
+    await lib.tap(page, 114, 218);
+    const start = Date.now();
+    await page.waitForFunction(() => window.lantai.moreFont === 'ready', null, { timeout: 60000 });
+    const ms = Date.now() - start;
+    const font = requests().filter((r) => r.url.endsWith('lantai-more.otf')).reduce((n, r) => n + r.bytes, 0);
+    return { bytes: font, ms };
+  } finally {
+    await close();
+  }
+}
+
+async function phoneShot(file) {
+  const { context, close } = await lib.launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true });
+  try {
+    const page = await context.newPage();
+    await page.goto(`${url}/?language=ChineseTraditional`);
+    await lib.waitForScreen(page, 'BookStore');
+    await lib.wait(page, 1.5);
+    await page.touchscreen.tap(60, 115);  // the first cover, in CSS pixels
+    await lib.waitForScreen(page, 'Book');
+    await lib.wait(page, 3);
+    await page.screenshot({ path: file });
+  } finally {
+    await close();
+  }
+}
+
+(async () => {
+  const results = [];
+  for (let i = 0; i < runs; ++i) results.push(await firstLoad());
+  const font = await moreFontCost();
+  const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const f = (n) => n.toFixed(1);
+  console.log(`web page, headless Chromium at 720x1280, ${runs} fresh loads (median; worst of runs in brackets)`);
+  console.log(`  navigation to the shelf's first frame   ${f(median(results.map((r) => r.shelf.first)))} ms`);
+  console.log(`  navigation to the shelf's last change   ${f(median(results.map((r) => r.shelf.last)))} ms` +
+    `  [${f(Math.max(...results.map((r) => r.shelf.last)))}]`);
+  console.log(`  bytes on first load (compressed)        ${results[0].pageBytes} (book data ${results[0].bookBytes})`);
+  console.log(`  font's second file loaded on the shelf  ${results.every((r) => r.moreFont === 'none') ? 'no' : 'yes'}`);
+  console.log(`  worst reading frame (work)              ${f(median(results.map((r) => r.reading.worst)))} ms` +
+    `  [${f(Math.max(...results.map((r) => r.reading.worst)))}]`);
+  console.log(`  95th-percentile reading frame (work)    ${f(median(results.map((r) => r.reading.p95)))} ms` +
+    ` over ${results[0].reading.frames} frames`);
+  console.log(`  font's second file, when first needed   ${font.bytes} bytes compressed, ready after ${font.ms} ms`);
+  if (screenshot) {
+    await phoneShot(screenshot);
+    console.log(`  phone-sized screenshot                  ${screenshot}`);
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
