@@ -1,8 +1,7 @@
-// The portable shortest-float writer (the web build's) against std::to_chars, which it must match byte for
-// byte: the settings file and the log read the same on every host.
+// The portable shortest-float writer (the web build's) against shortestText, which is std::to_chars on this
+// host: the two must match byte for byte, so the settings file and the log read the same on every host.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,17 +14,9 @@ using namespace lantai;
 namespace {
 
 template <typename F>
-std::string reference(F v, FloatForm form) {
-  char buf[512];
-  auto res = form == FloatForm::Fixed ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
-                                      : std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
-
-template <typename F>
 void expectSame(F v) {
   for (FloatForm form : {FloatForm::General, FloatForm::Fixed})
-    ASSERT_EQ(shortestTextPortable(v, form), reference(v, form))
+    ASSERT_EQ(shortestTextPortable(v, form), shortestText(v, form))
         << "value " << static_cast<double>(v) << " form " << static_cast<int>(form);
 }
 
