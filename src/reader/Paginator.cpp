@@ -239,7 +239,8 @@ size_t AllPages::fewestPages(std::string_view text, float lineHeight, float page
       return;
     }
     double sum = 0;
-    for (size_t i = 0; i < p.size();) sum += std::min(static_cast<float>(cache.advance(utf::next(p, i))), length);
+    for (size_t i = 0; i < p.size();)
+      sum += std::min(static_cast<float>(cache.advance(utf::next(p, i))), length);
     lines += static_cast<size_t>(std::ceil(sum / perLine));
   });
   return (lines + perPage - 1) / perPage;

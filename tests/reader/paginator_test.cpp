@@ -111,8 +111,9 @@ TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
   EXPECT_EQ(pages.mPageStyle.alignment, TextAnchor::MiddleLeft);
 }
 
-// Extension B ideographs, found in classical texts: four UTF-8 bytes, a surrogate pair in UTF-16.
-const std::string kExtB[] = {"\xF0\xA0\x80\x80", "\xF0\xA4\x8B\xAE", "\xF0\xA9\xB8\xBD"};
+// Extension B ideographs the book font draws (classical texts have them): four UTF-8 bytes, a surrogate
+// pair in UTF-16.
+const std::string kExtB[] = {"\xF0\xA0\xAE\x9F", "\xF0\xA4\x8B\xAE", "\xF0\xA9\xB8\xBD"};
 
 TEST_F(PaginatorTest, WidthTestIsStrictForEveryCharacter) {
   for (const std::string& c : kExtB) {
@@ -289,9 +290,7 @@ TEST_F(PaginatorTest, FewestPagesIsNeverMoreThanThePagesMade) {
   const Case cases[] = {
       {"one character a line", oneCharLines(18 * 30), true},
       {"long paragraphs", repeat(kIdeoSpace + kIdeoSpace + repeat("\xE4\xB8\x80", 230) + "\n", 40), true},
-      {"punctuation at line ends",
-       repeat("\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xEF\xBC\x8C\xE3\x80\x8C\xE5\x9B\x9E\xE3\x80\x8D\xE3\x80\x82", 600),
-       false},
+      {"punctuation at line ends", repeat("一二三，「回」。", 600), false},
       {"headings and blank lines", repeat(kMarker + "\xE5\x9B\x9E\n\n\xE4\xB8\x80\n", 200), false},
       {"Latin words", repeat("the quick brown fox jumps over the lazy dog ", 900), false},
       {"characters wider than the line", repeat("\xE4\xB8\x80", 400), false, -3},
