@@ -6,6 +6,8 @@
 // pixel operation it comes down to, with its clip, colours and sources resolved (an image by identity and
 // version, a glyph by its coverage mask), and endFrame rasterises the frame only when its operations differ
 // from those of the last frame it rasterised. A still screen then costs its GUI passes and one comparison.
+// Frames are compared whole: the frames that do change here (a page sliding away, a list scrolling, a new
+// font size) change nearly all of the screen, so redrawing only a damaged part would rarely save anything.
 #include <cstdint>
 #include <memory>
 #include <string>
