@@ -99,7 +99,7 @@ std::vector<std::string> sortedNames(std::vector<std::string> names) {
   return names;
 }
 
-Bytes gzipOut(const Bytes& stream) { return gzip::compress(stream.data(), stream.size(), 9); }
+Bytes gzipOut(const Bytes& stream, int level) { return gzip::compress(stream.data(), stream.size(), level); }
 
 }  // namespace
 
@@ -350,7 +350,7 @@ void FileCompresser::CompressOneFile(BinaryWriter& bw, const std::string& info) 
   bw.writeBytes(content);
 }
 
-void FileCompresser::CompressAll(const std::string& inpath, const std::string& outpath) {
+void FileCompresser::CompressAll(const std::string& inpath, const std::string& outpath, int level) {
   BinaryWriter bw;
   if (files::isDirectory(inpath)) {
     CompressOneFolder(bw, inpath);
@@ -359,7 +359,7 @@ void FileCompresser::CompressAll(const std::string& inpath, const std::string& o
   } else {
     Log::error("can't found : {0}", inpath);
   }
-  files::writeBytes(outpath, gzipOut(bw.data()));
+  files::writeBytes(outpath, gzipOut(bw.data(), level));
 }
 
 }  // namespace lantai

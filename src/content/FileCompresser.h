@@ -53,8 +53,9 @@ class FileCompresser {
   static void DecompressAll(const std::string& inpath, const std::string& outpath);
   // Packs a folder or a single file into the archive outpath (replaced). A missing input is logged and
   // an archive of an empty stream is written. Inside a folder only regular files and folders are packed;
-  // symbolic links, FIFOs, devices and sockets are skipped (logged), never followed or opened.
-  static void CompressAll(const std::string& inpath, const std::string& outpath);
+  // symbolic links, FIFOs, devices and sockets are skipped (logged), never followed or opened. level is
+  // zlib's (1 fastest, 9 smallest).
+  static void CompressAll(const std::string& inpath, const std::string& outpath, int level = 9);
 
   static std::optional<Bytes> DecompressOneFile(BinaryReader& br, const std::string& path);
   static void DecompressOneFolder(BinaryReader& br, const std::string& info);

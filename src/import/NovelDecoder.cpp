@@ -123,7 +123,9 @@ DecodedNovel decodeNovel(const Bytes& raw) {
 
   if (utf::startsWith(bytes, "\xEF\xBB\xBF")) {
     d.encoding = "UTF-8";
-    text = std::string(bytes.substr(3));
+    const std::string_view body = bytes.substr(3);
+    d.replaced = utf8Share(body).bad;
+    text = d.replaced ? utf::sanitize(body) : std::string(body);
   } else if (utf::startsWith(bytes, "\xFF\xFE") || utf::startsWith(bytes, "\xFE\xFF")) {
     d.encoding = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
     text = encoding::toUtf8Replacing(bytes.substr(2), d.encoding, d.replaced);

@@ -121,7 +121,8 @@ ImportResult importNovel(const ImportRequest& r, const std::function<bool(const 
     files::createDirectories(folder);
     writeBookFiles(folder, novel.book, intro, cover, [](size_t, const std::string& text) { return text; });
     const std::string packed = files::join(work, "book.pw");
-    FileCompresser::CompressAll(folder, packed);
+    // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
+    FileCompresser::CompressAll(folder, packed, 6);
     const Bytes plain = files::readBytes(packed);
     const Bytes enciphered = StaticData::EncryptDES(plain, r.key);
     if (enciphered.size() == plain.size()) throw std::runtime_error("cannot encipher the book");

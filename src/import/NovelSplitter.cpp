@@ -24,6 +24,8 @@ constexpr size_t kMinPreface = 200;
 constexpr size_t kMinLabelledPreface = 50;
 // The length of the chapters a text without headings is cut into.
 constexpr size_t kFallbackChapter = 10000;
+// Lines a listed piece may run before its list is taken to name nothing more.
+constexpr size_t kMaxPieceLines = 20000;
 
 bool isSpace(char32_t c) {
   return utf::isWhiteSpace(c) || c == 0xFEFF;
@@ -390,9 +392,9 @@ class Splitter {
       for (size_t k = 0; k < chapters.size(); ++k) {
         mended.push_back(chapters[k]);
         if (k + 1 >= chapters.size() || chapters[k + 1].second != chapters[k].second + 2) continue;
-        std::vector<size_t> between;
-        for (size_t i : members)
-          if (i > chapters[k].first && i < chapters[k + 1].first) between.push_back(i);
+        const auto lo = std::upper_bound(members.begin(), members.end(), chapters[k].first);
+        const auto hi = std::lower_bound(lo, members.end(), chapters[k + 1].first);
+        const std::vector<size_t> between(lo, hi);
         if (between.size() == 1 && gapAfter(between[0]) >= kMinChapter) {
           mended.emplace_back(between[0], chapters[k].second + 1);
           continue;
@@ -423,11 +425,11 @@ class Splitter {
         if (c.lines.size() >= 2 && c.lines.size() > bestVolumes.lines.size()) bestVolumes = std::move(c);
       }
       size_t holding = 0;  // volumes with a chapter before the next volume
+      size_t c = 0;
       for (size_t k = 0; k < bestVolumes.lines.size(); ++k) {
         const size_t to = k + 1 < bestVolumes.lines.size() ? bestVolumes.lines[k + 1] : mLines.size();
-        if (std::any_of(chapters.begin(), chapters.end(),
-                        [&](const auto& c) { return c.first > bestVolumes.lines[k] && c.first < to; }))
-          ++holding;
+        while (c < chapters.size() && chapters[c].first < bestVolumes.lines[k]) ++c;
+        if (c < chapters.size() && chapters[c].first < to) ++holding;
       }
       if (holding >= 2 && holding * 2 >= bestVolumes.lines.size()) volumes = bestVolumes.lines;
     }
@@ -489,14 +491,15 @@ class Splitter {
       while (e < mLines.size()) {
         size_t g = e;
         while (g < mLines.size() && mLines[g].text.empty()) ++g;
+        if (g == mLines.size()) break;
+        // The group's lines are looked at one by one, so a long paragraph costs one step, not its length.
         size_t end = g;
-        while (end < mLines.size() && !mLines[end].text.empty()) ++end;
-        if (g == end) break;
         std::vector<Entry> group;
         std::string groupVolume = volume;
         bool titles = true;
         size_t groupLines = 0;
-        for (size_t k = g; k < end && titles; ++k) {
+        for (size_t k = g; k < mLines.size() && !mLines[k].text.empty() && titles; ++k) {
+          end = k + 1;
           const Line& x = mLines[k];
           if (x.heading && x.heading->form != HeadingForm::Volume) {
             titles = false;
@@ -540,9 +543,11 @@ class Splitter {
       }
       // Find the titles again after the list, in order; titles missing from the text are passed over.
       std::vector<Start> found;
-      size_t next = 0, m = e;
+      size_t next = 0, m = e, lastMatch = e;
       for (; m < mLines.size() && next < entries.size(); ++m) {
         const Line& x = mLines[m];
+        // No piece runs this long without the next title: the list names nothing further here.
+        if (m - lastMatch > kMaxPieceLines) break;
         // The next volume has its own list.
         if (x.heading && x.heading->form == HeadingForm::Volume && x.heading->name.empty() && !found.empty())
           break;
@@ -553,6 +558,7 @@ class Splitter {
                 entries[k].volume.empty() ? u8(x.text) : entries[k].volume + kTitleSeparator + u8(x.text);
             found.push_back({m, title, {}});
             next = k + 1;
+            lastMatch = m;
             break;
           }
         }
@@ -823,24 +829,38 @@ class Splitter {
     for (const auto& c : book.chapters) sizes.push_back(size(c));
     std::sort(sizes.begin(), sizes.end());
     if (sizes.empty() || sizes[sizes.size() / 2] < 10 * kMinChapter) return;
-    for (size_t i = 0; i < book.chapters.size() && book.chapters.size() > 1;) {
-      if (size(book.chapters[i]) >= kMinChapter) {
-        ++i;
+    // One pass: a short chapter's heading and lines are carried into the next chapter.
+    std::vector<NovelChapter> kept;
+    std::vector<std::string> carried;
+    size_t carriedSize = 0;
+    for (auto& c : book.chapters) {
+      const size_t n = size(c) + carriedSize;
+      if (!carried.empty()) {
+        carried.insert(carried.end(), std::make_move_iterator(c.paragraphs.begin()),
+                       std::make_move_iterator(c.paragraphs.end()));
+        c.paragraphs = std::move(carried);
+        carried.clear();
+        carriedSize = 0;
+      }
+      if (n >= kMinChapter) {
+        kept.push_back(std::move(c));
         continue;
       }
-      NovelChapter tiny = std::move(book.chapters[i]);
-      book.chapters.erase(book.chapters.begin() + static_cast<long>(i));
-      std::vector<std::string> moved;
-      moved.push_back(kHeadingIndent + tiny.title);
-      moved.insert(moved.end(), tiny.paragraphs.begin(), tiny.paragraphs.end());
-      if (i < book.chapters.size()) {
-        auto& next = book.chapters[i].paragraphs;
-        next.insert(next.begin(), moved.begin(), moved.end());
-      } else {
-        auto& prev = book.chapters[i - 1].paragraphs;
-        prev.insert(prev.end(), moved.begin(), moved.end());
-      }
+      carried.push_back(kHeadingIndent + c.title);
+      carried.insert(carried.end(), std::make_move_iterator(c.paragraphs.begin()),
+                     std::make_move_iterator(c.paragraphs.end()));
+      carriedSize = n;
     }
+    if (!carried.empty()) {
+      if (kept.empty()) {
+        kept.push_back({book.chapters.front().title, {}});
+        carried.erase(carried.begin());
+      }
+      auto& last = kept.back().paragraphs;
+      last.insert(last.end(), std::make_move_iterator(carried.begin()),
+                  std::make_move_iterator(carried.end()));
+    }
+    book.chapters = std::move(kept);
   }
 };
 

@@ -144,7 +144,20 @@ TEST_F(PwpackTest, ErrorsExitNonZeroAndLeaveNoOutput) {
       {{"book", path("bad/x.txt"), path("out"), "--id", "x", "--bogus"}, 2},
       {{"server-tree", path("bad"), path("out"), "--key", kBookKey}, 1},
       {{"pack", path("bad"), path("no/such/dir/out.pw")}, 1},
+      // Files that are no novel: empty, random bytes, too little text.
+      {{"book", path("novels/empty.txt"), path("out"), "--id", "x"}, 1},
+      {{"book", path("novels/random.txt"), path("out"), "--id", "x"}, 1},
+      {{"book", path("bad/x.txt"), path("out"), "--id", "x"}, 1},
+      {{"book", path("novels/ok.txt"), path("out"), "--id", "policy"}, 1},
   };
+  write("novels/empty.txt", "");
+  write("novels/ok.txt", "《書》\n第一回　甲\n　　話說天下大勢，分久必合，合久必分。\n");
+  {
+    std::string random(20000, '\0');
+    uint32_t x = 12345;
+    for (char& ch : random) ch = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    write("novels/random.txt", random);
+  }
   for (const auto& c : cases) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
