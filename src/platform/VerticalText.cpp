@@ -138,22 +138,14 @@ struct Shaper {
     return v;
   }
 
-  const VerticalGlyph& get(const Font& f, char32_t cp, int size) {
-    Size& s = sizes[size];
-    if (cp > 0xFFFF) {
-      auto it = s.beyond.find(cp);
-      if (it == s.beyond.end()) it = s.beyond.emplace(cp, make(f, cp, size)).first;
-      return it->second;
-    }
-    auto& block = s.blocks[cp >> 8];
-    if (!block) {
-      block = std::make_unique<VerticalGlyph[]>(256);
-      for (int i = 0; i < 256; ++i) block[i].advance = -1;  // not set yet
-    }
-    VerticalGlyph& slot = block[cp & 0xFF];
-    if (slot.advance < 0) slot = make(f, cp, size);
-    return slot;
+  const VerticalGlyph& get(const Font& f, char32_t cp, int size);
+
+  bool has(char32_t cp) const {
+    hb_codepoint_t nominal = 0;
+    return hb_font_get_nominal_glyph(font, cp, &nominal);
   }
+
+  VerticalGlyph pending;  // a character waiting for the fallback face
 };
 
 Shaper& shaper(const Font& font) {
@@ -161,6 +153,46 @@ Shaper& shaper(const Font& font) {
   const Font f = font.isNull() ? Font::defaultFont() : font;
   auto& slot = shapers[f.face().get()];
   if (!slot) slot = std::make_unique<Shaper>(*f.face());
+  return *slot;
+}
+
+const VerticalGlyph& Shaper::get(const Font& f, char32_t cp, int size) {
+  Size& s = sizes[size];
+  VerticalGlyph* slot = nullptr;
+  if (cp > 0xFFFF) {
+    auto it = s.beyond.find(cp);
+    if (it == s.beyond.end()) {
+      it = s.beyond.emplace(cp, VerticalGlyph{}).first;
+      it->second.advance = -1;
+    }
+    slot = &it->second;
+  } else {
+    auto& block = s.blocks[cp >> 8];
+    if (!block) {
+      block = std::make_unique<VerticalGlyph[]>(256);
+      for (int i = 0; i < 256; ++i) block[i].advance = -1;  // not set yet
+    }
+    slot = &block[cp & 0xFF];
+  }
+  if (slot->advance >= 0) return *slot;
+  // A character the face lacks comes from the fallback face when there is one; while that is on its way
+  // the character draws blank and is not kept.
+  if (!isSpace(cp) && !has(cp)) {
+    const Font& other = GlyphCache::fallback();
+    if (!other.isNull() && other.face() != f.face()) {
+      if (shaper(other).has(cp)) {
+        *slot = shaper(other).make(other, cp, size);
+        slot->fallback = true;
+        return *slot;
+      }
+    } else if (other.isNull() && GlyphCache::awaitFallback()) {
+      pending = VerticalGlyph{};
+      pending.blank = true;
+      pending.advance = FontMetrics::advance(f, cp, size);
+      return pending;
+    }
+  }
+  *slot = make(f, cp, size);
   return *slot;
 }
 
@@ -195,12 +227,17 @@ int VerticalText::length(const Font& font, std::string_view text, int size) {
 bool VerticalText::inkExtent(const Font& font, char32_t cp, int size, float& begin, float& end) {
   const VerticalGlyph& v = glyph(font, cp, size);
   if (v.blank) return false;
-  const Glyph& g = GlyphCache::set(font, clampSize(size), FontStyle::Normal)
+  const Glyph& g = GlyphCache::set(faceOf(font, v), clampSize(size), FontStyle::Normal)
                        .glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
   if (g.width <= 0 || g.height <= 0) return false;
   begin = v.y - static_cast<float>(g.top);
   end = begin + static_cast<float>(g.height);
   return true;
+}
+
+Font VerticalText::faceOf(const Font& font, const VerticalGlyph& v) {
+  if (v.fallback) return GlyphCache::fallback();
+  return font.isNull() ? Font::defaultFont() : font;
 }
 
 }  // namespace lantai

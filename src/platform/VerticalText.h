@@ -26,6 +26,7 @@ struct VerticalGlyph {
   VerticalOrientation orientation = VerticalOrientation::Upright;
   bool substituted = false;  // the font's vertical form replaced the character's glyph
   bool blank = false;        // nothing to draw (a space the font has no glyph for)
+  bool fallback = false;     // the glyph is GlyphCache::fallback()'s: the font lacks the character
 };
 
 class VerticalText {
@@ -39,6 +40,8 @@ class VerticalText {
   // The part of the character's cell that has ink, from the top of the cell (pixels down the column);
   // false when it has none.
   static bool inkExtent(const Font& font, char32_t cp, int size, float& begin, float& end);
+  // The font whose glyph `v` (a setting in `font`) draws.
+  static Font faceOf(const Font& font, const VerticalGlyph& v);
 };
 
 }  // namespace lantai

@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/FontMetrics.h"
+#include "platform/VerticalText.h"
 #include "platform/render/GlyphCache.h"
 
 using namespace lantai;
@@ -40,6 +41,12 @@ TEST(GlyphFallback, BlankWhileAnnouncedThenDrawnFromTheSecondFace) {
   // What the face has is untouched.
   EXPECT_FALSE(GlyphCache::set(latin, size, FontStyle::Normal).glyph('A').coverage.empty());
 
+  // In a column as in a row.
+  const VerticalGlyph& waiting = VerticalText::glyph(latin, kIdeograph, size);
+  EXPECT_TRUE(waiting.blank);
+  EXPECT_EQ(waiting.advance, missingAdvance);
+  EXPECT_EQ(requests, 1);
+
   GlyphCache::setFallback(cjk);
   const Glyph& drawn = GlyphCache::set(latin, size, FontStyle::Normal).glyph(kIdeograph);
   const Glyph& own = GlyphCache::set(cjk, size, FontStyle::Normal).glyph(kIdeograph);
@@ -48,6 +55,14 @@ TEST(GlyphFallback, BlankWhileAnnouncedThenDrawnFromTheSecondFace) {
   EXPECT_EQ(drawn.advance, own.advance);
   EXPECT_EQ(FontMetrics::advance(latin, kIdeograph, size), own.advance);
   EXPECT_EQ(requests, 1);
+
+  const VerticalGlyph& column = VerticalText::glyph(latin, kIdeograph, size);
+  const VerticalGlyph& ownColumn = VerticalText::glyph(cjk, kIdeograph, size);
+  EXPECT_TRUE(column.fallback);
+  EXPECT_FALSE(column.blank);
+  EXPECT_EQ(column.glyph, ownColumn.glyph);
+  EXPECT_EQ(column.advance, ownColumn.advance);
+  EXPECT_EQ(VerticalText::faceOf(latin, column), cjk);
 
   // A code point neither face has is the first face's missing glyph, as without a fallback.
   const Glyph& none = GlyphCache::set(latin, size, FontStyle::Normal).glyph(0x10FFFD);

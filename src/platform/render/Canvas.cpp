@@ -309,7 +309,9 @@ void Canvas::drawVerticalText(const Rect& r, const std::string& text, const Text
     if (cp < 0x20 || cp == 0x7F) continue;
     const VerticalGlyph& v = VerticalText::glyph(font, cp, size);
     if (!v.blank) {
-      const Glyph& g = set.glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
+      GlyphSet& from =
+          v.fallback ? GlyphCache::set(VerticalText::faceOf(font, v), size, FontStyle::Normal) : set;
+      const Glyph& g = from.glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
       const int x = roundPx(centre + v.x) + g.left, y = roundPx(pen + v.y) - g.top;
       if (mRecording)
         recordGlyph(clipPx, x, y, g, color);

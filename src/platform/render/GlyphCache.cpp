@@ -105,8 +105,7 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
           mLast = &it->second;
           return it->second;
         }
-      } else if (Fallback& fb = fallbackState(); fb.firstMiss && mFace != fb.font.face().get()) {
-        if (auto call = std::exchange(fb.firstMiss, [] {}); call) call();
+      } else if (mFace != fallbackState().font.face().get() && GlyphCache::awaitFallback()) {
         FT_Fixed a = 0;
         activate(*mFace, mSize);
         FT_Get_Advance(ft, 0, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT, &a);
@@ -225,6 +224,13 @@ void GlyphCache::setFallback(const Font& font) {
 
 const Font& GlyphCache::fallback() {
   return fallbackState().font;
+}
+
+bool GlyphCache::awaitFallback() {
+  Fallback& fb = fallbackState();
+  if (!fb.firstMiss) return false;
+  if (auto call = std::exchange(fb.firstMiss, [] {}); call) call();
+  return true;
 }
 
 GlyphSet& GlyphCache::set(const Font& font, int size, FontStyle style) {

@@ -89,6 +89,8 @@ class GlyphCache {
   static void announceFallback(std::function<void()> firstMiss);
   static void setFallback(const Font& font);
   static const Font& fallback();
+  // True while a fallback is announced and not there yet; the first call asks for it.
+  static bool awaitFallback();
 };
 
 }  // namespace lantai
