@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case Kind::Tap:
           if (c.kind != Kind::Wait && !(std::isfinite(c.x1) && std::isfinite(c.y1))) std::abort();
           break;
+        case Kind::Sleep:
+          if (!std::isfinite(c.seconds) || c.seconds < 0 || c.seconds * 30.0 > INT_MAX) std::abort();
+          break;
         case Kind::Key:
           if (c.key == lantai::KeyCode::None) std::abort();
           break;

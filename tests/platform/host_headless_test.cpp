@@ -2,6 +2,7 @@
 // in-process and through the lantai executable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,13 @@ TEST_F(HostHeadless, ScriptCommandsTakeTheirFramesAndDeliverTheirInput) {
     host.runScript(c.script);
     EXPECT_EQ(Runtime::frameCount() - before, c.frames) << c.script;
   }
+  // sleep: real time passes, frames run meanwhile (their count is the machine's).
+  const auto started = std::chrono::steady_clock::now();
+  const uint64_t before = Runtime::frameCount();
+  host.runScript("sleep 0.2");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_GE(Runtime::frameCount() - before, 1u);
+  EXPECT_LE(Runtime::frameCount() - before, 8u);
   EXPECT_EQ(Painter::events,
             (std::vector<std::string>{"down 10 20", "up 10 20", "down 100 300", "up 100 100", "back"}));
   EXPECT_FLOAT_EQ(Painter::dragged.x, 0);
@@ -136,6 +144,7 @@ TEST_F(HostHeadless, BadScriptLinesAreErrorsNamingTheLineAndNothingRuns) {
       {"# ok\nkey home\n", "s.txt:2: unknown key 'home'"},
       {"\n\n\nshot\n", "s.txt:4:"},
       {"wait -1\n", "s.txt:1:"},
+      {"sleep -1\n", "s.txt:1: sleep takes a time of 0 to 71582788 seconds"},
       // Counts and times beyond the host's int frame counter would wrap around.
       {"frames 1e10\n", "s.txt:1: '1e10' is out of range"},
       {"wait 1e300\n", "s.txt:1: '1e300' is out of range"},

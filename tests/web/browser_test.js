@@ -1,6 +1,7 @@
 // The reader's web page in headless Chromium at 720 x 1280: the shelf, opening a book, a page turned by a
 // tap, the options bar, a colour scheme, a reload that keeps the place (the IndexedDB data folder), and the downloadable list with a
-// book downloaded from the loopback book server and opened (its text needs the font's second file). Every
+// book downloaded from the loopback book server and opened (its text needs the font's second file), and a
+// novel file dropped on the page, put on the shelf and opened. Every
 // shot of the page's canvas must equal, pixel for pixel, the headless host's screenshot after the same
 // steps; the page's own state says which screen it shows.
 //   node browser_test.js PAGE_URL LANTAI_EXE OUT_DIR
@@ -15,7 +16,8 @@ if (!url || !exe || !outDir) {
   process.exit(2);
 }
 
-// The same steps for both hosts: [command, ...args]; "shot NAME" takes a picture.
+// The same steps for both hosts: [command, ...args]; "shot NAME" takes a picture; "sleep" is real time on
+// the headless host too (where "wait" is frame time), for transfers to finish.
 const cover = [114, 218];  // the first book's cover on the shelf
 const beforeReload = [
   ['shot', 'shelf'],
@@ -30,17 +32,33 @@ const afterReload = [
   ['tap', ...cover], ['wait', 4], ['shot', 'reload-page'],
   // home, then the downloadable list and the second card (the book not yet on the device)
   ['tap', 360, 400], ['wait', 1], ['tap', 110, 1240], ['wait', 2],
-  ['tap', 166, 1220], ['wait', 2], ['shot', 'downloadable'],
-  ['tap', 114, 560], ['wait', 3], ['shot', 'downloaded'],
+  ['tap', 166, 1220], ['sleep', 1], ['wait', 2], ['shot', 'downloadable'],
+  ['tap', 114, 560], ['sleep', 1], ['wait', 3], ['shot', 'downloaded'],
   ['tap', 114, 560], ['wait', 4], ['font'], ['wait', 1], ['shot', 'downloaded-book'],
+  // home, then a novel file dropped on the page goes onto the shelf and opens
+  ['tap', 360, 400], ['wait', 1], ['tap', 110, 1240], ['wait', 2],
+  ['drop'], ['sleep', 1], ['wait', 3], ['shot', 'dropped-shelf'],
+  ['tap', ...cover], ['wait', 4], ['shot', 'dropped-book'],
 ];
+
+// The dropped novel: three chapters, with characters the page's small face lacks.
+const novelName = 'sample-novel.txt';
+function novelText() {
+  const chapter = (n, title, line) => `第${n}回　${title}\n\n${(line + '\n').repeat(12)}`;
+  return '燈下閒話\n\n' +
+    chapter('一', '甄士隱夢幻識通靈', '　　此開卷第一回也。作者自云：因曾歷過一番夢幻之後，故將真事隱去。') +
+    chapter('二', '賈夫人仙逝揚州城', '　　詩云：一局輸贏料不真，香銷茶盡尚逡巡。欲知目下興衰兆，須問旁觀冷眼人。') +
+    chapter('三', '託內兄如海酬訓教', '　　卻說雨村忙回頭看時，不是別人，乃是當日同僚一案參革的張如圭。');
+}
 
 function headlessScript(steps, shotDir) {
   const lines = ['wait 1.5'];
   for (const [cmd, ...args] of steps) {
     if (cmd === 'shot') lines.push(`shot ${path.join(shotDir, args[0] + '.png')}`);
     else if (cmd === 'tap') lines.push(`tap ${args[0]} ${args[1]}`);
+    else if (cmd === 'drop') lines.push(`drop ${path.join(outDir, novelName)}`);
     else if (cmd === 'wait') lines.push(`wait ${args[0]}`);
+    else if (cmd === 'sleep') lines.push(`sleep ${args[0]}`);
   }
   return lines.join('\n') + '\n';
 }
@@ -53,12 +71,24 @@ function check(ok, what) {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
 }
 
+// As a file manager drops a file: a drop event carrying it, on the canvas.
+async function dropNovel(page) {
+  await page.evaluate(([name, text]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], name, { type: 'text/plain' }));
+    const canvas = document.getElementById('canvas');
+    canvas.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+    canvas.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, [novelName, novelText()]);
+}
+
 async function runSteps(page, steps, shots) {
   await lib.waitForScreen(page, 'BookStore');
   await lib.wait(page, 1.5);
   for (const [cmd, ...args] of steps) {
     if (cmd === 'tap') await lib.tap(page, args[0], args[1]);
-    else if (cmd === 'wait') await lib.wait(page, args[0]);
+    else if (cmd === 'wait' || cmd === 'sleep') await lib.wait(page, args[0]);
+    else if (cmd === 'drop') await dropNovel(page);
     else if (cmd === 'font')
       await page.waitForFunction(() => window.lantai.moreFont === 'ready', null, { timeout: 30000 });
     else if (cmd === 'shot') {
@@ -71,6 +101,7 @@ async function runSteps(page, steps, shots) {
 (async () => {
   fs.rmSync(outDir, { recursive: true, force: true });
   for (const d of ['page', 'headless', 'data']) fs.mkdirSync(path.join(outDir, d), { recursive: true });
+  fs.writeFileSync(path.join(outDir, novelName), novelText());
 
   const shots = {};
   const errors = [];
@@ -91,6 +122,7 @@ async function runSteps(page, steps, shots) {
     check(shots['page'].state.screen === 'Book' && shots['shelf'].state.screen === 'BookStore',
       'the shelf and the reading screen are the screens shown');
     check(shots['shelf'].state.moreFont === 'none', 'the shelf needs no more of the font than the page ships');
+    check(shots['dropped-book'].state.screen === 'Book', 'the dropped novel opens on the reading screen');
   } finally {
     await close();
   }

@@ -1,9 +1,11 @@
 #include "platform/hosts/headless/HeadlessHost.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/AppConfig.h"
 #include "platform/FileDrop.h"
@@ -180,6 +182,11 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       if (v[0] < 0 || v[0] > kMaxSeconds) throw fail("wait takes a time of 0 to 71582788 seconds");
       c.kind = Command::Kind::Wait;
       c.seconds = v[0];
+    } else if (cmd == "sleep") {
+      auto v = numbers(1);
+      if (v[0] < 0 || v[0] > kMaxSeconds) throw fail("sleep takes a time of 0 to 71582788 seconds");
+      c.kind = Command::Kind::Sleep;
+      c.seconds = v[0];
     } else if (cmd == "tap") {
       auto v = numbers(2);
       c.kind = Command::Kind::Tap;
@@ -255,6 +262,19 @@ void HeadlessHost::run(const std::vector<Command>& commands) {
         for (int i = 0, n = c.seconds > 0 ? framesFor(c.seconds) : 0; i < n && !Runtime::quitRequested(); ++i)
           step();
         break;
+      case Command::Kind::Sleep: {
+        // Real time, for what goes on outside the frames (transfers); frames run meanwhile, 30 a second at
+        // the most, so their count depends on the machine.
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(c.seconds));
+        while (Clock::now() < until && !Runtime::quitRequested()) {
+          step();
+          std::this_thread::sleep_for(
+              std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(33)));
+        }
+        break;
+      }
       case Command::Kind::Tap:
         tap(c.x1, c.y1);
         break;

@@ -33,7 +33,7 @@ class HeadlessHost {
   static constexpr float kFrameTime = 1.0f / 30.0f;
 
   struct Command {
-    enum class Kind { Frames, Wait, Tap, Drag, Key, Shot, Drop } kind = Kind::Frames;
+    enum class Kind { Frames, Wait, Sleep, Tap, Drag, Key, Shot, Drop } kind = Kind::Frames;
     int line = 0;
     int frames = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;

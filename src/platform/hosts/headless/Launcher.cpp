@@ -52,7 +52,7 @@ std::string Launcher::usage() {
          "  --set KEY=VALUE    override one configuration key (repeatable)\n"
          "  --language NAME    device language: ChineseSimplified, ChineseTraditional, English or a locale\n"
          "  --resources DIR    packaged resources folder\n"
-         "  --script FILE      headless: input script (frames N, wait S, tap X Y, drag X1 Y1 X2 Y2 S,\n"
+         "  --script FILE      headless: input script (frames N, wait S, sleep S, tap X Y, drag X1 Y1 X2 Y2 S,\n"
          "                     key back|left|right|pageup|pagedown, shot FILE, drop FILE)\n"
          "  --frames N         frames to run (headless: after the script), then quit\n"
          "  --screenshot FILE  headless: write the last frame as PNG\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/AppConfig.h"
+#include "platform/FileDrop.h"
 #include "platform/FontMetrics.h"
 #include "platform/JavaBridge.h"
 #include "platform/Log.h"
@@ -99,6 +100,27 @@ EM_JS(void, web_setup_page, (int width, int height), {
     frameLog: null,
     resetWorst: function() { window.lantai.worstFrameMs = 0; }
   };
+  // Files dropped on the page go to the app's drop handler, from a folder of their own.
+  document.addEventListener("dragover", function(e) { e.preventDefault(); });
+  document.addEventListener("drop", function(e) {
+    e.preventDefault();
+    var files = e.dataTransfer ? e.dataTransfer.files : [];
+    for (var i = 0; i < files.length; ++i) {
+      (function(file) {
+        file.arrayBuffer().then(function(bytes) {
+          var dir = "/dropped";
+          if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+          var path = dir + "/" + (file.name.split("/").join("_") || "dropped");
+          FS.writeFile(path, new Uint8Array(bytes));
+          var n = lengthBytesUTF8(path) + 1;
+          var p = _malloc(n);
+          stringToUTF8(path, p, n);
+          _lantai_web_drop(p);
+          _free(p);
+        });
+      })(files[i]);
+    }
+  });
   // The browser's back action is the app's back key; a history entry of our own catches it.
   history.pushState({lantai: 1}, "");
   window.addEventListener("popstate", function() {
@@ -469,6 +491,10 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   Runtime::startFirstScreen(ScreenRegistry::first());
   Log::info("Page {0}x{1}", pg.options.width, pg.options.height);
   emscripten_set_main_loop(frame, 0, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void lantai_web_drop(const char* path) {
+  lantai::FileDrop::deliver(path);
 }
 
 EMSCRIPTEN_KEEPALIVE void lantai_web_back() {
