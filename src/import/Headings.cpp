@@ -291,8 +291,38 @@ std::string chineseNumeral(long n) {
   return out;
 }
 
+static bool parseHeadingLine(const std::u32string& line, Heading& out);
+
 bool parseHeading(std::string_view lineText, Heading& out) {
-  const std::u32string line = trim32(utf::toUtf32(lineText));
+  std::u32string line = trim32(utf::toUtf32(lineText));
+  // 正文 before the first heading, as web texts have it.
+  if (line.size() > 3 && line.compare(0, 2, U"正文") == 0 && (isSpace(line[2]) || line[2] == U'第'))
+    line = trim32(std::u32string_view(line).substr(2));
+  // 【第一回】 名: the bracket round the number part goes.
+  static const std::u32string open = U"【〔［[（(", close = U"】〕］]）)";
+  if (line.size() > 3 && open.find(line[0]) != std::u32string::npos && line[1] == U'第') {
+    const size_t end = line.find(close[open.find(line[0])]);
+    if (end != std::u32string::npos && end <= 12)
+      line = line.substr(1, end - 1) + U"　" + line.substr(end + 1);
+    line = trim32(line);
+  }
+  Heading h;
+  if (!parseHeadingLine(line, h)) return false;
+  // A volume and its chapter on one line: the chapter, with the volume kept.
+  const bool volume =
+      h.form == HeadingForm::Volume ||
+      (h.form == HeadingForm::Numbered && (h.kind == U'卷' || h.kind == U'部' || h.kind == U'集'));
+  Heading inner;
+  if (volume && utf::startsWith(h.name, "第") && parseHeadingLine(utf::toUtf32(h.name), inner) &&
+      inner.form == HeadingForm::Numbered && inner.kind != h.kind) {
+    inner.volume = h.numberText;
+    h = std::move(inner);
+  }
+  out = std::move(h);
+  return true;
+}
+
+static bool parseHeadingLine(const std::u32string& line, Heading& out) {
   if (line.empty()) return false;
   Heading h;
 

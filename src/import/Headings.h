@@ -20,12 +20,15 @@ struct Heading {
   std::string numberText;  // the number part as written, spaces inside dropped: "第一回", "卷之三"
   std::string name;        // the rest of the heading, trimmed
   std::string rest;        // text glued to the heading after its couplet title (the chapter's first words)
-  bool several = false;    // the line holds two or more headings (a table of contents line)
-  bool digits = false;     // the numeral was written in ASCII or full-width digits
+  std::string volume;  // a volume named on the same line before the chapter (卷一　第一回 …): "卷一"
+  bool several = false;  // the line holds two or more headings (a table of contents line)
+  bool digits = false;   // the numeral was written in ASCII or full-width digits
 };
 
 // Parses a line (surrounding white space allowed) that is a heading; false for anything else, including
-// body sentences that begin like one (第四回中既將…, 第六回又輪到…).
+// body sentences that begin like one (第四回中既將…, 第六回又輪到…). Brackets round the number part
+// (【第一回】) and a leading 正文 are looked through; a volume and a chapter on one line (卷一　第一回 名,
+// 第二卷 第三回 名) read as the chapter, the volume kept in `volume`.
 bool parseHeading(std::string_view line, Heading& out);
 
 // 一百二十 -> 120, 一二〇 -> 120, 廿一 -> 21, 兩 -> 2, financial forms, ASCII and full-width digits;

@@ -447,7 +447,8 @@ class Splitter {
       const Heading& h = *mLines[line].heading;
       const std::string numberText = number == h.number ? h.numberText : numberTextFor(h, number);
       std::string title = titleOf(line, h, numberText);
-      if (!prefix.empty()) title = prefix + kLevelSeparator + title;
+      const std::string& level = h.volume.empty() ? prefix : h.volume;
+      if (!level.empty()) title = level + kLevelSeparator + title;
       starts.push_back({line, title, h.rest});
     }
     return starts;

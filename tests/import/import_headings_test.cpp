@@ -2,6 +2,8 @@
 // numerals inside.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "import/Headings.h"
 #include "platform/Utf.h"
 
@@ -76,6 +78,21 @@ TEST(HeadingsTest, LinesThatAreHeadings) {
     EXPECT_EQ(h.name, c.name);
     EXPECT_EQ(h.rest, c.rest);
     EXPECT_FALSE(h.several);
+  }
+  // Brackets round the number, 正文 before it, a volume on the same line.
+  const std::vector<std::tuple<const char*, const char*, const char*, const char*>> wrapped = {
+      {"【第一回】 宴桃園", "第一回", "宴桃園", ""},      {"（第十二章）歸來", "第十二章", "歸來", ""},
+      {"正文 第一章 開端", "第一章", "開端", ""},         {"卷一　第三回　甲乙", "第三回", "甲乙", "卷一"},
+      {"第二卷 第一回 丙丁", "第一回", "丙丁", "第二卷"},
+  };
+  for (const auto& [line, numberText, name, volume] : wrapped) {
+    SCOPED_TRACE(line);
+    Heading h;
+    ASSERT_TRUE(parseHeading(line, h));
+    EXPECT_EQ(h.form, HeadingForm::Numbered);
+    EXPECT_EQ(h.numberText, numberText);
+    EXPECT_EQ(h.name, name);
+    EXPECT_EQ(h.volume, volume);
   }
   Heading h;
   ASSERT_TRUE(parseHeading("第001回　甲 第002回　乙", h));

@@ -138,6 +138,21 @@ TEST(NovelSplitterTest, LayoutsOfRealFiles) {
                      t,
                      {"卷上\u2000甲篇", "卷上\u2000乙篇", "卷下\u2000丙篇", "卷下\u2000丁篇"}});
   }
+  {
+    std::string t = head;
+    for (int v = 1; v <= 2; ++v)
+      for (int c = 1; c <= 2; ++c)
+        t += "卷" + chineseNumeral(v) + "　第" + chineseNumeral(c) + "回　名\n" + body(v * 2 + c);
+    cases.push_back({"a volume and its chapter on one line",
+                     t,
+                     {"卷一\u3000第一回\u2000名", "卷一\u3000第二回\u2000名", "卷二\u3000第一回\u2000名",
+                      "卷二\u3000第二回\u2000名"}});
+  }
+  {
+    std::string t = "某書\n\n";
+    for (int i = 1; i <= 3; ++i) t += "正文 第" + chineseNumeral(i) + "章 名\n" + body(i);
+    cases.push_back({"web text headings", t, {"第一章\u2000名", "第二章\u2000名", "第三章\u2000名"}});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const NovelBook book = splitNovel(c.text);
