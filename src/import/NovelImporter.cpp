@@ -32,6 +32,9 @@ std::string firstOf(std::initializer_list<std::string> choices) {
   return std::string();
 }
 
+// Beyond any novel; a larger file is not read into memory at all.
+constexpr uint64_t kMaxNovelBytes = 128ull << 20;
+
 std::string pidSuffix() {
   return std::to_string(::getpid());
 }
@@ -49,6 +52,9 @@ void swapFolderIn(const std::string& tmp, const std::string& final) {
 
 NovelFile readNovelFile(const std::string& path) {
   if (!files::isFile(path)) throw FileError("no such file: " + path);
+  if (static_cast<uint64_t>(files::fileSize(path)) > kMaxNovelBytes)
+    throw NotANovelError(
+        format("{0} is not a novel: the file is larger than {1} MiB", path, kMaxNovelBytes >> 20));
   NovelFile f;
   try {
     DecodedNovel d = decodeNovel(files::readBytes(path));
@@ -105,6 +111,12 @@ ImportResult importNovel(const ImportRequest& r, const std::function<bool(const 
   const NovelFile novel = readNovelFile(r.path);
   const BookIntro intro = bookIntroFor(novel.book, {}, fs::path(r.path).stem().string());
   const Bytes cover = drawCover(intro.title, intro.writer, r.fontName);
+  // A book the reader would refuse to open is not made: its unpacked size must stay within the limit.
+  uint64_t unpacked = cover.size() + intro.toText().size() + 4096;
+  for (const auto& c : novel.book.chapters) unpacked += c.text().size() + c.title.size() + 64;
+  if (unpacked > FileCompresser::sizeLimit())
+    throw std::runtime_error(format("{0}: the book would hold {1} MiB, more than a book may ({2} MiB)",
+                                    r.path, unpacked >> 20, FileCompresser::sizeLimit() >> 20));
 
   const std::string books = files::join(r.dataDir, "books");
   const std::string archives = files::join(books, "temp");

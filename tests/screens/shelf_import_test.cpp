@@ -136,7 +136,9 @@ TEST(ImportFlag, ImportsNovelsAndRefusesWhatIsNone) {
   for (const std::string& args :
        {"--import " + dir + "/empty.txt", "--import " + dir + "/none.txt",
         "--import " + dir + "/one.txt --id readedBooks", "--import " + dir + "/one.txt --id a/b",
-        "--import " + dir + "/one.txt --id tang300"}) {
+        "--import " + dir + "/one.txt --id tang300",
+        // a book larger than the reader opens
+        "--set archiveSizeLimit=20000 --import " + dir + "/one.txt"}) {
     SCOPED_TRACE(args);
     EXPECT_NE(run(args), 0);
     EXPECT_NE(files::readText(dir + "/out.txt").find("lantai: not imported: "), std::string::npos);
