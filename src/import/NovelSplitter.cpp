@@ -521,10 +521,25 @@ class Splitter {
           // A title may be one character (龍) among others; a line of its own needs two.
           titles = !tokens.empty() && std::all_of(tokens.begin(), tokens.end(), isTitle) &&
                    (tokens.size() > 1 || tokens[0].size() >= 2);
+          if (!titles) break;
           for (const auto& t : tokens) group.push_back({t, groupVolume, k});
           ++groupLines;
         }
-        if (!titles) break;
+        if (!titles) {
+          // Without blank lines the text may begin inside the group: its lines up to the text count when
+          // the first title stands again among them (the cut below finds it).
+          const std::u32string& first =
+              entries.empty() ? (group.empty() ? U"" : group[0].title) : entries[0].title;
+          const bool begins =
+              std::any_of(group.begin() + (entries.empty() ? 1 : 0), group.end(),
+                          [&](const Entry& x) { return x.title == first && mLines[x.line].text == first; });
+          if (begins) {
+            entries.insert(entries.end(), group.begin(), group.end());
+            listLines += groupLines;
+            e = end;
+          }
+          break;
+        }
         entries.insert(entries.end(), group.begin(), group.end());
         listLines += groupLines;
         volume = groupVolume;

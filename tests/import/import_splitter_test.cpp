@@ -153,6 +153,10 @@ TEST(NovelSplitterTest, LayoutsOfRealFiles) {
     for (int i = 1; i <= 3; ++i) t += "正文 第" + chineseNumeral(i) + "章 名\n" + body(i);
     cases.push_back({"web text headings", t, {"第一章\u2000名", "第二章\u2000名", "第三章\u2000名"}});
   }
+  {
+    std::string t = "聊齋\n卷一\n甲篇 乙篇\n丙篇\n甲篇\n" + prose(1) + "乙篇\n" + prose(2) + "丙篇\n" + prose(3);
+    cases.push_back({"a list of titles without blank lines", t, {"卷一\u2000甲篇", "卷一\u2000乙篇", "卷一\u2000丙篇"}});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const NovelBook book = splitNovel(c.text);
