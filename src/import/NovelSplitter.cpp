@@ -806,8 +806,25 @@ class Splitter {
 
   // No headings: chapters of about kFallbackChapter characters, cut at paragraph ends.
   void cutEvenly(NovelBook& book) {
-    std::vector<std::string> all;
-    bodyOf(0, mLines.size(), all, nullptr);
+    std::vector<std::string> paragraphs, all;
+    bodyOf(0, mLines.size(), paragraphs, nullptr);
+    // A text without line breaks is one paragraph: a very long one is cut at sentence ends first.
+    for (auto& p : paragraphs) {
+      const std::u32string t = utf::toUtf32(p);
+      if (t.size() <= kFallbackChapter) {
+        all.push_back(std::move(p));
+        continue;
+      }
+      size_t from = kIndent.size() / 3;
+      for (size_t i = from; i < t.size(); ++i) {
+        const bool end = t[i] == U'。' || t[i] == U'！' || t[i] == U'？';
+        if ((end && i + 1 - from >= kFallbackChapter / 2) || i + 1 - from >= kFallbackChapter ||
+            i + 1 == t.size()) {
+          all.push_back(kIndent + u8(std::u32string_view(t).substr(from, i + 1 - from)));
+          from = i + 1;
+        }
+      }
+    }
     size_t total = 0;
     std::vector<size_t> sizes;
     for (const auto& p : all) {

@@ -154,8 +154,10 @@ TEST(NovelSplitterTest, LayoutsOfRealFiles) {
     cases.push_back({"web text headings", t, {"第一章\u2000名", "第二章\u2000名", "第三章\u2000名"}});
   }
   {
-    std::string t = "聊齋\n卷一\n甲篇 乙篇\n丙篇\n甲篇\n" + prose(1) + "乙篇\n" + prose(2) + "丙篇\n" + prose(3);
-    cases.push_back({"a list of titles without blank lines", t, {"卷一\u2000甲篇", "卷一\u2000乙篇", "卷一\u2000丙篇"}});
+    std::string t =
+        "聊齋\n卷一\n甲篇 乙篇\n丙篇\n甲篇\n" + prose(1) + "乙篇\n" + prose(2) + "丙篇\n" + prose(3);
+    cases.push_back(
+        {"a list of titles without blank lines", t, {"卷一\u2000甲篇", "卷一\u2000乙篇", "卷一\u2000丙篇"}});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +193,20 @@ TEST(NovelSplitterTest, ATextWithoutHeadingsIsCutAtParagraphEnds) {
     EXPECT_GT(c.text().size(), 20000u);
   }
   EXPECT_EQ(paragraphs, 300u);
+  EXPECT_EQ(surveyBook(book, text), std::vector<std::string>{});
+}
+
+TEST(NovelSplitterTest, ATextWithoutLineBreaksIsCutAtSentenceEnds) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += prose(i).substr(6, prose(i).size() - 7);  // one line, no indent
+  const NovelBook book = splitNovel(text);
+  ASSERT_GE(book.chapters.size(), 3u);
+  for (const auto& c : book.chapters) {
+    ASSERT_FALSE(c.paragraphs.empty());
+    EXPECT_TRUE(c.paragraphs.back().size() > 3 &&
+                c.paragraphs.back().substr(c.paragraphs.back().size() - 3) == "。")
+        << c.title;
+  }
   EXPECT_EQ(surveyBook(book, text), std::vector<std::string>{});
 }
 
