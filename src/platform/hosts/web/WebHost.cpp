@@ -415,6 +415,9 @@ LaunchOptions WebHost::optionsFromPage() {
   o.width = std::clamp(web_default_width(), 16, 16384);
   o.height = std::clamp(web_default_height(), 16, 16384);
   o.dataDir = kDataDir;
+  // The log goes to the browser's console: a log file in the data folder would be written back to
+  // IndexedDB whole, every second, and grow without end.
+  o.openLogFile = false;
   o.resourcesDir = "/resources";
   o.overrides.emplace_back("font", kCoreFont);
   const std::string origin = takeString(web_origin());

@@ -3,9 +3,9 @@
 // <canvas id="canvas"> with putImageData (dimmed by the window brightness through a CSS filter, so the
 // canvas pixels stay those of the other hosts); mouse, touch, keys and the wheel come from the page; the
 // browser's animation frames run the frames with the real frame time; the data folder lives in IndexedDB
-// and survives reloads; the font's small face ships with the page and the rest of its ideographs is
-// fetched when a text first needs one. The browser's back action is the back key; files dropped on the
-// page go to the app's drop handler.
+// and survives reloads (the log goes to the browser's console, not to a file there); the font's small
+// face ships with the page and the rest of its ideographs is fetched when a text first needs one. The
+// browser's back action is the back key; files dropped on the page go to the app's drop handler.
 //
 // For tests and benchmarks the page keeps `window.lantai` up to date: frames, screen (the current screen's
 // name), firstFrameOf (screen name -> ms since navigation of its first presented frame), frameMs (the
