@@ -98,6 +98,26 @@ Utf8Share utf8Share(std::string_view s) {
   return r;
 }
 
+// UTF-16 saved without its mark: zero bytes (line ends, ASCII, U+3000) that no 8-bit Chinese text has,
+// and one byte order that reads as sound Chinese.
+const char* utf16WithoutMark(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes.size() % 2) return nullptr;
+  const std::string_view head = bytes.substr(0, std::min<size_t>(bytes.size(), 1 << 16));
+  if (head.find('\0') == std::string_view::npos) return nullptr;
+  const char* best = nullptr;
+  size_t bestCommon = 0;
+  for (const char* name : {"UTF-16LE", "UTF-16BE"}) {
+    size_t replaced = 0;
+    const Census c = censusOf(encoding::toUtf8Replacing(head, name, replaced));
+    const bool sound = c.cjk >= kMinWordChars && c.bad * 20 <= c.visible && c.common * 100 >= c.cjk * 8;
+    if (sound && (!best || c.common > bestCommon)) {
+      best = name;
+      bestCommon = c.common;
+    }
+  }
+  return best;
+}
+
 std::string normalisedLines(std::string_view text) {
   if (utf::startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string out;
@@ -129,6 +149,9 @@ DecodedNovel decodeNovel(const Bytes& raw) {
   } else if (utf::startsWith(bytes, "\xFF\xFE") || utf::startsWith(bytes, "\xFE\xFF")) {
     d.encoding = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
     text = encoding::toUtf8Replacing(bytes.substr(2), d.encoding, d.replaced);
+  } else if (const char* utf16 = utf16WithoutMark(bytes)) {
+    d.encoding = utf16;
+    text = encoding::toUtf8Replacing(bytes, d.encoding, d.replaced);
   } else {
     const Utf8Share share = utf8Share(bytes);
     // A file written in UTF-8 with a few damaged bytes stays UTF-8: the bad bytes are a small fraction of

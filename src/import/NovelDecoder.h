@@ -1,8 +1,9 @@
 #pragma once
-// The text of a novel file, decoded by evidence: a byte-order mark (UTF-8, UTF-16 LE or BE) first, then the
-// share of valid UTF-8, then whichever of GB18030 and Big5-HKSCS decodes with fewer errors (and, on a tie,
-// more of the commonest characters). A few bad bytes are replaced by U+FFFD where they stand instead of
-// switching the whole file to another encoding; a file that decodes to nothing or to nonsense is refused.
+// The text of a novel file, decoded by evidence: a byte-order mark (UTF-8, UTF-16 LE or BE) first, then
+// UTF-16 without its mark (zero bytes on one side of the pairs), the share of valid UTF-8, then whichever of
+// GB18030 and Big5-HKSCS decodes with fewer errors (and, on a tie, more of the commonest characters). A few
+// bad bytes are replaced by U+FFFD where they stand instead of switching the whole file to another encoding;
+// a file that decodes to nothing or to nonsense is refused.
 #include <stdexcept>
 #include <string>
 

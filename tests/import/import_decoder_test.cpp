@@ -41,6 +41,8 @@ TEST(NovelDecoderTest, EncodingsAreFoundByEvidence) {
        "UTF-8", "甲乙\n" + kTraditional},
       {"UTF-16 LE with its mark", utf16(kTraditional, true), "UTF-16LE", kTraditional},
       {"UTF-16 BE with its mark", utf16(kTraditional, false), "UTF-16BE", kTraditional},
+      {"UTF-16 LE without its mark", utf16(kTraditional, true).substr(2), "UTF-16LE", kTraditional},
+      {"UTF-16 BE without its mark", utf16(kTraditional, false).substr(2), "UTF-16BE", kTraditional},
       {"GB18030", encoding::convert(kSimplified, "UTF-8", "GB18030"), "GB18030", kSimplified},
       {"Big5", encoding::convert(kTraditional, "UTF-8", "BIG5"), "BIG5-HKSCS", kTraditional},
       // 㗎 is an HKSCS character, outside plain Big5.
