@@ -1,7 +1,8 @@
 // The reader's web page in headless Chromium at 720 x 1280: the shelf, opening a book, a page turned by a
 // tap, the options bar, a colour scheme, a reload that keeps the place (the IndexedDB data folder), and the downloadable list with a
 // book downloaded from the loopback book server and opened (its text needs the font's second file), and a
-// novel file dropped on the page, put on the shelf and opened. Every
+// novel file dropped on the page, put on the shelf and opened; and a book server that cannot be reached.
+// Every
 // shot of the page's canvas must equal, pixel for pixel, the headless host's screenshot after the same
 // steps; the page's own state says which screen it shows.
 //   node browser_test.js PAGE_URL LANTAI_EXE OUT_DIR
@@ -40,6 +41,10 @@ const afterReload = [
   ['drop'], ['sleep', 1], ['wait', 3], ['shot', 'dropped-shelf'],
   ['tap', ...cover], ['wait', 4], ['shot', 'dropped-book'],
 ];
+
+// A loopback port nothing listens on (the discard port; connections are refused).
+const unreachable = 'http://127.0.0.1:9';
+const unreachableSteps = [['tap', 166, 1220], ['sleep', 2], ['wait', 1], ['shot', 'unreachable']];
 
 // The dropped novel: three chapters, with characters the page's small face lacks.
 const novelName = 'sample-novel.txt';
@@ -127,12 +132,25 @@ async function runSteps(page, steps, shots) {
     await close();
   }
 
+  // A book server that cannot be reached: the list says so (a fresh browser profile, a fresh data folder).
+  const second = await lib.launch();
+  try {
+    const page = await second.context.newPage();
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`${url}/?language=ChineseTraditional&set=bookServerUrl=${encodeURIComponent(unreachable)}`);
+    await runSteps(page, unreachableSteps, shots);
+  } finally {
+    await second.close();
+  }
+
   // The headless host after the same steps; the second run on the same data folder stands for the reload.
   const hdir = path.join(outDir, 'headless');
   const data = path.join(outDir, 'data', 'headless');
   const serverArgs = ['--set', `bookServerUrl=${url}`];
   lib.runHeadless(exe, data, headlessScript(beforeReload, hdir), serverArgs);
   lib.runHeadless(exe, data, headlessScript(afterReload, hdir), serverArgs);
+  lib.runHeadless(exe, path.join(outDir, 'data', 'headless-unreachable'), headlessScript(unreachableSteps, hdir),
+    ['--set', `bookServerUrl=${unreachable}`]);
 
   for (const [name, shot] of Object.entries(shots)) {
     const png = lib.readPng(path.join(hdir, name + '.png'));
