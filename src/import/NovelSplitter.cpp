@@ -208,7 +208,7 @@ class Splitter {
     if (starts.empty()) {
       cutEvenly(book);
     } else {
-      addOpeners(starts, firstLine);
+      addOpeners(starts);
       addClosers(starts);
       build(starts, book);
     }
@@ -221,6 +221,7 @@ class Splitter {
   std::vector<size_t> mVolumeLines;                  // heading lines used as the level above chapters
   std::vector<std::pair<size_t, size_t>> mPrefaces;  // front matter blocks that open the book: [from, to)
   std::vector<std::string> mPrefaceTitles;
+  std::vector<size_t> mPrefaceEnds;  // where each opening chapter's text ends
   bool mWrapped = false;
 
   bool isHeadingLine(size_t i) const { return mLines[i].heading.has_value(); }
@@ -669,8 +670,14 @@ class Splitter {
         lastLineLength = t.size();
       }
     };
-    for (const Block& b : blocks)
-      if (isDescriptionLabel(b.label) && desc.size() < 300) describe(b);
+    // What the book is about first; who wrote it, or which edition it is, only when nothing says that.
+    const auto aboutTheBook = [](const std::u32string& label) {
+      return label.find(U"作者") == std::u32string::npos && label != U"版本" && label != U"目錄" &&
+             label != U"目录";
+    };
+    for (const bool about : {true, false})
+      for (const Block& b : blocks)
+        if (isDescriptionLabel(b.label) && aboutTheBook(b.label) == about && desc.size() < 300) describe(b);
     for (size_t k = 0; k < blocks.size(); ++k) {
       const Block& b = blocks[k];
       // A labelled preface may be short; unlabelled text must be long to be more than a title block.
@@ -707,18 +714,15 @@ class Splitter {
   }
 
   // Prefaces before the first chapter open the book; their label line is the heading.
-  void addOpeners(std::vector<Start>& starts, size_t firstLine) {
+  void addOpeners(std::vector<Start>& starts) {
     std::vector<Start> front;
     for (size_t k = 0; k < mPrefaces.size(); ++k) {
       const size_t labelLine = mPrefaces[k].first == 0 ? SIZE_MAX : mPrefaces[k].first - 1;
       front.push_back({labelLine, mPrefaceTitles[k], {}});
       mPrefaceEnds.push_back(mPrefaces[k].second);
     }
-    (void)firstLine;
     starts.insert(starts.begin(), front.begin(), front.end());
   }
-  std::vector<size_t> mPrefaceEnds;
-
   // An afterword after the last chapter (後記, 跋, 尾聲) is a chapter of its own.
   void addClosers(std::vector<Start>& starts) {
     const size_t last = starts.back().line == SIZE_MAX ? 0 : starts.back().line;
