@@ -112,7 +112,8 @@ class OpenBookOnStart : public Controller {
 }  // namespace
 
 void registerScreens() {
-  // A novel dropped on the window goes onto the shelf; the shelf, when shown, is built again to show it.
+  // A novel dropped on the window goes onto the shelf; the shelf, when shown, is built again to show it
+  // (otherwise the book is there the next time it is built).
   FileDrop::setHandler([](const std::string& path) {
     try {
       importToShelf(path);
@@ -120,7 +121,10 @@ void registerScreens() {
       Log::error("{0} not imported: {1}", path, e.what());
       return;
     }
-    if (Runtime::currentScreen() == "BookStore") ScreenSwitch::load("BookStore");
+    // Built again only at rest: a download or the list being built would be cut off.
+    BookList* shelf = Runtime::find<BookList>();
+    if (Runtime::currentScreen() == "BookStore" && shelf && !shelf->externalBookDownloading())
+      ScreenSwitch::load("BookStore");
   });
 
   // The loading screen (first).
