@@ -113,13 +113,9 @@ char32_t canonicalKind(char32_t c) {
   }
 }
 
-bool isSpace(char32_t c) {
-  return utf::isWhiteSpace(c) || c == 0xFEFF;
-}
-
 // What may stand between a heading's number and its name.
 bool isNameSeparator(char32_t c) {
-  return isSpace(c) || c == U'：' || c == U':' || c == U'、' || c == U'.' || c == U'．' || c == U'，' ||
+  return isNovelSpace(c) || c == U'：' || c == U':' || c == U'、' || c == U'.' || c == U'．' || c == U'，' ||
          c == U',' || c == U'-' || c == U'－' || c == U'—' || c == U'·' || c == U'‧';
 }
 
@@ -137,17 +133,10 @@ bool continuesSentence(char32_t c) {
   return set.find(c) != std::u32string::npos;
 }
 
-std::u32string trim32(std::u32string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isSpace(s[b])) ++b;
-  while (e > b && isSpace(s[e - 1])) --e;
-  return std::u32string(s.substr(b, e - b));
-}
-
 std::u32string withoutSpaces(std::u32string_view s) {
   std::u32string out;
   for (char32_t c : s)
-    if (!isSpace(c)) out += c;
+    if (!isNovelSpace(c)) out += c;
   return out;
 }
 
@@ -175,7 +164,7 @@ std::u32string unbracketed(const std::u32string& t) {
   static const std::u32string open = U"《【〈〔［[（(", close = U"》】〉〕］]）)";
   if (t.size() >= 3) {
     const size_t o = open.find(t.front());
-    if (o != std::u32string::npos && t.back() == close[o]) return trim32(t.substr(1, t.size() - 2));
+    if (o != std::u32string::npos && t.back() == close[o]) return trimNovelSpace(t.substr(1, t.size() - 2));
   }
   return t;
 }
@@ -186,10 +175,10 @@ std::u32string unbracketed(const std::u32string& t) {
 bool takeName(const std::u32string& line, size_t from, bool separated, Heading& h) {
   size_t b = from;
   while (b < line.size() && isNameSeparator(line[b])) ++b;
-  std::u32string name = trim32(std::u32string_view(line).substr(b));
+  std::u32string name = trimNovelSpace(std::u32string_view(line).substr(b));
   if (const size_t second = findNumberedAt(name, 0); second != std::u32string::npos && second > 0) {
     h.several = true;
-    name = trim32(name.substr(0, second));
+    name = trimNovelSpace(name.substr(0, second));
   }
   if (name.empty()) {
     h.name.clear();
@@ -200,13 +189,14 @@ bool takeName(const std::u32string& line, size_t from, bool separated, Heading& 
                                         [](char32_t c) { return c == U'。' || c == U'！' || c == U'？'; });
   if (name.size() > 40 || (!separated && name.size() > 30) || (separated && endsSentence)) {
     size_t half = 0;
-    while (half < name.size() && !isSpace(name[half])) ++half;
+    while (half < name.size() && !isNovelSpace(name[half])) ++half;
     size_t second = half;
-    while (second < name.size() && isSpace(name[second])) ++second;
+    while (second < name.size() && isNovelSpace(name[second])) ++second;
     if (half < 3 || half > 14 || second == half || second + half >= name.size()) return false;
     const std::u32string_view a(name.data(), half), c(name.data() + second, half);
-    if (hasSentencePunct(a) || hasSentencePunct(c) || std::any_of(c.begin(), c.end(), isSpace)) return false;
-    h.rest = utf::fromUtf32(trim32(std::u32string_view(name).substr(second + half)));
+    if (hasSentencePunct(a) || hasSentencePunct(c) || std::any_of(c.begin(), c.end(), isNovelSpace))
+      return false;
+    h.rest = utf::fromUtf32(trimNovelSpace(std::u32string_view(name).substr(second + half)));
     name = name.substr(0, second + half);
   } else if (separated ? std::any_of(
                              name.begin(), name.end(),
@@ -221,6 +211,17 @@ bool takeName(const std::u32string& line, size_t from, bool separated, Heading& 
 }
 
 }  // namespace
+
+bool isNovelSpace(char32_t c) {
+  return utf::isWhiteSpace(c) || c == 0xFEFF;
+}
+
+std::u32string trimNovelSpace(std::u32string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && isNovelSpace(s[b])) ++b;
+  while (e > b && isNovelSpace(s[e - 1])) --e;
+  return std::u32string(s.substr(b, e - b));
+}
 
 bool isCjk(char32_t c) {
   return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
@@ -294,17 +295,17 @@ std::string chineseNumeral(long n) {
 static bool parseHeadingLine(const std::u32string& line, Heading& out);
 
 bool parseHeading(std::string_view lineText, Heading& out) {
-  std::u32string line = trim32(utf::toUtf32(lineText));
+  std::u32string line = trimNovelSpace(utf::toUtf32(lineText));
   // 正文 before the first heading, as web texts have it.
-  if (line.size() > 3 && line.compare(0, 2, U"正文") == 0 && (isSpace(line[2]) || line[2] == U'第'))
-    line = trim32(std::u32string_view(line).substr(2));
+  if (line.size() > 3 && line.compare(0, 2, U"正文") == 0 && (isNovelSpace(line[2]) || line[2] == U'第'))
+    line = trimNovelSpace(std::u32string_view(line).substr(2));
   // 【第一回】 名: the bracket round the number part goes.
   static const std::u32string open = U"【〔［[（(", close = U"】〕］]）)";
   if (line.size() > 3 && open.find(line[0]) != std::u32string::npos && line[1] == U'第') {
     const size_t end = line.find(close[open.find(line[0])]);
     if (end != std::u32string::npos && end <= 12)
       line = line.substr(1, end - 1) + U"　" + line.substr(end + 1);
-    line = trim32(line);
+    line = trimNovelSpace(line);
   }
   Heading h;
   if (!parseHeadingLine(line, h)) return false;
@@ -329,13 +330,13 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
   if (line[0] == U'第') {
     size_t j = 1;
     std::u32string digits;
-    while (j < line.size() && (isNumeral(line[j]) || (isSpace(line[j]) && j + 1 < line.size()))) {
-      if (!isSpace(line[j])) digits += line[j];
+    while (j < line.size() && (isNumeral(line[j]) || (isNovelSpace(line[j]) && j + 1 < line.size()))) {
+      if (!isNovelSpace(line[j])) digits += line[j];
       ++j;
     }
-    while (j > 1 && isSpace(line[j - 1])) --j;
+    while (j > 1 && isNovelSpace(line[j - 1])) --j;
     size_t k = j;
-    while (k < line.size() && isSpace(line[k])) ++k;
+    while (k < line.size() && isNovelSpace(line[k])) ++k;
     if (digits.empty() || k >= line.size() || !isKind(line[k])) return false;
     if (digits.size() > 8) return false;
     h.form = HeadingForm::Numbered;
@@ -374,11 +375,12 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
 
   const std::u32string bare = withoutSpaces(unbracketed(line));
   for (const auto& o : kOpeners) {
-    if (bare == o || (utf::startsWith(utf::fromUtf32(line), utf::fromUtf32(o)) && line.size() > o.size() &&
-                      isSpace(line[o.size()]) && line.size() <= o.size() + 21 && !hasSentencePunct(line))) {
+    if (bare == o ||
+        (utf::startsWith(utf::fromUtf32(line), utf::fromUtf32(o)) && line.size() > o.size() &&
+         isNovelSpace(line[o.size()]) && line.size() <= o.size() + 21 && !hasSentencePunct(line))) {
       h.form = HeadingForm::Opener;
       h.numberText = utf::fromUtf32(o);
-      if (bare != o) h.name = utf::fromUtf32(trim32(std::u32string_view(line).substr(o.size())));
+      if (bare != o) h.name = utf::fromUtf32(trimNovelSpace(std::u32string_view(line).substr(o.size())));
       out = std::move(h);
       return true;
     }
@@ -393,9 +395,9 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
       while (j < line.size() && isNumeral(line[j])) digits += line[j++];
       const bool unit = j + 1 == line.size() && isCjk(line[j]) && !isNumeral(line[j]);
       if (!digits.empty() && (j == line.size() || unit)) {
-        const std::u32string name = trim32(std::u32string_view(line).substr(0, di));
+        const std::u32string name = trimNovelSpace(std::u32string_view(line).substr(0, di));
         if (name.size() >= 2 &&
-            std::all_of(name.begin(), name.end(), [](char32_t c) { return isCjk(c) || isSpace(c); })) {
+            std::all_of(name.begin(), name.end(), [](char32_t c) { return isCjk(c) || isNovelSpace(c); })) {
           h.form = HeadingForm::Suffixed;
           h.kind = unit ? line[j] : 0;
           h.number = parseChineseNumber(digits);

@@ -27,10 +27,6 @@ constexpr size_t kFallbackChapter = 10000;
 // Lines a listed piece may run before its list is taken to name nothing more.
 constexpr size_t kMaxPieceLines = 20000;
 
-bool isSpace(char32_t c) {
-  return utf::isWhiteSpace(c) || c == 0xFEFF;
-}
-
 bool isWordChar(char32_t c) {
   return isCjk(c) || (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
          (c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ');
@@ -40,19 +36,12 @@ size_t cjkCount(std::u32string_view s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), isCjk));
 }
 
-std::u32string trim32(std::u32string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isSpace(s[b])) ++b;
-  while (e > b && isSpace(s[e - 1])) --e;
-  return std::u32string(s.substr(b, e - b));
-}
-
 std::string u8(std::u32string_view s) {
   return utf::fromUtf32(s);
 }
 
 bool hasPunct(std::u32string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char32_t c) { return !isWordChar(c) && !isSpace(c); });
+  return std::any_of(s.begin(), s.end(), [](char32_t c) { return !isWordChar(c) && !isNovelSpace(c); });
 }
 
 // Labels of the front matter that describe the book rather than open it.
@@ -81,14 +70,14 @@ std::u32string firstAfter(const std::u32string& s, const std::u32string& marker)
   const size_t p = s.find(marker);
   if (p == std::u32string::npos) return {};
   size_t b = p + marker.size();
-  while (b < s.size() && (isSpace(s[b]) || s[b] == U'：' || s[b] == U':')) ++b;
+  while (b < s.size() && (isNovelSpace(s[b]) || s[b] == U'：' || s[b] == U':')) ++b;
   size_t e = b;
-  while (e < s.size() && !isSpace(s[e])) ++e;
+  while (e < s.size() && !isNovelSpace(s[e])) ++e;
   return s.substr(b, e - b);
 }
 
 bool isIndented(std::u32string_view line) {
-  return !line.empty() && isSpace(line.front());
+  return !line.empty() && isNovelSpace(line.front());
 }
 
 // A line set in by at least four ideographic spaces and short enough to be laid out as a heading.
@@ -124,11 +113,11 @@ bool looseHeading(const std::u32string& t, const Heading& model, long number, He
   size_t j = 1;
   while (j < t.size() && t[j] != model.kind && j < 10) ++j;
   if (j >= t.size() || t[j] != model.kind) return false;
-  if (parseChineseNumber(trim32(t.substr(1, j - 1))) != number) return false;
+  if (parseChineseNumber(trimNovelSpace(t.substr(1, j - 1))) != number) return false;
   out = model;
   out.number = number;
   out.numberText = u8(t.substr(0, j + 1));
-  out.name = u8(trim32(t.substr(j + 1)));
+  out.name = u8(trimNovelSpace(t.substr(j + 1)));
   out.rest.clear();
   out.several = false;
   return true;
@@ -158,7 +147,7 @@ class Splitter {
     {
       const size_t b = text.find_first_not_of(" \n\t");
       const std::u32string first =
-          b == std::string::npos ? U"" : trim32(utf::toUtf32(text.substr(b, text.find('\n', b) - b)));
+          b == std::string::npos ? U"" : trimNovelSpace(utf::toUtf32(text.substr(b, text.find('\n', b) - b)));
       const size_t open = first.find(U'《'), close = first.find(U'》');
       if (open != std::u32string::npos && close != std::u32string::npos && close > open + 1)
         bookName = first.substr(open + 1, close - open - 1);
@@ -172,7 +161,7 @@ class Splitter {
       if (nl == std::string::npos) nl = text.size();
       Line l;
       l.raw = utf::toUtf32(std::string_view(text).substr(start, nl - start));
-      l.text = trim32(l.raw);
+      l.text = trimNovelSpace(l.raw);
       l.cjk = cjkCount(l.text);
       if (!l.text.empty()) {
         Heading h;
@@ -463,9 +452,9 @@ class Splitter {
       std::vector<std::u32string> tokens;
       size_t i = 0;
       while (i < t.size()) {
-        while (i < t.size() && isSpace(t[i])) ++i;
+        while (i < t.size() && isNovelSpace(t[i])) ++i;
         size_t e = i;
-        while (e < t.size() && !isSpace(t[e])) ++e;
+        while (e < t.size() && !isNovelSpace(t[e])) ++e;
         if (e > i) tokens.push_back(t.substr(i, e - i));
         i = e;
       }
@@ -604,7 +593,7 @@ class Splitter {
         book.title = u8(t.substr(open + 1, close - open - 1));
       } else if (t.size() <= 40) {
         size_t e = 0;
-        while (e < t.size() && !isSpace(t[e])) ++e;
+        while (e < t.size() && !isNovelSpace(t[e])) ++e;
         book.title = u8(t.substr(0, e));
       }
       std::u32string author = firstAfter(t, U"作者");
@@ -612,9 +601,9 @@ class Splitter {
         const size_t zhu = t.rfind(U'著');
         if (zhu != std::u32string::npos && zhu > 0) {
           size_t e = zhu;
-          while (e > 0 && isSpace(t[e - 1])) --e;
+          while (e > 0 && isNovelSpace(t[e - 1])) --e;
           size_t b = e;
-          while (b > 0 && !isSpace(t[b - 1])) --b;
+          while (b > 0 && !isNovelSpace(t[b - 1])) --b;
           if (b > 0 && e > b) author = t.substr(b, e - b);
         }
       }
