@@ -24,7 +24,7 @@ bool isSurrogate(char16_t c);
 bool isValid(std::string_view s);
 // Replaces invalid sequences by U+FFFD, so text from files can always be shown.
 std::string sanitize(std::string_view s);
-// Unicode white space (includes U+3000), as String.Trim of the original platform.
+// Unicode white space (includes U+3000): what a trim of book text must remove.
 bool isWhiteSpace(char32_t cp);
 std::string trim(std::string_view s);
 // Removes a UTF-8 byte-order mark that text editors may leave at the start of a file.

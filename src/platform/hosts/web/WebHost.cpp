@@ -369,9 +369,13 @@ void startMoreFont() {
 }
 
 void present(Canvas& canvas) {
-  Page& pg = page();
   const Image& image = canvas.image();
   web_present(image.pixels(), image.width() * image.height() * 4);
+}
+
+// Checked every frame, not only when one is presented: a brightness change need not change the drawing.
+void syncBrightness() {
+  Page& pg = page();
   const float b = JavaBridge::windowBrightness();
   if (b != pg.brightness) {
     pg.brightness = b;
@@ -400,6 +404,7 @@ void frame() {
   std::vector<InputEvent> events = std::move(pg.events);
   pg.events.clear();
   Runtime::frame(dt, events);
+  syncBrightness();
   if (Runtime::currentScreen() != pg.screen) {
     pg.screen = Runtime::currentScreen();
     web_screen_shown(pg.screen.c_str());
