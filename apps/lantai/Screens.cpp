@@ -119,6 +119,9 @@ void registerScreens() {
       importToShelf(path);
     } catch (const std::exception& e) {
       Log::error("{0} not imported: {1}", path, e.what());
+      // The log is not where a user looks: the shelf says it too.
+      if (BookList* shelf = Runtime::find<BookList>())
+        shelf->showStatus(StaticData::localString("importfailed"));
       return;
     }
     // Built again only at rest: a download or the list being built would be cut off.

@@ -69,6 +69,8 @@ class BookList : public Controller {
   float indexOffsetY() const { return mIndexOffsetY; }
   const Rect& conentRect() const { return mConentRect; }
   const std::string& backgroundText() const { return mBackgroundText; }
+  // A line for the user above the bar (a file dropped on the window that could not be imported).
+  void showStatus(const std::string& text) { mBackgroundText = text; }
   StoreBottomBar* bottomBar() const { return mBottomBar.get(); }
   FiltersPage* filtersPage() const { return mFiltersPage.get(); }
   const std::shared_ptr<AsyncOperation>& loadingTask() const { return mLoadingTask; }

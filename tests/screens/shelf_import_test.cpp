@@ -95,6 +95,7 @@ TEST_F(ShelfTest, ADroppedFileThatIsNoNovelChangesNothing) {
   app.host().step(5);
   EXPECT_TRUE(log.containsSubstring(junk + " not imported: " + junk + " is not a novel"));
   EXPECT_TRUE(log.containsSubstring("missing.txt not imported: no such file"));
+  EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("importfailed"));
   EXPECT_EQ(app.shownIds(), shown);
   EXPECT_EQ(filesBelow(dataDir() + "/books"), before);
 }
