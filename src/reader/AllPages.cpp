@@ -257,13 +257,15 @@ void AllPages::rebuildPages() {
   // The first character of the page being read stays on the page shown.
   const Chapter& shown = mChapters[mChapterIndex];
   const bool keep = !shown.dirty && !shown.pages.empty();
-  const size_t first = keep ? pageStart(shown, mPageIndex) : 0;
+  if (keep && (mKeptPlace.chapter != mChapterIndex || mKeptPlace.page != mPageIndex))
+    mKeptPlace = {mChapterIndex, mPageIndex, pageStart(shown, mPageIndex)};
   for (Chapter& c : mChapters) c.dirty = true;
   rebuildOneChapter(mChapterIndex);
   const Chapter& chp = mChapters[mChapterIndex];
-  if (keep) mPageIndex = pageOfOffset(chp, first);
+  if (keep) mPageIndex = pageOfOffset(chp, mKeptPlace.offset);
   const int count = static_cast<int>(chp.pages.size());
   if (mPageIndex >= count - 1) mPageIndex = count - 1;
+  if (keep) mKeptPlace.page = mPageIndex;
   onPageIndexChanged();
 }
 

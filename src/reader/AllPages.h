@@ -86,6 +86,14 @@ class AllPages : public Controller {
   bool mVerticalText = false;
   // Code point offset in the shown chapter of the first character of the page to open at; negative: none.
   int32_t mCharOffset = -1;
+  // The character a repagination keeps on the page shown, and the place it showed it at: while the reader
+  // stays there, the next repagination keeps the same character (a slider drag repaginates at every step,
+  // and a page start taken anew each time would creep back through the text).
+  struct KeptPlace {
+    int chapter = -1;
+    int page = -1;
+    size_t offset = 0;
+  } mKeptPlace;
 
   // Screen hooks.
   void awake() override;

@@ -239,14 +239,27 @@ TEST_F(Navigation, RepaginationKeepsTheFirstCharacterOfThePage) {
   EXPECT_EQ(r.mIndexText, "6/7");
   r.onFontSizeChanged(32);
   EXPECT_EQ(r.mChapters[0].pages.size(), 10u);
-  EXPECT_EQ(r.mPageIndex, 7) << "the page that holds line 134, which began the page before";
+  EXPECT_EQ(r.mPageIndex, 9) << "not moved since: the page it was read at, not the one that holds line 134";
   // Side space and line space keep it too.
   for (auto change : {+[](AllPages& a) { a.onSideSpaceChanged(40); }, +[](AllPages& a) { a.onLineSpaceChanged(-0.5f); },
-                      +[](AllPages& a) { a.onLineSpaceChanged(1); }}) {
-    const size_t before = AllPages::pageStart(r.mChapters[0], r.mPageIndex);
+                      +[](AllPages& a) { a.onLineSpaceChanged(1); }, +[](AllPages& a) { a.onLineSpaceChanged(0); }}) {
     change(r);
-    EXPECT_TRUE(holds(before)) << before;
+    EXPECT_TRUE(holds(first)) << r.mPageIndex;
   }
+
+  // A drag of the font slider repaginates at every size it passes: the place does not creep back.
+  for (int s = 31; s >= 14; --s) r.onFontSizeChanged(static_cast<float>(s));
+  EXPECT_TRUE(holds(first)) << r.mPageIndex;
+  for (int s = 15; s <= 32; ++s) r.onFontSizeChanged(static_cast<float>(s));
+  EXPECT_EQ(r.mPageIndex, 9);
+
+  // Once the reader moves, the page moved to is the one kept.
+  r.prevPage();
+  settle();
+  ASSERT_EQ(r.mPageIndex, 8);
+  const size_t turned = AllPages::pageStart(r.mChapters[0], 8);
+  r.onFontSizeChanged(20);
+  EXPECT_TRUE(holds(turned)) << r.mPageIndex;
 }
 
 TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
