@@ -42,7 +42,8 @@ class LineRulesTest : public ::testing::TestWithParam<bool> {  // param: columns
     pages.mPunctuationRules = true;
     pages.mVerticalText = vertical;
     advance = measure(U'一');
-    for (char32_t cp : {U'。', U'，', U'」', U'「', U'…'}) EXPECT_EQ(measure(cp), advance) << std::hex << static_cast<uint32_t>(cp);
+    for (char32_t cp : {U'。', U'，', U'」', U'「', U'…'})
+      EXPECT_EQ(measure(cp), advance) << std::hex << static_cast<uint32_t>(cp);
   }
 
   int measure(char32_t cp) const {
@@ -89,19 +90,32 @@ TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
       {"a closing quote likewise", k10 + "」二", 21, {k10 + "」", "二"}, true},
       {"a comma likewise, at the end of the paragraph", k10 + "，", 21, {k10 + "，"}, true},
       {"no room even at half width: one character moves", k10 + "。二二", 20, {k9, "一。二二"}, false},
-      {"two closing marks: the first would start the next line, so one moves", k10 + "。」二", 21,
-       {k9, "一。」二"}, false},
-      {"two closing marks after a full line: two characters move", k9 + "。」二", 20, {k8, "一。」二"}, false},
+      {"two closing marks: the first would start the next line, so one moves",
+       k10 + "。」二",
+       21,
+       {k9, "一。」二"},
+       false},
+      {"two closing marks after a full line: two characters move",
+       k9 + "。」二",
+       20,
+       {k8, "一。」二"},
+       false},
       {"an opening bracket never ends a line", k9 + "「二二", 20, {k9, "「二二"}, false},
       {"an opening bracket after the break is fine", k10 + "「二", 20, {k10, "「二"}, false},
       {"a dash is not split", k9 + "——二", 20, {k9, "——二"}, false},
       {"an ellipsis is not split", k9 + "……二", 20, {k9, "……二"}, false},
       {"a half-width comma cannot be held: one character moves", k10 + ",二", 20, {k9, "一,二"}, false},
       {"nothing to mend: the natural break", k10 + "二二", 20, {k10, "二二"}, false},
-      {"marks only: no line becomes empty, the last one holds the paragraph's end", "。。。。。", 4,
-       {"。。", "。。。"}, false},
-      {"three characters to move: held with the mark before it at half width", repeat("一", 7) + "《二》，三", 20,
-       {repeat("一", 7) + "《二》，", "三"}, true},
+      {"marks only: no line becomes empty, the last one holds the paragraph's end",
+       "。。。。。",
+       4,
+       {"。。", "。。。"},
+       false},
+      {"three characters to move: held with the mark before it at half width",
+       repeat("一", 7) + "《二》，三",
+       20,
+       {repeat("一", 7) + "《二》，", "三"},
+       true},
       {"one character a line: the mark cannot be mended", "一。", 2, {"一", "。"}, false},
   };
   for (const Case& c : cases) {
@@ -156,13 +170,27 @@ TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
     pages.calculatePages(c);
     const float limit = pages.lineLength();
     const int perPage = static_cast<int>(pages.pageDepth() / (2.0f * static_cast<float>(size)));
-    size_t lines = 0, held = 0, bad = 0;
+    size_t lines = 0, held = 0, bad = 0, wide = 0;
     for (const auto& p : c.pages) {
       EXPECT_LE(static_cast<int>(p.lines.size()), perPage);
       for (size_t i = 0; i < p.lines.size(); ++i) {
         const AllPages::Line& l = p.lines[i];
         ++lines;
         if (l.lastAt >= 0) ++held;
+        // Inside the line length, at the line's own size (a heading may be set smaller); a held mark
+        // counts from where it is drawn.
+        const int lineSize = l.style.fontSize;
+        float used = 0;
+        float lastAdvance = 0;
+        for (size_t at = 0; at < l.str.size();) {
+          const char32_t cp = utf::next(l.str, at);
+          lastAdvance = static_cast<float>(vertical ? VerticalText::advance(font, cp, lineSize)
+                                                    : FontMetrics::advance(font, cp, lineSize));
+          used += lastAdvance;
+        }
+        if (l.lastAt >= 0) used = l.lastAt + lastAdvance / 2;
+        if (used > limit && ++wide <= 5)
+          ADD_FAILURE() << "a line of " << used << " past " << limit << ": " << l.str;
         const bool continued = l.begin > 0 && c.content[static_cast<size_t>(l.begin) - 1] != '\n';
         if (!continued) continue;
         size_t at = 0;
@@ -173,13 +201,14 @@ TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
         size_t k = back - 1;
         const char32_t previous = utf::next(c.content, k);
         if (!LineRules::mayBreak(previous, first) && ++bad <= 5)
-          ADD_FAILURE() << "a broken line starts with " << l.str.substr(0, 12) << " after U+" << std::hex << static_cast<uint32_t>(previous);
+          ADD_FAILURE() << "a broken line starts with " << l.str.substr(0, 12) << " after U+" << std::hex
+                        << static_cast<uint32_t>(previous);
       }
     }
     EXPECT_EQ(bad, 0u);
     EXPECT_GT(held, 0u) << "some marks are held at half width";
     EXPECT_GT(lines, 1000u);
-    (void)limit;
+    EXPECT_EQ(wide, 0u);
   }
 }
 
