@@ -146,8 +146,11 @@ void IndexesPage::drawIndexs() {
   const GuiEvent& ev = GuiEvent::current();
   switch (ev.type) {
     case EventType::MouseDrag:
-      mTappedIndex = -1;
-      mMouseDown = false;
+      // A finger's tap wobbles: only a press that moved beyond the slop is a scroll rather than a choice.
+      if (ImmediateGui::pressIsDrag()) {
+        mTappedIndex = -1;
+        mMouseDown = false;
+      }
       if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) scrollBy(ev.delta.y);
       break;
     case EventType::ScrollWheel:
@@ -199,7 +202,8 @@ void IndexesPage::drawIndexs() {
       break;
     case EventType::MouseUp:
       mMouseDown = false;
-      if (mTappedIndex != -1 && onChapterIndexClicked) onChapterIndexClicked(mTappedIndex);
+      if (mTappedIndex != -1 && !ImmediateGui::pressIsDrag() && onChapterIndexClicked)
+        onChapterIndexClicked(mTappedIndex);
       break;
     default:
       break;

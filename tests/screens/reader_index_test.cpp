@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "platform/ImmediateGui.h"
+
 namespace lantai::test {
 namespace {
 
@@ -49,15 +51,16 @@ TEST_F(Index, TapChoosesARowAndADragDoesNot) {
   const float offset = p.mIndexOffsetY;
   ASSERT_LT(offset, 0);
 
-  // Press on row 12, move a few pixels, release: the list scrolls, nothing is chosen.
+  // Press on row 12, move beyond the slop, release: the list scrolls, nothing is chosen.
+  const float slop = ImmediateGui::dragSlop();
   const float y = rowY(12);
   host->press(300, y);
   host->step();
-  host->moveTo(300, y - 6);
+  host->moveTo(300, y - 3 * slop);
   host->step();
-  host->release(300, y - 6);
+  host->release(300, y - 3 * slop);
   host->step();
-  EXPECT_EQ(p.mIndexOffsetY, offset - 6);
+  EXPECT_EQ(p.mIndexOffsetY, offset - 3 * slop);
   EXPECT_TRUE(p.visible());
   EXPECT_EQ(reader().mChapterIndex, 0);
 
@@ -66,7 +69,14 @@ TEST_F(Index, TapChoosesARowAndADragDoesNot) {
   EXPECT_TRUE(p.visible());
   EXPECT_EQ(p.mTappedIndex, -1);
 
-  host->tap(300, rowY(12));
+  // A finger's tap wobbles: a press that moved within the slop still chooses its row.
+  const float y12 = rowY(12);
+  host->press(300, y12);
+  host->step();
+  host->moveTo(300, y12 - slop / 2);
+  host->step();
+  host->release(300, y12 - slop / 2);
+  host->step();
   EXPECT_EQ(reader().mChapterIndex, 12);
   EXPECT_EQ(reader().mPageIndex, 0);
   EXPECT_FALSE(p.visible());
@@ -77,7 +87,7 @@ TEST_F(Index, TapChoosesARowAndADragDoesNot) {
   settle();
   runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
   openIndex();
-  EXPECT_EQ(p.mIndexOffsetY, offset - 6);
+  EXPECT_EQ(p.mIndexOffsetY, offset - 3 * slop - slop / 2);
   EXPECT_EQ(p.mCurrentChapterIndex, 12);
 }
 
