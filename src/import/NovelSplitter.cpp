@@ -252,6 +252,19 @@ class Splitter {
       auto it = lastOf.find(familyOf(h) + std::to_string(h.number));
       return it != lastOf.end() && it->second > heads[k];
     };
+    // The next heading of its family goes on from it (第一回 then 第二回): a chapter of the text, even when
+    // its number comes again later (volumes that number their chapters anew).
+    auto continuedByNext = [&](size_t k) {
+      const Heading& h = *mLines[heads[k]].heading;
+      if (h.number < 0) return false;
+      const std::string family = familyOf(h);
+      for (size_t j = k + 1; j < heads.size(); ++j) {
+        const Heading& n = *mLines[heads[j]].heading;
+        if (n.several || familyOf(n) != family) continue;
+        return n.number == h.number + 1;
+      }
+      return false;
+    };
     for (size_t a = 0; a < heads.size();) {
       size_t b = a;
       while (b + 1 < heads.size() && gap[b] < kContentsGap) ++b;
@@ -261,7 +274,16 @@ class Splitter {
           std::any_of(perFamily.begin(), perFamily.end(), [](const auto& p) { return p.second >= 3; });
       if (run) {
         for (size_t k = a; k < b; ++k) mLines[heads[k]].contents = true;
-        if (gap[b] < kContentsGap || repeatsLater(b)) mLines[heads[b]].contents = true;
+        if (gap[b] < kContentsGap || (repeatsLater(b) && !continuedByNext(b))) {
+          mLines[heads[b]].contents = true;
+        } else {
+          // The run ended on the first chapter: volume headings standing right above it open the text.
+          for (size_t k = b; k > a && gap[k - 1] == 0; --k) {
+            const Heading& h = *mLines[heads[k - 1]].heading;
+            if (h.several || !isVolumeFamily(h)) break;
+            mLines[heads[k - 1]].contents = false;
+          }
+        }
       }
       a = b + 1;
     }

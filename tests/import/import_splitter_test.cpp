@@ -159,6 +159,21 @@ TEST(NovelSplitterTest, LayoutsOfRealFiles) {
     cases.push_back(
         {"a list of titles without blank lines", t, {"卷一\u2000甲篇", "卷一\u2000乙篇", "卷一\u2000丙篇"}});
   }
+  {
+    // The table runs straight into the text: its last entry, 卷一 and then the first chapter, whose number
+    // comes again in the next volume.
+    std::string t = head + "目錄\n";
+    for (int v = 1; v <= 2; ++v)
+      for (int c = 1; c <= 2; ++c) t += "第" + chineseNumeral(v * 2 + c - 2) + "回　名\n";
+    for (int v = 1; v <= 2; ++v) {
+      t += "卷" + chineseNumeral(v) + "\n";
+      for (int c = 1; c <= 2; ++c) t += "第" + chineseNumeral(c) + "回　名\n" + body(v * 2 + c);
+    }
+    cases.push_back({"contents, then volumes that number their chapters anew",
+                     t,
+                     {"卷一\u3000第一回\u2000名", "卷一\u3000第二回\u2000名", "卷二\u3000第一回\u2000名",
+                      "卷二\u3000第二回\u2000名"}});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const NovelBook book = splitNovel(c.text);
