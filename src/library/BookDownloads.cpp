@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
+#include <unordered_set>
 
 #include "content/ArchiveError.h"
 #include "content/BookLoader.h"
@@ -25,6 +27,15 @@ constexpr const char* kCatalogueRoot = "external/";
 
 bool isTempName(const std::string& name) { return name.find(".tmp-") != std::string::npos; }
 
+// The largest body worth receiving for an archive that may inflate to limit bytes: deflate and the cipher
+// add far less than this to what they pack, so a longer body is refused on its way, before it fills memory
+// and the disk.
+HttpGet::Options archiveTransfer(uint64_t limit) {
+  HttpGet::Options o;
+  o.maxBodyBytes = limit + limit / 64 + (64u << 10);
+  return o;
+}
+
 std::string uniqueSuffix() {
   static unsigned counter = 0;
   return std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -40,6 +51,7 @@ CatalogueContents catalogueContents(const Bytes& stream) {
   BinaryReader br(stream);
   const ArchiveIndex index = FileCompresser::readIndex(br);
   CatalogueContents out;
+  std::unordered_set<std::string> seen;
   auto note = [&](const std::string& path) {
     if (path.rfind(kCatalogueRoot, 0) != 0) {
       out.refused.push_back(path);
@@ -47,7 +59,7 @@ CatalogueContents catalogueContents(const Bytes& stream) {
     }
     const std::string rest = path.substr(std::char_traits<char>::length(kCatalogueRoot));
     const std::string id = rest.substr(0, rest.find('/'));
-    if (!id.empty() && std::find(out.ids.begin(), out.ids.end(), id) == out.ids.end()) out.ids.push_back(id);
+    if (!id.empty() && seen.insert(id).second) out.ids.push_back(id);
   };
   for (const auto& f : index.folders) note(f);
   for (const auto& e : index.files) note(e.path);
@@ -121,7 +133,8 @@ FrameTask BookList::GetExternalBooks(DownloadDone done) {
   const std::string base = bookServerUrl();
   std::shared_ptr<HttpGet> request;
   if (!base.empty()) {
-    request = HttpGet::get(base + "/books/external/books_intro.pw");
+    request = HttpGet::get(base + "/books/external/books_intro.pw",
+                           archiveTransfer(FileCompresser::catalogueSizeLimit()));
     co_await request;
   }
   if (!request || request->failed()) {
@@ -180,7 +193,8 @@ FrameTask BookList::GetExternalBook(BookInfoItemPtr item, DownloadDone done) {
   const std::string base = bookServerUrl();
   std::shared_ptr<HttpGet> request;
   if (!base.empty() && StaticData::isSafeBookId(id)) {
-    request = HttpGet::get(base + "/books/external/" + id + ".pw");
+    request =
+        HttpGet::get(base + "/books/external/" + id + ".pw", archiveTransfer(FileCompresser::sizeLimit()));
     while (!request->isDone()) {
       item->dlProgress = request->progress();
       co_await seconds(0.1f);
@@ -218,6 +232,10 @@ FrameTask BookList::GetExternalBook(BookInfoItemPtr item, DownloadDone done) {
     if (!BookLoader::externalEntry(received, id + "/intro.txt"))
       throw ArchiveError("it holds no " + id + "/intro.txt");
     Image cover = BookLoader::LoadExternalTexture(id, "cover.jpg", received);
+    // A book imported with this id while the download ran (from another reader, or a drop that did not
+    // rebuild the shelf) owns the path now.
+    if (files::isDirectory(StaticData::booksPath + "/imported/" + id))
+      throw std::runtime_error("an imported book has this id");
     files::rename(received, pwPath);
     item->pwPath = pwPath;
     item->cover = std::move(cover);

@@ -2,6 +2,7 @@
 // from the catalogue.
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "content/BookIntro.h"
 #include "content/BookLoader.h"
@@ -84,9 +85,13 @@ void BookList::buildExBookItems() {
     std::vector<std::string> folders = files::isDirectory(StaticData::booksExPath)
                                            ? files::listDirectories(StaticData::booksExPath)
                                            : std::vector<std::string>{};
-    // The catalogue's own order, the same on every run and machine; by id where it is not known.
-    auto rank = [this](const std::string& id) {
-      return static_cast<size_t>(std::find(mCatalogueIds.begin(), mCatalogueIds.end(), id) - mCatalogueIds.begin());
+    // The catalogue's own order, the same on every run and machine; by id where it is not known. Ranks are
+    // looked up, not searched for: a catalogue of many thousand entries would sort in quadratic time.
+    std::unordered_map<std::string, size_t> ranks;
+    for (size_t r = 0; r < mCatalogueIds.size(); ++r) ranks.try_emplace(mCatalogueIds[r], r);
+    auto rank = [&ranks](const std::string& id) {
+      const auto it = ranks.find(id);
+      return it == ranks.end() ? ranks.size() : it->second;
     };
     std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
       const size_t ra = rank(a), rb = rank(b);

@@ -9,6 +9,7 @@
 
 #include "content/BinaryReader.h"
 #include "content/BinaryWriter.h"
+#include "import/ShelfImport.h"
 #include "integration/NginxServer.h"
 #include "platform/DataServices.h"
 #include "screens/shelf_fixture.h"
@@ -334,6 +335,71 @@ TEST_F(DownloadsTest, ACatalogueOverItsLimitIsRefused) {
   EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
   EXPECT_FALSE(StaticData::booksExListFile);
   EXPECT_FALSE(files::exists(dataDir() + "/books/external"));
+}
+
+TEST_F(DownloadsTest, ABodyLongerThanAnArchiveCanBeIsRefusedOnItsWay) {
+  // A server that sends far more than any archive within the limit can hold: the transfer ends near the
+  // limit, so it never fills memory and the disk (the served files are sparse, so the tree stays small).
+  const std::string catalogue = mRoot + "/books/external/books_intro.pw";
+  const struct {
+    const char* name;
+    std::string servedFile;
+    const char* limit;
+  } cases[] = {
+      {"book", served("mingju"), "archiveSizeLimit"},
+      {"catalogue", catalogue, "catalogueSizeLimit"},
+  };
+  serve();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes original = files::readBytes(c.servedFile);
+    std::filesystem::resize_file(c.servedFile, 0);
+    std::filesystem::resize_file(c.servedFile, 128u << 20);
+    startApp({{c.limit, "1048576"}});
+    Log::Capture log;
+    if (c.servedFile == catalogue) {
+      showDownloadable();
+      EXPECT_FALSE(StaticData::booksExListFile);
+    } else {
+      files::writeBytes(c.servedFile, original);
+      showDownloadable();
+      std::filesystem::resize_file(c.servedFile, 0);
+      std::filesystem::resize_file(c.servedFile, 128u << 20);
+      const std::set<std::string> before = booksFiles();
+      EXPECT_EQ(download("mingju")->existMode, BookExistMode::None);
+      EXPECT_EQ(booksFiles(), before);
+    }
+    EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
+    EXPECT_TRUE(log.containsSubstring("Response body larger than")) << "the transfer ran to its end";
+    files::writeBytes(c.servedFile, original);
+  }
+}
+
+TEST_F(DownloadsTest, ABookImportedWhileItsIdDownloadsIsKept) {
+  serve("limit_rate 32k;");
+  App& app = startApp();
+  showDownloadable();
+  BookInfoItemPtr e = entry("mingju");
+  app.tapCover(rowOf("mingju"));
+  ASSERT_TRUE(e->downloading());
+  // Imported meanwhile under the same id (lantai --import from a terminal, say).
+  const std::string novel = mDir + "/mingju.txt";
+  std::string text = "《我的書》作者：某甲\n\n";
+  for (const char* n : {"一", "二"}) {
+    text += std::string("第") + n + "回　回目\n";
+    for (int p = 0; p < 20; ++p)
+      text += "\u3000\u3000話說此回之中，眾人各自散去，天色已晚，城中百姓聞知此事。\n";
+  }
+  files::writeText(novel, text);
+  ASSERT_EQ(importToShelf(novel, "mingju").id, "mingju");
+  const Bytes imported = files::readBytes(downloaded("mingju"));
+
+  Log::Capture log;
+  ASSERT_TRUE(stepUntilServed([&] { return !e->downloading(); }));
+  EXPECT_TRUE(log.contains("external book mingju not stored: an imported book has this id"));
+  EXPECT_EQ(files::readBytes(downloaded("mingju")), imported);
+  EXPECT_EQ(files::readText(dataDir() + "/books/imported/mingju/md5.txt"), StaticData::md5Encode(imported));
+  for (const auto& f : booksFiles()) EXPECT_EQ(f.find(".tmp-"), std::string::npos) << f;
 }
 
 TEST_F(DownloadsTest, AnOutdatedArchiveOnDiskIsDownloadedAgain) {
