@@ -74,6 +74,16 @@ FrameTask PrivacyPolicy::downloadTask() {
   if (downloaded) downloaded(policyText);
 }
 
+const std::string& PrivacyPolicy::shownText() {
+  if (policyText != mShownFrom) {
+    mShownFrom = policyText;
+    size_t end = 0;
+    for (size_t n = 0; n < kMaxShownCharacters && end < policyText.size(); ++n) utf::next(policyText, end);
+    mShownText = policyText.substr(0, end);
+  }
+  return mShownText;
+}
+
 void PrivacyPolicy::draw() {
   if (!visible) return;
   // The shelf under the dialog is veiled, so the white text can be read over any cover.
@@ -83,7 +93,7 @@ void PrivacyPolicy::draw() {
   if (mBackground) ImmediateGui::drawTexture(mFrameRect, mBackground);
   // Text that does not fit is cut off at the text area, above the buttons.
   ImmediateGui::beginGroup(mPolicyRect);
-  ImmediateGui::label(Rect{0, 0, mPolicyRect.width, mPolicyRect.height}, policyText, mPolicyStyle);
+  ImmediateGui::label(Rect{0, 0, mPolicyRect.width, mPolicyRect.height}, shownText(), mPolicyStyle);
   ImmediateGui::endGroup();
   // The button image is near white: darkened, its white and cyan captions stand out.
   ImmediateGui::backgroundColor() = kButtonFace;

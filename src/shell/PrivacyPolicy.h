@@ -41,9 +41,18 @@ class PrivacyPolicy {
   // none to the shelf).
   static constexpr Color kBackdrop{0, 0, 0, 0.8f};
   static constexpr Color kButtonFace{0.28f, 0.28f, 0.28f, 1};
+  // The most characters of the policy that are laid out: more than its text area holds in any script at
+  // any screen size, far less than a hostile policy server can send (a million characters took a tenth
+  // of a second a frame).
+  static constexpr size_t kMaxShownCharacters = 4000;
 
  private:
   FrameTask downloadTask();
+  // The start of policyText that is laid out, made again only when the text changes.
+  const std::string& shownText();
+
+  std::string mShownFrom;
+  std::string mShownText;
 };
 
 }  // namespace lantai

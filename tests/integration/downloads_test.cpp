@@ -129,6 +129,16 @@ class DownloadsTest : public ::testing::Test {
     return e;
   }
 
+  // A server that sends slowly, the downloadable list shown and the book's download begun.
+  BookInfoItemPtr startSlowDownload(const std::string& id) {
+    serve("limit_rate 32k;");
+    startApp();
+    showDownloadable();
+    BookInfoItemPtr e = entry(id);
+    mApp->tapCover(rowOf(id));
+    return e;
+  }
+
   std::string mDir;
   std::string mRoot;
   std::string mKey;
@@ -376,11 +386,7 @@ TEST_F(DownloadsTest, ABodyLongerThanAnArchiveCanBeIsRefusedOnItsWay) {
 }
 
 TEST_F(DownloadsTest, ABookImportedWhileItsIdDownloadsIsKept) {
-  serve("limit_rate 32k;");
-  App& app = startApp();
-  showDownloadable();
-  BookInfoItemPtr e = entry("mingju");
-  app.tapCover(rowOf("mingju"));
+  BookInfoItemPtr e = startSlowDownload("mingju");
   ASSERT_TRUE(e->downloading());
   // Imported meanwhile under the same id (lantai --import from a terminal, say).
   const std::string novel = mDir + "/mingju.txt";
@@ -510,12 +516,9 @@ TEST_F(DownloadsTest, SeveralBookDownloadsRunAtOnceWithGrowingProgress) {
 }
 
 TEST_F(DownloadsTest, ABookThatArrivesWhileNoCatalogueIsStoredFailsWithAMessage) {
-  serve("limit_rate 32k;");
-  App& app = startApp();
-  showDownloadable();
-  BookInfoItemPtr e = entry("mingju");
-  app.tapCover(rowOf("mingju"));
+  BookInfoItemPtr e = startSlowDownload("mingju");
   ASSERT_TRUE(e->downloading());
+  App& app = *mApp;
   // The next catalogue download fails, so none is stored when the book arrives.
   files::removeFile(mRoot + "/books/external/books_intro.pw");
   Log::Capture log;

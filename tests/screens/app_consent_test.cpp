@@ -131,6 +131,22 @@ TEST_F(ConsentTest, ALongPolicyIsCutOffAboveTheButtons) {
   for (const Rect& r : {Rect{area.x, top, no.x - area.x - 2, 40}, Rect{ok.xMax() + 2, top, area.xMax() - ok.xMax() - 4, 40},
                         Rect{area.x, no.yMax() + 2, area.width, 1280 - no.yMax() - 2}})
     EXPECT_LT(brightest(canvas, r).r, 0.5f) << toText(r);
+
+  // A million characters more change nothing that is seen (only a start is laid out), and OK stores
+  // the policy whole.
+  auto pixelsOf = [](const Image& img) {
+    return std::vector<uint8_t>(img.pixels(), img.pixels() + size_t(img.width()) * size_t(img.height()) * 4);
+  };
+  const std::vector<uint8_t> shown = pixelsOf(canvas);
+  std::string huge = text;
+  for (int i = 0; i < 100000; ++i) huge += "本應用不收集個人資料。";
+  App::store()->onPolicyDownloaded(huge);
+  mApp->host().step();
+  EXPECT_TRUE(pixelsOf(mApp->host().canvas()) == shown);
+  EXPECT_GT(brightest(mApp->host().canvas(), Rect{area.x, area.yMax() - 60, area.width, 60}).r, 0.9f)
+      << "the text still runs to the end of its area";
+  mApp->host().tap(dialog->mButtonOKRect.center().x, dialog->mButtonOKRect.center().y);
+  EXPECT_EQ(SettingsStore::getString("policy"), huge);
 }
 
 TEST_F(ConsentTest, TheDialogTakesEveryTapVeilsTheShelfAndShowsLegibleCaptions) {
