@@ -60,7 +60,7 @@ FrameTask PrivacyPolicy::downloadTask() {
   const std::string url = policyUrl();
   std::shared_ptr<HttpGet> request;
   if (!url.empty()) {
-    request = HttpGet::get(url);
+    request = HttpGet::get(url, HttpGet::Options{.maxBodyBytes = kMaxPolicyBytes});
     co_await request;
   }
   if (!request || request->failed()) {

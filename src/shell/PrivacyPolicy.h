@@ -2,6 +2,7 @@
 // The privacy-policy consent dialog of the shelf screen: fetches the current policy text, and when it is
 // new or changed shows it full-screen with "OK" (go on) and "NO" (quit). The text is the accepted policy
 // only once "OK" is pressed.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -45,6 +46,9 @@ class PrivacyPolicy {
   // any screen size, far less than a hostile policy server can send (a million characters took a tenth
   // of a second a frame).
   static constexpr size_t kMaxShownCharacters = 4000;
+  // A longer answer is no policy (the dialog stays closed, as when the server cannot be reached): the
+  // policy agreed to is kept in the settings file, which every save writes whole.
+  static constexpr uint64_t kMaxPolicyBytes = 1u << 20;
 
  private:
   FrameTask downloadTask();

@@ -558,5 +558,20 @@ TEST_F(DownloadsTest, APolicyFromTheServerIsShownOnceAndStoredWhenAgreed) {
   EXPECT_FALSE(App::store()->privacyPolicy()->visible);
 }
 
+TEST_F(DownloadsTest, APolicyLongerThanAnyPolicyIsNotShownNorStored) {
+  // Agreed to, it would sit in the settings file, which every save writes whole.
+  files::writeText(mRoot + "/policy_ads_cn", std::string(PrivacyPolicy::kMaxPolicyBytes + 1, 'x'));
+  serve();
+  Log::Capture log;
+  mApp = std::make_unique<App>(800, 1280, dataDir(),
+                               std::vector<std::pair<std::string, std::string>>{
+                                   {"bookServerUrl", mServer->url()}, {"policyServerUrl", mServer->url()}});
+  ASSERT_TRUE(mApp->waitForShelf());
+  ASSERT_TRUE(stepUntilServed([&] { return log.containsSubstring("[PrivacyPolicy.download] error"); }));
+  EXPECT_TRUE(log.containsSubstring("Response body larger than"));
+  EXPECT_FALSE(App::store()->privacyPolicy()->visible);
+  EXPECT_EQ(SettingsStore::getString("policy"), "");
+}
+
 }  // namespace
 }  // namespace lantai::test
