@@ -93,20 +93,29 @@ void writeBookFiles(const std::string& dir, const NovelBook& book, const BookInt
   files::writeBytes(files::join(dir, "cover.jpg"), cover);
 }
 
-std::string importIdFor(const std::string& path, const Bytes& raw) {
+std::string importIdFor(const std::string& path, const Bytes& raw,
+                        const std::function<bool(const std::string&)>& taken) {
   const std::string stem = fs::path(path).stem().string();
-  if (StaticData::isSafeBookId(stem)) return stem;
+  if (StaticData::isSafeBookId(stem) && !(taken && taken(stem))) return stem;
   return "book-" + StaticData::md5Encode(raw).substr(0, 10);
 }
 
 ImportResult importNovel(const ImportRequest& r, const std::function<bool(const std::string&)>& isPackaged) {
   if (!files::isFile(r.path)) throw FileError("no such file: " + r.path);
-  const std::string id = r.id.empty() ? importIdFor(r.path, files::readBytes(r.path)) : r.id;
+  // A packaged or downloaded book keeps its id: an import never replaces a book it did not make.
+  const auto downloaded = [&r](const std::string& b) {
+    const std::string books = files::join(r.dataDir, "books");
+    return files::isFile(files::join(books, "temp/" + b + ".pw")) &&
+           !files::isDirectory(files::join(books, "imported/" + b));
+  };
+  const auto taken = [&](const std::string& b) { return (isPackaged && isPackaged(b)) || downloaded(b); };
+  const std::string id = r.id.empty() ? importIdFor(r.path, files::readBytes(r.path), taken) : r.id;
   if (!StaticData::isSafeBookId(id))
     throw std::invalid_argument(
         "book id \"" + id + "\" refused: only letters, digits, _ and - and no key of the reader's settings");
   if (isPackaged && isPackaged(id))
     throw std::invalid_argument("book id \"" + id + "\" is a packaged book's");
+  if (downloaded(id)) throw std::invalid_argument("book id \"" + id + "\" is a downloaded book's");
 
   const NovelFile novel = readNovelFile(r.path);
   const BookIntro intro = bookIntroFor(novel.book, {}, fs::path(r.path).stem().string());

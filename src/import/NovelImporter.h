@@ -32,9 +32,10 @@ BookIntro bookIntroFor(const NovelBook& book, const BookIntro& given, const std:
 void writeBookFiles(const std::string& dir, const NovelBook& book, const BookIntro& intro, const Bytes& cover,
                     const std::function<std::string(size_t, const std::string&)>& chapterText);
 
-// The id an imported file gets: its stem when that is a safe book id, else "book-" and a short digest of
-// its bytes.
-std::string importIdFor(const std::string& path, const Bytes& raw);
+// The id an imported file gets: its stem when that is a safe book id that no other book has taken, else
+// "book-" and a short digest of its bytes.
+std::string importIdFor(const std::string& path, const Bytes& raw,
+                        const std::function<bool(const std::string&)>& taken = nullptr);
 
 struct ImportRequest {
   std::string path;
@@ -51,9 +52,10 @@ struct ImportResult {
   size_t chapters = 0;
 };
 
-// Imports one novel into the data folder, replacing a book imported before under the same id. Raises
-// NotANovelError, FileError or std::invalid_argument (an unsafe id, or the id of a packaged book: those
-// are passed as isPackaged) and then leaves the data folder as it was.
+// Imports one novel into the data folder, replacing a book imported before under the same id. A file whose
+// stem names a packaged book (isPackaged) or a downloaded one gets the digest id instead. Raises
+// NotANovelError, FileError or std::invalid_argument (an unsafe id, or a given id that a packaged or
+// downloaded book has) and then leaves the data folder as it was.
 ImportResult importNovel(const ImportRequest& request,
                          const std::function<bool(const std::string&)>& isPackaged);
 

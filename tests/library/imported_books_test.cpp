@@ -2,6 +2,9 @@
 // the downloadable list nor a download can replace it.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "import/NovelImporter.h"
 #include "library/BookFixtures.h"
 #include "library/BookList.h"
 #include "platform/Log.h"
@@ -46,6 +49,53 @@ TEST(ImportedBooksTest, ACatalogueEntryWithAnImportedIdIsSkipped) {
 
   resetStaticData();
   Runtime::reset();
+  files::removeAll(dir);
+}
+
+// An import never takes over a book it did not make: a file named like a downloaded or packaged book gets
+// the digest id, and such an id given outright is refused; a book imported before is replaced.
+TEST(ImportedBooksTest, AnImportNeverReplacesADownloadedOrPackagedBook) {
+  const std::string dir = files::tempDirectory("lantai-import-ids");
+  resetStaticData();
+  StaticData::storeString = "LantaiTestKey2026";
+  files::createDirectories(dir + "/books/temp");
+  const std::string downloaded = dir + "/books/temp/mingju.pw";
+  files::writeBytes(downloaded, bookArchive(dir + "/work", {.id = "mingju", .title = "古詩詞名句"},
+                                            StaticData::storeString));
+  const Bytes before = files::readBytes(downloaded);
+
+  std::string novel = "《我的書》\n\n";
+  for (const char* n : {"一", "二", "三"}) {
+    novel += std::string("第") + n + "回　回目\n";
+    for (int p = 0; p < 8; ++p)
+      novel += "\u3000\u3000話說眾人各自散去，天色已晚，城中百姓聞知此事，無不驚恐，便與眾人商議。\n";
+  }
+  const auto request = [&](const std::string& name, const std::string& id = "") {
+    files::writeText(dir + "/" + name, novel);
+    ImportRequest r;
+    r.path = dir + "/" + name;
+    r.id = id;
+    r.dataDir = dir;
+    r.key = StaticData::storeString;
+    r.fontName = "Noto Serif CJK TC";
+    return r;
+  };
+  const auto packaged = [](const std::string& b) { return b == "tang300"; };
+
+  const std::string digestId = importNovel(request("mingju.txt"), packaged).id;
+  EXPECT_EQ(digestId.rfind("book-", 0), 0u) << digestId;
+  EXPECT_EQ(files::readBytes(downloaded), before);
+  EXPECT_EQ(importNovel(request("tang300.txt"), packaged).id.rfind("book-", 0), 0u);
+  EXPECT_THROW(importNovel(request("x.txt", "mingju"), packaged), std::invalid_argument);
+  EXPECT_THROW(importNovel(request("x.txt", "tang300"), packaged), std::invalid_argument);
+  EXPECT_EQ(files::readBytes(downloaded), before);
+
+  // Its own id again: the imported book is replaced.
+  EXPECT_EQ(importNovel(request("mine.txt"), packaged).id, "mine");
+  EXPECT_EQ(importNovel(request("mine.txt"), packaged).id, "mine");
+  EXPECT_TRUE(files::isDirectory(dir + "/books/imported/mine"));
+
+  resetStaticData();
   files::removeAll(dir);
 }
 
