@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/DataServices.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "content/BookLoader.h"
 #include "content/FileCompresser.h"
-#include "platform/DataServices.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "state/StaticData.h"
 
@@ -28,8 +28,8 @@ struct Book {
   }
   bool ready = false;
   std::string dir;
-  Bytes archive;      // the packaged form
-  std::string pwPath; // the downloaded (enciphered) form
+  Bytes archive;       // the packaged form
+  std::string pwPath;  // the downloaded (enciphered) form
   int chapters = 0;
   uint64_t streamSize = 0;
 };
@@ -42,8 +42,9 @@ Book& book() {
     const std::string pwpack = std::string(LANTAI_BINARY_DIR) + "/apps/pwpack/pwpack";
     if (!files::isFile(novel) || !files::isFile(pwpack)) return b;
     b.dir = files::tempDirectory("bench-content");
-    const std::string cmd = pwpack + " book '" + novel + "' '" + b.dir + "/src' --id sgyy >/dev/null && " + pwpack +
-                            " pack '" + b.dir + "/src/sgyy' '" + b.dir + "/res/books/sgyy.pw' >/dev/null";
+    const std::string cmd = pwpack + " book '" + novel + "' '" + b.dir + "/src' --id sgyy >/dev/null && " +
+                            pwpack + " pack '" + b.dir + "/src/sgyy' '" + b.dir +
+                            "/res/books/sgyy.pw' >/dev/null";
     files::createDirectories(b.dir + "/res/books");
     if (std::system(cmd.c_str()) != 0) return b;
     b.archive = files::readBytes(b.dir + "/res/books/sgyy.pw");

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/Image.h"
-#include "platform/Utf.h"
 #include "platform/render/Canvas.h"
 
 using namespace lantai;

@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "base/Files.h"
+#include "base/Log.h"
 #include "import/BookCover.h"
 #include "import/NovelDecoder.h"
 #include "import/NovelImporter.h"
 #include "import/NovelSplitter.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
 
 namespace lantai {
 namespace {

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "BenchBooks.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "content/BookLoader.h"
 #include "content/FileCompresser.h"
-#include "platform/Files.h"
 #include "platform/FontMetrics.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
-#include "platform/Utf.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "reader/AllPages.h"
 #include "shell/AdmobHandler.h"
@@ -58,8 +58,8 @@ struct Reader {
   std::unique_ptr<HeadlessHost> host;
 
   explicit Reader(std::shared_ptr<BookEntry> book = nullptr) {
-    host = std::make_unique<HeadlessHost>(bench::headlessOptions(
-        kW, kH, data, book ? std::string(LANTAI_RESOURCES_DIR) : resourcesWithSgyy()));
+    host = std::make_unique<HeadlessHost>(
+        bench::headlessOptions(kW, kH, data, book ? std::string(LANTAI_RESOURCES_DIR) : resourcesWithSgyy()));
     ScreenRegistry::clear();
     ScreenRegistry::add("Idle", [] {
       std::vector<std::unique_ptr<Controller>> v;

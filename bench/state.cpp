@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "state/StaticData.h"
@@ -31,10 +31,18 @@ void* operator new[](std::size_t size) {
 // GCC cannot see that these deletes pair with the counting news above.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace lantai {

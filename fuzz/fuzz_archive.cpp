@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/AppConfig.h"
+#include "base/DataServices.h"
+#include "base/Log.h"
 #include "content/FileCompresser.h"
-#include "platform/AppConfig.h"
-#include "platform/DataServices.h"
-#include "platform/Log.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& e : index.files) {
       lantai::BinaryReader again(stream);
       const auto found = lantai::FileCompresser::DecompressOneFile(again, e.path);
-      if (!found || static_cast<uint64_t>(e.offset) + static_cast<uint64_t>(e.length) > stream.size()) std::abort();
+      if (!found || static_cast<uint64_t>(e.offset) + static_cast<uint64_t>(e.length) > stream.size())
+        std::abort();
     }
   } catch (const std::runtime_error&) {
   }

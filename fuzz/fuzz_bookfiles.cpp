@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/DataServices.h"
+#include "base/Log.h"
 #include "content/BinaryWriter.h"
 #include "content/BookIntro.h"
 #include "content/BookLoader.h"
-#include "platform/DataServices.h"
-#include "platform/Log.h"
 #include "state/StaticData.h"
 
 namespace {
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f.empty() || f.find(';') != std::string::npos) std::abort();
   const lantai::BookIntro intro = lantai::BookIntro::parse(text);
   if (!fields.empty() && intro.title != fields[0]) std::abort();
-  if (lantai::BookIntro::parse(intro.toText()).title != intro.title && intro.title.find(';') == std::string::npos)
+  if (lantai::BookIntro::parse(intro.toText()).title != intro.title &&
+      intro.title.find(';') == std::string::npos)
     std::abort();
 
   // Chapter list: pieces are non-empty and hold no line ends; the count is one less than the pieces.
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   item->pwPath = w.archive;
   lantai::StaticData::bookItem = item;
   lantai::StaticData::loadBookChapterIndexs();
-  if (lantai::StaticData::chapterCount != static_cast<int32_t>(lantai::StaticData::chapters.size()) - 1) std::abort();
+  if (lantai::StaticData::chapterCount != static_cast<int32_t>(lantai::StaticData::chapters.size()) - 1)
+    std::abort();
   for (const auto& c : lantai::StaticData::chapters)
     if (c.empty() || c.find_first_of("\r\n") != std::string::npos) std::abort();
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/Utf.h"
 #include "import/BookSurvey.h"
 #include "import/NovelDecoder.h"
 #include "import/NovelSplitter.h"
-#include "platform/Utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lantai::DecodedNovel decoded;

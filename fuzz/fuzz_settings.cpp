@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "base/Files.h"
+#include "base/Json.h"
+#include "base/Log.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
 #include "state/StaticData.h"
@@ -45,19 +45,19 @@ struct Snapshot {
 
   static Snapshot take() {
     using lantai::StaticData;
-    return {StaticData::readedBooks, StaticData::filters,    StaticData::lastBook,   StaticData::policy,
+    return {StaticData::readedBooks, StaticData::filters,      StaticData::lastBook, StaticData::policy,
             StaticData::pageIndex,   StaticData::chapterIndex, StaticData::fontSize, StaticData::brightness,
-            StaticData::scheme,      StaticData::sideSpace,  StaticData::lineSpace};
+            StaticData::scheme,      StaticData::sideSpace,    StaticData::lineSpace};
   }
   // JSON has no infinities: a float that overflowed on reading is stored as null and reads as 0.
   static bool sameFloat(float a, float b) {
     return a == b || (!std::isfinite(a) && b == 0) || (!std::isfinite(b) && a == 0);
   }
   bool operator==(const Snapshot& o) const {
-    return readedBooks == o.readedBooks && filters == o.filters && lastBook == o.lastBook && policy == o.policy &&
-           pageIndex == o.pageIndex && chapterIndex == o.chapterIndex && fontSize == o.fontSize &&
-           brightness == o.brightness && scheme == o.scheme && sameFloat(sideSpace, o.sideSpace) &&
-           sameFloat(lineSpace, o.lineSpace);
+    return readedBooks == o.readedBooks && filters == o.filters && lastBook == o.lastBook &&
+           policy == o.policy && pageIndex == o.pageIndex && chapterIndex == o.chapterIndex &&
+           fontSize == o.fontSize && brightness == o.brightness && scheme == o.scheme &&
+           sameFloat(sideSpace, o.sideSpace) && sameFloat(lineSpace, o.lineSpace);
   }
 };
 

@@ -3,15 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "import/ShelfImport.h"
 #include "library/BookList.h"
-#include "platform/AppConfig.h"
 #include "platform/FileDrop.h"
-#include "platform/Files.h"
 #include "platform/FontMetrics.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/TextStyle.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Screens.h"
+#include "base/Log.h"
 #include "import/ShelfImport.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
 #include "platform/hosts/headless/HeadlessHost.h"

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/Format.h"
+#include "base/Utf.h"
 #include "content/BookIntro.h"
 #include "import/BookCover.h"
 #include "import/NovelImporter.h"
-#include "platform/Format.h"
 #include "platform/Image.h"
-#include "platform/Utf.h"
 #include "pwpack/Pwpack.h"
 #include "state/StaticData.h"
 

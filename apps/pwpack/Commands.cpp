@@ -7,13 +7,13 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/DataServices.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "content/ArchiveError.h"
 #include "content/FileCompresser.h"
 #include "import/BookSurvey.h"
 #include "import/NovelImporter.h"
-#include "platform/DataServices.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
 #include "pwpack/Pwpack.h"
 #include "state/StaticData.h"
 
@@ -99,7 +99,9 @@ Bytes archiveBytes(const std::string& path, const std::string& key) {
   checkKey(key);
   const Bytes plain = StaticData::DecryptDES(raw, key);
   // A plain archive can pass the padding check by chance; keep it when only the raw bytes are gzip.
-  const auto gz = [](const Bytes& b) { return b.size() >= 3 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08; };
+  const auto gz = [](const Bytes& b) {
+    return b.size() >= 3 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08;
+  };
   if (plain != raw && gz(raw) && !gz(plain)) return raw;
   return plain;
 }
@@ -211,8 +213,8 @@ int cmdBook(const Parsed& p, std::ostream& out) {
       o.encipherChapters = parseChapterList(list);
   }
   const BookResult r = makeBook(o);
-  out << format("book {0}: {1} chapters ({2} enciphered) from {3} text into {4}", o.id, r.chapters, r.enciphered,
-                r.encoding, r.folder)
+  out << format("book {0}: {1} chapters ({2} enciphered) from {3} text into {4}", o.id, r.chapters,
+                r.enciphered, r.encoding, r.folder)
       << "\n";
   return 0;
 }
@@ -278,8 +280,10 @@ std::vector<std::string> makeServerTree(const std::string& booksDir, const std::
   }
   std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.id < b.id; });
   for (size_t i = 1; i < sources.size(); ++i)
-    if (sources[i].id == sources[i - 1].id) throw std::runtime_error("book " + sources[i].id + " is given twice");
-  if (sources.empty()) throw std::runtime_error("no books in " + booksDir + " (book folders or .pw archives)");
+    if (sources[i].id == sources[i - 1].id)
+      throw std::runtime_error("book " + sources[i].id + " is given twice");
+  if (sources.empty())
+    throw std::runtime_error("no books in " + booksDir + " (book folders or .pw archives)");
 
   const std::string work = files::tempDirectory("pwpack-tree");
   struct Cleanup {
@@ -304,8 +308,9 @@ std::vector<std::string> makeServerTree(const std::string& booksDir, const std::
     // The reader takes a book id as a file name, a URL part and a settings key: the catalogue would list
     // a book the reader refuses, or one whose record overwrites the reader's own state.
     if (!StaticData::isSafeBookId(s.id))
-      throw std::runtime_error(s.path + ": book id \"" + s.id +
-                               "\" refused: only letters, digits, _ and - and no key of the reader's settings");
+      throw std::runtime_error(
+          s.path + ": book id \"" + s.id +
+          "\" refused: only letters, digits, _ and - and no key of the reader's settings");
     try {
       Bytes plain;
       if (s.folder) {
@@ -357,9 +362,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (cmd == "decrypt") return cmdCipher(parse(args, 1, {"key"}, {}), false);
     if (cmd == "md5") return cmdMd5(parse(args, 1, {}, {}), out);
     if (cmd == "book")
-      return cmdBook(parse(args, 1, {"id", "title", "author", "category", "description", "cover", "font", "key"},
-                           {"encipher-chapters"}),
-                     out);
+      return cmdBook(
+          parse(args, 1, {"id", "title", "author", "category", "description", "cover", "font", "key"},
+                {"encipher-chapters"}),
+          out);
     if (cmd == "server-tree") return cmdServerTree(parse(args, 1, {"key"}, {}), out);
     if (cmd == "survey") return cmdSurvey(parse(args, 1, {}, {}), out);
     throw UsageError("unknown command " + cmd);

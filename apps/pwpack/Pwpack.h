@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 
 namespace lantai::pwpack {
 
@@ -23,7 +23,7 @@ struct BookOptions {
   std::string description;  // defaults from the front matter
   std::string coverPath;    // a PNG or JPEG; drawn from the title when empty
   std::string fontName = "Noto Serif CJK TC";
-  std::string key;          // the cipher key string, for enciphered chapters
+  std::string key;  // the cipher key string, for enciphered chapters
   bool encipherAll = false;
   std::set<int> encipherChapters;  // chapter numbers from 1, when not all
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "pwpack/Pwpack.h"
 
 int main(int argc, char** argv) {

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/AppConfig.h"
-#include "platform/Files.h"
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "tools/Configer.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Files.h"
 #include "content/ArchiveError.h"
-#include "platform/Files.h"
 
 namespace lantai {
 
@@ -62,7 +62,8 @@ class BinaryReader {
   std::string readString() { return std::string(readStringView()); }
 
   const uint8_t* readBytes(uint64_t n) {
-    if (n > remaining()) fail(std::to_string(n) + " bytes requested, " + std::to_string(remaining()) + " left");
+    if (n > remaining())
+      fail(std::to_string(n) + " bytes requested, " + std::to_string(remaining()) + " left");
     const uint8_t* p = mData + mPos;
     mPos += static_cast<size_t>(n);
     return p;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 
 namespace lantai {
 

@@ -39,7 +39,8 @@ struct BookIntro {
   // The file text; a ";" inside a field would split it, so the full-width form takes its place.
   std::string toText() const {
     auto clean = [](std::string s) {
-      for (size_t p = s.find(';'); p != std::string::npos; p = s.find(';', p)) s.replace(p, 1, "\xEF\xBC\x9B");
+      for (size_t p = s.find(';'); p != std::string::npos; p = s.find(';', p))
+        s.replace(p, 1, "\xEF\xBC\x9B");
       return s;
     };
     return clean(title) + ";" + clean(writer) + ";" + clean(catalog) + ";" + clean(description);

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/DataServices.h"
+#include "base/Format.h"
+#include "base/Utf.h"
 #include "content/FileCompresser.h"
-#include "platform/DataServices.h"
-#include "platform/Format.h"
 #include "platform/ResourceStore.h"
-#include "platform/Utf.h"
 #include "state/StaticData.h"
 
 namespace lantai {
@@ -83,7 +83,9 @@ std::optional<std::string> fileIdentity(const std::string& path) {
          std::to_string(st.st_ctim.tv_nsec);
 }
 
-bool looksLikeGzip(const Bytes& b) { return b.size() >= 3 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08; }
+bool looksLikeGzip(const Bytes& b) {
+  return b.size() >= 3 && b[0] == 0x1f && b[1] == 0x8b && b[2] == 0x08;
+}
 
 Bytes decompressCounted(const Bytes& data) {
   ++cache().decompressions;
@@ -100,7 +102,8 @@ std::shared_ptr<const CachedArchive> internalArchive(const std::string& bookName
   if (!key.empty() && cache().enabled)
     if (auto hit = findCached(key)) return hit;
   const auto bytes = ResourceStore::loadBytes(resource);
-  if (!bytes) throw std::runtime_error("packaged book " + bookName + " not found (resource " + resource + ")");
+  if (!bytes)
+    throw std::runtime_error("packaged book " + bookName + " not found (resource " + resource + ")");
   auto a = std::make_shared<CachedArchive>();
   a->stream = decompressCounted(*bytes);
   // Only cache what was read from the file the key describes.
@@ -159,7 +162,8 @@ std::optional<Bytes> lookup(const CachedArchive& a, const std::string& entryPath
   return FileCompresser::DecompressOneFile(br, entryPath);
 }
 
-std::string entryText(const std::optional<Bytes>& bytes, const std::string& entryPath, const std::string& where) {
+std::string entryText(const std::optional<Bytes>& bytes, const std::string& entryPath,
+                      const std::string& where) {
   if (!bytes) throw MissingEntryError("entry " + entryPath + " not found in " + where);
   // Invalid sequences become U+FFFD, as a UTF-8 decoder does.
   const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -176,7 +180,8 @@ Image entryImage(const std::optional<Bytes>& bytes) {
 }
 
 [[noreturn]] void modeError(const BookEntry& item) {
-  throw std::runtime_error(format("Book {0} Exist Mode Error : {1}", item.id, bookExistModeName(item.existMode)));
+  throw std::runtime_error(
+      format("Book {0} Exist Mode Error : {1}", item.id, bookExistModeName(item.existMode)));
 }
 
 const BookEntry& deref(const std::shared_ptr<BookEntry>& item) {
@@ -196,9 +201,12 @@ std::optional<Bytes> BookLoader::externalEntry(const std::string& pwPath, const 
 
 std::string BookLoader::LoadBookText(const BookEntry& item, const std::string& filePath) {
   switch (item.existMode) {
-    case BookExistMode::Internal: return LoadInternalText(item.id, filePath);
-    case BookExistMode::Downloaded: return LoadExternalText(item.id, filePath, item.pwPath);
-    default: modeError(item);
+    case BookExistMode::Internal:
+      return LoadInternalText(item.id, filePath);
+    case BookExistMode::Downloaded:
+      return LoadExternalText(item.id, filePath, item.pwPath);
+    default:
+      modeError(item);
   }
 }
 
@@ -208,9 +216,12 @@ std::string BookLoader::LoadBookText(const std::shared_ptr<BookEntry>& item, con
 
 Image BookLoader::LoadBookTexture(const BookEntry& item, const std::string& filePath) {
   switch (item.existMode) {
-    case BookExistMode::Internal: return LoadInternalTexture(item.id, filePath);
-    case BookExistMode::Downloaded: return LoadExternalTexture(item.id, filePath, item.pwPath);
-    default: modeError(item);
+    case BookExistMode::Internal:
+      return LoadInternalTexture(item.id, filePath);
+    case BookExistMode::Downloaded:
+      return LoadExternalTexture(item.id, filePath, item.pwPath);
+    default:
+      modeError(item);
   }
 }
 
@@ -238,14 +249,14 @@ Image BookLoader::LoadExternalTexture(const std::string& bookName, const std::st
   return entryImage(externalEntry(pwPath, bookName + "/" + filePath));
 }
 
-std::string BookLoader::LoadText(const std::string& cat, const std::string& bookName, const std::string& filePath,
-                                 const std::string& pwPath) {
+std::string BookLoader::LoadText(const std::string& cat, const std::string& bookName,
+                                 const std::string& filePath, const std::string& pwPath) {
   const std::string entry = cat + "/" + bookName + "/" + filePath;
   return entryText(externalEntry(pwPath, entry), entry, pwPath);
 }
 
-Image BookLoader::LoadTexture(const std::string& cat, const std::string& bookName, const std::string& filePath,
-                              const std::string& pwPath) {
+Image BookLoader::LoadTexture(const std::string& cat, const std::string& bookName,
+                              const std::string& filePath, const std::string& pwPath) {
   return entryImage(externalEntry(pwPath, cat + "/" + bookName + "/" + filePath));
 }
 
@@ -271,9 +282,13 @@ std::string BookLoader::LoadChapterText(const std::shared_ptr<BookEntry>& item, 
   return LoadChapterText(deref(item), k);
 }
 
-void BookLoader::clearCache() { cache().entries.clear(); }
+void BookLoader::clearCache() {
+  cache().entries.clear();
+}
 
-uint64_t BookLoader::decompressCount() { return cache().decompressions; }
+uint64_t BookLoader::decompressCount() {
+  return cache().decompressions;
+}
 
 void BookLoader::setCacheEnabled(bool enabled) {
   cache().enabled = enabled;

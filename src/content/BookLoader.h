@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/Image.h"
 #include "state/BookEntry.h"
 
@@ -39,8 +39,8 @@ class BookLoader {
                                       const std::string& pwPath);
   static Image LoadExternalTexture(const std::string& bookName, const std::string& filePath,
                                    const std::string& pwPath);
-  static std::string LoadText(const std::string& cat, const std::string& bookName, const std::string& filePath,
-                              const std::string& pwPath);
+  static std::string LoadText(const std::string& cat, const std::string& bookName,
+                              const std::string& filePath, const std::string& pwPath);
   // No image (an empty one) when the entry is missing.
   static Image LoadTexture(const std::string& cat, const std::string& bookName, const std::string& filePath,
                            const std::string& pwPath);

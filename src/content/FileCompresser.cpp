@@ -10,16 +10,18 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/AppConfig.h"
-#include "platform/DataServices.h"
-#include "platform/Log.h"
+#include "base/AppConfig.h"
+#include "base/DataServices.h"
+#include "base/Log.h"
 
 namespace fs = std::filesystem;
 
 namespace lantai {
 namespace {
 
-[[noreturn]] void bad(const std::string& what) { throw ArchiveError("bad archive: " + what); }
+[[noreturn]] void bad(const std::string& what) {
+  throw ArchiveError("bad archive: " + what);
+}
 
 // Smallest encodings: a string is at least its one-byte prefix; a file row adds two 64-bit numbers.
 constexpr size_t kMinFolderRow = 1;
@@ -99,7 +101,9 @@ std::vector<std::string> sortedNames(std::vector<std::string> names) {
   return names;
 }
 
-Bytes gzipOut(const Bytes& stream, int level) { return gzip::compress(stream.data(), stream.size(), level); }
+Bytes gzipOut(const Bytes& stream, int level) {
+  return gzip::compress(stream.data(), stream.size(), level);
+}
 
 }  // namespace
 
@@ -120,15 +124,21 @@ uint64_t byteCountSetting(const char* key, uint64_t fallback) {
 
 }  // namespace
 
-uint64_t FileCompresser::sizeLimit() { return byteCountSetting("archiveSizeLimit", kDefaultSizeLimit); }
+uint64_t FileCompresser::sizeLimit() {
+  return byteCountSetting("archiveSizeLimit", kDefaultSizeLimit);
+}
 
 uint64_t FileCompresser::catalogueSizeLimit() {
   return byteCountSetting("catalogueSizeLimit", kDefaultCatalogueSizeLimit);
 }
 
-Bytes FileCompresser::decompressStream(const Bytes& indata) { return gzip::decompress(indata, sizeLimit()); }
+Bytes FileCompresser::decompressStream(const Bytes& indata) {
+  return gzip::decompress(indata, sizeLimit());
+}
 
-Bytes FileCompresser::decompressStream(const Bytes& indata, uint64_t limit) { return gzip::decompress(indata, limit); }
+Bytes FileCompresser::decompressStream(const Bytes& indata, uint64_t limit) {
+  return gzip::decompress(indata, limit);
+}
 
 Bytes FileCompresser::decompressFile(const std::string& inpath) {
   const int fd = ::open(inpath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -235,7 +245,8 @@ void FileCompresser::DecompressOneFolder(BinaryReader& br, const std::string& in
     filePaths.clear();
     folderPaths.clear();
     auto addParents = [&](const std::string& p) {
-      for (size_t s = p.find('/'); s != std::string::npos; s = p.find('/', s + 1)) folderPaths.insert(p.substr(0, s));
+      for (size_t s = p.find('/'); s != std::string::npos; s = p.find('/', s + 1))
+        folderPaths.insert(p.substr(0, s));
     };
     for (const auto& f : index.folders) {
       folderPaths.insert(f);
@@ -248,7 +259,8 @@ void FileCompresser::DecompressOneFolder(BinaryReader& br, const std::string& in
   };
   collect();
   for (const auto& p : filePaths)
-    if (folderPaths.count(p)) throw ArchiveError("archive refused: \"" + p + "\" is both a file and a folder");
+    if (folderPaths.count(p))
+      throw ArchiveError("archive refused: \"" + p + "\" is both a file and a folder");
   std::erase_if(index.folders, [&](const std::string& f) { return !keep(f); });
   std::erase_if(index.files, [&](const ArchiveEntry& e) { return !keep(e.path); });
   collect();
@@ -300,7 +312,8 @@ void FileCompresser::FileDatasInFolder(const std::string& path, const std::strin
       dirNames.push_back(e.name);
     else
       Log::info("skipped {0}: {1}", files::join(info, e.name),
-                e.type == files::EntryType::Link ? "a symbolic link is not packed" : "not a regular file or folder");
+                e.type == files::EntryType::Link ? "a symbolic link is not packed"
+                                                 : "not a regular file or folder");
   }
   fileNames = sortedNames(std::move(fileNames));
   dirNames = sortedNames(std::move(dirNames));

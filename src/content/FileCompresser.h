@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "content/BinaryReader.h"
 #include "content/BinaryWriter.h"
-#include "platform/Files.h"
 
 namespace lantai {
 
@@ -64,8 +64,8 @@ class FileCompresser {
                                   const std::function<bool(const std::string&)>& keep);
   static void CompressOneFolder(BinaryWriter& bw, const std::string& info);
   static void CompressOneFile(BinaryWriter& bw, const std::string& info);
-  static void FileDatasInFolder(const std::string& path, const std::string& info, std::vector<FolderData>& efs,
-                                std::vector<FileData>& fds);
+  static void FileDatasInFolder(const std::string& path, const std::string& info,
+                                std::vector<FolderData>& efs, std::vector<FileData>& fds);
 
   // The decompressed stream of an archive held in memory or in a file (read in pieces of 2048 bytes),
   // limited to sizeLimit() bytes.

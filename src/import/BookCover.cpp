@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/TextStyle.h"
-#include "platform/Utf.h"
 #include "platform/render/Canvas.h"
 
 namespace lantai {

@@ -3,7 +3,7 @@
 // without one: a cloth-coloured board, a frame, and a pale title slip with the title set vertically.
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 
 namespace lantai {
 

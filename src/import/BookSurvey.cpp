@@ -4,9 +4,9 @@
 #include <map>
 #include <set>
 
+#include "base/Format.h"
+#include "base/Utf.h"
 #include "import/Headings.h"
-#include "platform/Format.h"
-#include "platform/Utf.h"
 
 namespace lantai {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace lantai {
 namespace {

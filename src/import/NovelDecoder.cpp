@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
+#include "base/DataServices.h"
+#include "base/Utf.h"
 #include "import/Headings.h"
-#include "platform/DataServices.h"
-#include "platform/Utf.h"
 
 namespace lantai {
 namespace {

@@ -6,12 +6,12 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "base/Format.h"
+#include "base/Utf.h"
 #include "content/FileCompresser.h"
 #include "import/BookCover.h"
 #include "import/NovelDecoder.h"
 #include "import/NovelSplitter.h"
-#include "platform/Format.h"
-#include "platform/Utf.h"
 #include "state/StaticData.h"
 
 namespace fs = std::filesystem;

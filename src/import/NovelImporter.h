@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "base/Files.h"
 #include "content/BookIntro.h"
 #include "import/NovelBook.h"
-#include "platform/Files.h"
 
 namespace lantai {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "base/Utf.h"
 #include "import/Headings.h"
-#include "platform/Utf.h"
 
 namespace lantai {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/AppConfig.h"
-#include "platform/Log.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
 #include "platform/Runtime.h"
 #include "state/StaticData.h"
 

@@ -7,16 +7,16 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "base/AppConfig.h"
+#include "base/DataServices.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "content/ArchiveError.h"
 #include "content/BookLoader.h"
 #include "content/FileCompresser.h"
 #include "library/BookList.h"
-#include "platform/AppConfig.h"
-#include "platform/DataServices.h"
-#include "platform/Files.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
 #include "state/StaticData.h"
 
 namespace lantai {
@@ -25,7 +25,9 @@ namespace {
 
 constexpr const char* kCatalogueRoot = "external/";
 
-bool isTempName(const std::string& name) { return name.find(".tmp-") != std::string::npos; }
+bool isTempName(const std::string& name) {
+  return name.find(".tmp-") != std::string::npos;
+}
 
 // The largest body worth receiving for an archive that may inflate to limit bytes: deflate and the cipher
 // add far less than this to what they pack, so a longer body is refused on its way, before it fills memory
@@ -110,7 +112,8 @@ void BookList::removeUnfinishedDownloads() {
   namespace fs = std::filesystem;
   std::vector<fs::path> leftovers;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(StaticData::booksPath, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::recursive_directory_iterator it(StaticData::booksPath, ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (!isTempName(it->path().filename().string())) continue;
     leftovers.push_back(it->path());
     if (it->is_directory(ec)) it.disable_recursion_pending();
@@ -138,7 +141,8 @@ FrameTask BookList::GetExternalBooks(DownloadDone done) {
     co_await request;
   }
   if (!request || request->failed()) {
-    Log::error("book server: {0}", request ? request->error() : std::string("no address set (bookServerUrl)"));
+    Log::error("book server: {0}",
+               request ? request->error() : std::string("no address set (bookServerUrl)"));
     Log::error("can't get external books");
     done("can't get external books");
     co_return;
@@ -161,7 +165,8 @@ FrameTask BookList::GetExternalBooks(DownloadDone done) {
       stream = FileCompresser::decompressStream(data, FileCompresser::catalogueSizeLimit());
     }
     const CatalogueContents contents = catalogueContents(stream);
-    for (const auto& p : contents.refused) Log::error("catalogue entry {0} refused: it lies outside external/", p);
+    for (const auto& p : contents.refused)
+      Log::error("catalogue entry {0} refused: it lies outside external/", p);
 
     files::createDirectories(StaticData::booksTpPath);
     const std::string listFile = StaticData::booksTpPath + "/ex_books_intros.pw";

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/Utf.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Utf.h"
 #include "shell/BookStore.h"
 #include "state/StaticData.h"
 #include "ui/Rector.h"
@@ -25,11 +25,20 @@ BookInfoItem::BookInfoItem() {
 std::string BookInfoItem::coverStr() const {
   const char* key = nullptr;
   switch (existMode) {
-    case BookExistMode::None: key = "clicktoget"; break;
-    case BookExistMode::Downloaded: key = "clicktoread"; break;
-    case BookExistMode::Downloading: key = "downloading"; break;
-    case BookExistMode::OutDated: key = "clicktoupdate"; break;
-    default: return {};
+    case BookExistMode::None:
+      key = "clicktoget";
+      break;
+    case BookExistMode::Downloaded:
+      key = "clicktoread";
+      break;
+    case BookExistMode::Downloading:
+      key = "downloading";
+      break;
+    case BookExistMode::OutDated:
+      key = "clicktoupdate";
+      break;
+    default:
+      return {};
   }
   const std::string text = StaticData::localString(key);
   std::string out;
@@ -53,7 +62,8 @@ void BookInfoItem::draw(float offsety) {
     UIEffect::DrawBookCover(c, cover, 3);
   else
     UIEffect::DrawUnknownCover(c, coverStr(), styleStr);
-  if (existMode == BookExistMode::Downloading) UIEffect::DrawBookDownloading(c, UIStyles::texCover, dlProgress);
+  if (existMode == BookExistMode::Downloading)
+    UIEffect::DrawBookDownloading(c, UIStyles::texCover, dlProgress);
   if (onBookItemPressed && ImmediateGui::button(c, "", style)) onBookItemPressed(index);
 
   const Scheme& scheme = UIStyles::scheme;
@@ -99,7 +109,8 @@ const std::string& BookInfoItem::shownDescription(float width, float height) {
     ends.push_back(pos);
   }
   auto lines = [&](size_t n) {
-    return n == 0 ? 0.0f : std::round(style.calcHeight(description.substr(0, ends[n - 1]), width) / lineHeight);
+    return n == 0 ? 0.0f
+                  : std::round(style.calcHeight(description.substr(0, ends[n - 1]), width) / lineHeight);
   };
   size_t lo = 0, hi = ends.size();
   if (lines(hi) <= maxLines) {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 #include "state/BookEntry.h"
 
 namespace lantai {
@@ -31,7 +31,9 @@ class BookInfoItem : public BookEntry {
   float dlProgress = 0;
 
   bool downloading() const { return existMode == BookExistMode::Downloading; }
-  bool readyToRead() const { return existMode == BookExistMode::Internal || existMode == BookExistMode::Downloaded; }
+  bool readyToRead() const {
+    return existMode == BookExistMode::Internal || existMode == BookExistMode::Downloaded;
+  }
   // The placeholder caption of the mode, one character per line.
   std::string coverStr() const;
 

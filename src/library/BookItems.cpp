@@ -4,12 +4,12 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/Files.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "content/BookIntro.h"
 #include "content/BookLoader.h"
 #include "library/BookList.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
 #include "state/StaticData.h"
 
 namespace lantai {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/Format.h"
+#include "base/Log.h"
 #include "library/FiltersPage.h"
 #include "library/StoreBottomBar.h"
-#include "platform/Format.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
 #include "shell/AdmobHandler.h"
@@ -42,7 +42,8 @@ BookList::~BookList() {
 }
 
 void BookList::start() {
-  mConentRect = Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mConentRect =
+      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
 
   mBottomBar = std::make_unique<StoreBottomBar>();
   mBottomBar->setVisible(true);
@@ -152,7 +153,8 @@ void BookList::onReadedBookListBuilt() {
 void BookList::resortByReadTime() {
   std::vector<BookInfoItemPtr> ordered;
   auto put = [&ordered](const BookInfoItemPtr& e) {
-    auto it = std::find_if(ordered.begin(), ordered.end(), [&](const BookInfoItemPtr& o) { return o->id == e->id; });
+    auto it = std::find_if(ordered.begin(), ordered.end(),
+                           [&](const BookInfoItemPtr& o) { return o->id == e->id; });
     if (it == ordered.end())
       ordered.push_back(e);
     else
@@ -209,7 +211,8 @@ void BookList::onBookItemPressed(int i) {
       openBook(e);
       startTask(loadSceneImpl(), "loadSceneImpl");
       break;
-    case BookExistMode::Downloading: break;
+    case BookExistMode::Downloading:
+      break;
     case BookExistMode::None:
     case BookExistMode::OutDated:
       mBackgroundText.clear();
@@ -288,7 +291,9 @@ void BookList::onExternalBooksDownloaded(const std::optional<std::string>& e) {
   mBackgroundText.clear();
 }
 
-void BookList::nextScene() { startTask(loadSceneImpl(), "loadSceneImpl"); }
+void BookList::nextScene() {
+  startTask(loadSceneImpl(), "loadSceneImpl");
+}
 
 FrameTask BookList::loadSceneImpl() {
   co_await seconds(0.2f);
@@ -313,7 +318,8 @@ void BookList::draw() {
 void BookList::drawBackground() {
   const Scheme& scheme = UIStyles::scheme;
   ImmediateGui::color() = scheme.bkColor;
-  ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture ? scheme.bkTexture : ImmediateGui::whiteTexture());
+  ImmediateGui::drawTexture(Rector::screenRect(),
+                            scheme.bkTexture ? scheme.bkTexture : ImmediateGui::whiteTexture());
 
   ImmediateGui::color() = scheme.bkColor + Color::grey() * 0.2f;
   const auto sw = static_cast<float>(Runtime::screenWidth());
@@ -368,8 +374,8 @@ void BookList::drawBookItems() {
   for (const auto& e : rows) {
     e->draw(mIndexOffsetY);
     ImmediateGui::color() = UIStyles::scheme.frontColor;
-    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * cw,
-                                   e->rect, GUIAlign::Top, GUIAlign::Bottom),
+    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * cw, e->rect,
+                                   GUIAlign::Top, GUIAlign::Bottom),
                       "", mSplitBarStyle);
     ImmediateGui::color() = Color::white();
   }

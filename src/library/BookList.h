@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "library/BookInfoItem.h"
 #include "library/BookListMode.h"
 #include "platform/FrameTask.h"
 #include "platform/Runtime.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 #include "state/BookExistMode.h"
 
 namespace lantai {

@@ -12,7 +12,8 @@ namespace lantai {
 
 FiltersPage::FiltersPage(std::vector<std::string>& fs) : mFilters(&fs) {
   mBarRect = Rector::scaleRect(0, 0, Rector::developWidth, 120, GUIAlign::Bottom);
-  mIndexesRect = Rector::scaleRect(0, 0, Rector::developWidth, 720, mBarRect, GUIAlign::Bottom, GUIAlign::Top);
+  mIndexesRect =
+      Rector::scaleRect(0, 0, Rector::developWidth, 720, mBarRect, GUIAlign::Bottom, GUIAlign::Top);
   mIndexStyle.fontSize = Rector::fontSize(48);
   mIndexStyle.normal.textColor = Color::white();
   mIndexStyle.hover.textColor = Color::white();
@@ -31,7 +32,9 @@ void FiltersPage::showFiltersPage() {
   }
 }
 
-void FiltersPage::hideFiltersPage() { mVisible = false; }
+void FiltersPage::hideFiltersPage() {
+  mVisible = false;
+}
 
 static bool selected(const std::string& str) {
   const auto& fs = StaticData::filters;
@@ -80,7 +83,8 @@ void FiltersPage::drawIndexs() {
   } else if (ev.type == EventType::MouseUp) {
     mMouseDown = false;
     // A press that moved is a scroll, not a choice.
-    if (mTappedIndex >= 0 && mTappedIndex < static_cast<int>(mFilterItems.size()) && !ImmediateGui::pressIsDrag())
+    if (mTappedIndex >= 0 && mTappedIndex < static_cast<int>(mFilterItems.size()) &&
+        !ImmediateGui::pressIsDrag())
       toggle(mFilterItems[static_cast<size_t>(mTappedIndex)].str);
   }
 }
@@ -94,8 +98,9 @@ void FiltersPage::toggle(const std::string& str) {
   }
   // The last selected category among the rows stays selected: selected categories the page does not list
   // show no book of this shelf, so it would be empty.
-  const bool otherShown = std::any_of(mFilterItems.begin(), mFilterItems.end(),
-                                      [&](const FilterItem& item) { return item.str != str && selected(item.str); });
+  const bool otherShown = std::any_of(mFilterItems.begin(), mFilterItems.end(), [&](const FilterItem& item) {
+    return item.str != str && selected(item.str);
+  });
   if (otherShown) fs.erase(it);
 }
 

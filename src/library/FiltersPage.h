@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

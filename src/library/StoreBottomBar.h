@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "base/Types.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

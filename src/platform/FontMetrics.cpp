@@ -3,8 +3,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/render/GlyphCache.h"
 
 namespace lantai {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/Log.h"
 #include "platform/AsyncOperation.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace lantai {

@@ -5,7 +5,7 @@
 // `offset - delta.y` makes a list follow the finger.
 #include <set>
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 namespace lantai {
 
@@ -27,7 +27,7 @@ struct GuiEvent {
 // Pointer and key state as the runtime saw it at the start of this frame.
 class Input {
  public:
-  static Vec2 mousePosition();  // bottom-left origin, y up, pixels
+  static Vec2 mousePosition();                 // bottom-left origin, y up, pixels
   static bool getMouseButton(int button);      // held
   static bool getMouseButtonDown(int button);  // went down this frame
   static bool getMouseButtonUp(int button);    // went up this frame

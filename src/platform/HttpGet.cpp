@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Format.h"
+#include "base/Format.h"
 #include "platform/HttpRules.h"
 
 namespace lantai {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 
 namespace lantai {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Types.h"
+#include "base/Files.h"
+#include "base/Types.h"
 
 namespace lantai {
 

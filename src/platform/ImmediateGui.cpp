@@ -182,11 +182,17 @@ void ImmediateGui::drawTexture(const Rect& r, const Image& image, ScaleMode mode
   }
 }
 
-void ImmediateGui::setDragSlop(float pixels) { gui().dragSlop = pixels; }
+void ImmediateGui::setDragSlop(float pixels) {
+  gui().dragSlop = pixels;
+}
 
-float ImmediateGui::dragSlop() { return gui().dragSlop; }
+float ImmediateGui::dragSlop() {
+  return gui().dragSlop;
+}
 
-bool ImmediateGui::pressIsDrag() { return gui().pressDragged; }
+bool ImmediateGui::pressIsDrag() {
+  return gui().pressDragged;
+}
 
 const Image& ImmediateGui::whiteTexture() {
   return Image::white();

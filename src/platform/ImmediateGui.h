@@ -3,9 +3,9 @@
 // controls also look at input events. Coordinates are pixels relative to the innermost group.
 #include <string>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <thread>
 
-#include "platform/AppConfig.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "base/AppConfig.h"
+#include "base/Format.h"
+#include "base/Log.h"
 
 namespace lantai {
 

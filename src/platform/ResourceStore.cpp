@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/Utf.h"
 #include "platform/AsyncOperation.h"
-#include "platform/Utf.h"
 
 namespace lantai {
 

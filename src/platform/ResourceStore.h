@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/Image.h"
 
 namespace lantai {

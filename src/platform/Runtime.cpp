@@ -4,9 +4,9 @@
 #include <deque>
 #include <exception>
 
+#include "base/Log.h"
 #include "platform/HttpGet.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/SettingsStore.h"

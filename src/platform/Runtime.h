@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "platform/FrameTask.h"
 #include "platform/GuiEvent.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

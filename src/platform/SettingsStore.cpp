@@ -8,13 +8,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
-#include "platform/Files.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "base/Files.h"
+#include "base/Json.h"
+#include "base/Log.h"
 
 namespace lantai {
 
@@ -109,7 +109,8 @@ void SettingsStore::open(const std::string& path) {
     moveAside(path);
     return;
   }
-  for (const auto& [key, value] : doc->asObject()) s.values[key] = value.isString() ? value.asString() : value.dump();
+  for (const auto& [key, value] : doc->asObject())
+    s.values[key] = value.isString() ? value.asString() : value.dump();
 }
 
 const std::string& SettingsStore::path() {

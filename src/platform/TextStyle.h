@@ -4,9 +4,9 @@
 // is independent of the original.
 #include <string>
 
+#include "base/Types.h"
 #include "platform/FontMetrics.h"
 #include "platform/Image.h"
-#include "platform/Types.h"
 
 namespace lantai {
 
@@ -31,8 +31,8 @@ struct TextStyleState {
 
 class TextStyle {
  public:
-  Font font;          // null: the skin's default font
-  int fontSize = 0;   // 0: the default size (14)
+  Font font;         // null: the skin's default font
+  int fontSize = 0;  // 0: the default size (14)
   FontStyle fontStyle = FontStyle::Normal;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wordWrap = false;  // CJK breaks between characters, Latin at spaces

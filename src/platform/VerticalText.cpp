@@ -13,7 +13,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 #include "platform/render/GlyphCache.h"
 
 namespace lantai {
@@ -24,12 +24,29 @@ namespace {
 // read the same either way in East Asian text).
 bool turnsInColumn(char32_t cp) {
   switch (cp) {
-    case 0x00A7: case 0x00A9: case 0x00AE: case 0x00B1: case 0x00BC: case 0x00BD: case 0x00BE:
-    case 0x00D7: case 0x00F7:
-    case 0x2016: case 0x2020: case 0x2021: case 0x2030: case 0x2031: case 0x203B: case 0x203C:
-    case 0x2047: case 0x2048: case 0x2049: case 0x2051:
+    case 0x00A7:
+    case 0x00A9:
+    case 0x00AE:
+    case 0x00B1:
+    case 0x00BC:
+    case 0x00BD:
+    case 0x00BE:
+    case 0x00D7:
+    case 0x00F7:
+    case 0x2016:
+    case 0x2020:
+    case 0x2021:
+    case 0x2030:
+    case 0x2031:
+    case 0x203B:
+    case 0x203C:
+    case 0x2047:
+    case 0x2048:
+    case 0x2049:
+    case 0x2051:
       return false;
-    default: break;
+    default:
+      break;
   }
   return cp < 0x1100 || (cp >= 0x2000 && cp <= 0x206F);
 }
@@ -48,7 +65,7 @@ struct Shaper {
   float emboxCentre = 0;  // middle of the ascender-descender box, font units above the baseline
   struct Size {
     std::array<std::unique_ptr<VerticalGlyph[]>, 256> blocks;  // BMP, by high byte
-    std::unordered_map<char32_t, VerticalGlyph> beyond;         // outside the BMP
+    std::unordered_map<char32_t, VerticalGlyph> beyond;        // outside the BMP
   };
   std::unordered_map<int, Size> sizes;
 

@@ -6,11 +6,11 @@
 #include <exception>
 #include <unordered_set>
 
+#include "base/Format.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "content/BookLoader.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
 #include "platform/ScreenSwitch.h"
-#include "platform/Utf.h"
 #include "shell/BookStore.h"
 #include "shell/BrightnessCtrler.h"
 #include "state/StaticData.h"

@@ -13,12 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Types.h"
 #include "platform/FontMetrics.h"
 #include "platform/FrameTask.h"
 #include "platform/Image.h"
 #include "platform/Runtime.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 #include "reader/BottomBar.h"
 #include "reader/IndexesPage.h"
 
@@ -28,7 +28,7 @@ class AllPages : public Controller {
  public:
   struct Line {
     std::string str;
-    TextStyle style;  // the line's own copy of the page style
+    TextStyle style;    // the line's own copy of the page style
     int32_t begin = 0;  // byte offset of the line's paragraph text in the chapter
     // Where the last character, and the one before it, are drawn from the line's start when the line
     // sets them at half their advance (line-end rules); negative: drawn in sequence.

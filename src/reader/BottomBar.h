@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/Types.h"
 #include "platform/Image.h"
-#include "platform/Types.h"
 #include "ui/HSlider.h"
 
 namespace lantai {

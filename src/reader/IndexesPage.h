@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace lantai {
 
@@ -31,20 +31,77 @@ bool previous(std::string_view s, size_t end, size_t& start, char32_t& cp) {
 bool LineRules::noStart(char32_t cp) {
   switch (cp) {
     // Stops, commas and the like, full and half width.
-    case U'、': case U'，': case U'。': case U'．': case U'：': case U'；': case U'！': case U'？':
-    case U',': case U'.': case U':': case U';': case U'!': case U'?': case 0xFF61: case 0xFF64:
-    case 0x203C: case 0x2047: case 0x2048: case 0x2049:
+    case U'、':
+    case U'，':
+    case U'。':
+    case U'．':
+    case U'：':
+    case U'；':
+    case U'！':
+    case U'？':
+    case U',':
+    case U'.':
+    case U':':
+    case U';':
+    case U'!':
+    case U'?':
+    case 0xFF61:
+    case 0xFF64:
+    case 0x203C:
+    case 0x2047:
+    case 0x2048:
+    case 0x2049:
     // Closing brackets and quotes.
-    case U'」': case U'』': case U'”': case U'’': case U'）': case U'》': case U'〉': case U'】': case U'〕':
-    case U'〗': case U'〙': case U'〛': case U'〞': case U'〟': case U'］': case U'｝': case 0xFF63:
-    case 0xFF60: case U')': case U']': case U'}':
+    case U'」':
+    case U'』':
+    case U'”':
+    case U'’':
+    case U'）':
+    case U'》':
+    case U'〉':
+    case U'】':
+    case U'〕':
+    case U'〗':
+    case U'〙':
+    case U'〛':
+    case U'〞':
+    case U'〟':
+    case U'］':
+    case U'｝':
+    case 0xFF63:
+    case 0xFF60:
+    case U')':
+    case U']':
+    case U'}':
     // Interpuncts and connectors.
-    case 0x00B7: case 0x2027: case 0x30FB: case 0xFF65: case 0x2013: case 0x301C: case 0xFF5E: case 0x30A0:
-    case 0x2010: case 0x2011:
+    case 0x00B7:
+    case 0x2027:
+    case 0x30FB:
+    case 0xFF65:
+    case 0x2013:
+    case 0x301C:
+    case 0xFF5E:
+    case 0x30A0:
+    case 0x2010:
+    case 0x2011:
     // Vertical presentation forms of the closing marks.
-    case 0xFE10: case 0xFE11: case 0xFE12: case 0xFE13: case 0xFE14: case 0xFE15: case 0xFE16:
-    case 0xFE18: case 0xFE36: case 0xFE38: case 0xFE3A: case 0xFE3C: case 0xFE3E: case 0xFE40:
-    case 0xFE42: case 0xFE44: case 0xFE48:
+    case 0xFE10:
+    case 0xFE11:
+    case 0xFE12:
+    case 0xFE13:
+    case 0xFE14:
+    case 0xFE15:
+    case 0xFE16:
+    case 0xFE18:
+    case 0xFE36:
+    case 0xFE38:
+    case 0xFE3A:
+    case 0xFE3C:
+    case 0xFE3E:
+    case 0xFE40:
+    case 0xFE42:
+    case 0xFE44:
+    case 0xFE48:
       return true;
     default:
       return false;
@@ -53,11 +110,36 @@ bool LineRules::noStart(char32_t cp) {
 
 bool LineRules::noEnd(char32_t cp) {
   switch (cp) {
-    case U'「': case U'『': case U'“': case U'‘': case U'（': case U'《': case U'〈': case U'【': case U'〔':
-    case U'〖': case U'〘': case U'〚': case U'〝': case U'［': case U'｛': case 0xFF62: case 0xFF5F:
-    case U'(': case U'[': case U'{':
-    case 0xFE17: case 0xFE35: case 0xFE37: case 0xFE39: case 0xFE3B: case 0xFE3D: case 0xFE3F:
-    case 0xFE41: case 0xFE43: case 0xFE47:
+    case U'「':
+    case U'『':
+    case U'“':
+    case U'‘':
+    case U'（':
+    case U'《':
+    case U'〈':
+    case U'【':
+    case U'〔':
+    case U'〖':
+    case U'〘':
+    case U'〚':
+    case U'〝':
+    case U'［':
+    case U'｛':
+    case 0xFF62:
+    case 0xFF5F:
+    case U'(':
+    case U'[':
+    case U'{':
+    case 0xFE17:
+    case 0xFE35:
+    case 0xFE37:
+    case 0xFE39:
+    case 0xFE3B:
+    case 0xFE3D:
+    case 0xFE3F:
+    case 0xFE41:
+    case 0xFE43:
+    case 0xFE47:
       return true;
     default:
       return false;
@@ -67,7 +149,14 @@ bool LineRules::noEnd(char32_t cp) {
 bool LineRules::inseparable(char32_t before, char32_t after) {
   if (before != after) return false;
   switch (before) {
-    case 0x2014: case 0x2015: case 0x2500: case 0x2026: case 0x22EF: case 0xFE30: case 0xFE31: case 0xFE19:
+    case 0x2014:
+    case 0x2015:
+    case 0x2500:
+    case 0x2026:
+    case 0x22EF:
+    case 0xFE30:
+    case 0xFE31:
+    case 0xFE19:
       return true;
     default:
       return false;
@@ -76,9 +165,28 @@ bool LineRules::inseparable(char32_t before, char32_t after) {
 
 bool LineRules::compressible(char32_t cp) {
   switch (cp) {
-    case U'、': case U'，': case U'。': case U'．': case U'：': case U'；': case U'！': case U'？':
-    case U'」': case U'』': case U'”': case U'’': case U'）': case U'》': case U'〉': case U'】': case U'〕':
-    case U'〗': case U'〙': case U'〛': case U'］': case U'｝':
+    case U'、':
+    case U'，':
+    case U'。':
+    case U'．':
+    case U'：':
+    case U'；':
+    case U'！':
+    case U'？':
+    case U'」':
+    case U'』':
+    case U'”':
+    case U'’':
+    case U'）':
+    case U'》':
+    case U'〉':
+    case U'】':
+    case U'〕':
+    case U'〗':
+    case U'〙':
+    case U'〛':
+    case U'］':
+    case U'｝':
       return true;
     default:
       return false;
@@ -117,7 +225,8 @@ LineRules::Break LineRules::lineBreak(std::string_view str, size_t at, float use
   for (int moved = 1; moved <= 2 && moved < have; ++moved)
     if (mayBreak(last[moved], last[moved - 1])) return {start[moved - 1], false, false};
   // Hold it with the mark before it at half width too.
-  if (holdable && compressible(last[0]) && used - static_cast<float>(advance(last[0])) / 2 + nextAdvance <= limit)
+  if (holdable && compressible(last[0]) &&
+      used - static_cast<float>(advance(last[0])) / 2 + nextAdvance <= limit)
     return {afterNext, half, true};
   return natural;
 }

@@ -2,7 +2,7 @@
 // and the touch zones.
 #include <algorithm>
 
-#include "platform/Format.h"
+#include "base/Format.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "reader/AllPages.h"
@@ -175,7 +175,8 @@ void AllPages::inputHandler() {
     const KeyCode back = mVerticalText ? KeyCode::Right : KeyCode::Left;
     const KeyCode forward = mVerticalText ? KeyCode::Left : KeyCode::Right;
     if (Input::getKeyDown(back) || Input::getKeyDown(KeyCode::PageUp)) prevPage();
-    if (Input::getKeyDown(forward) || Input::getKeyDown(KeyCode::PageDown) || Input::getKeyDown(KeyCode::Space))
+    if (Input::getKeyDown(forward) || Input::getKeyDown(KeyCode::PageDown) ||
+        Input::getKeyDown(KeyCode::Space))
       nextPage();
   }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/Log.h"
-#include "platform/Utf.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/VerticalText.h"
 #include "reader/AllPages.h"
 #include "reader/LineRules.h"
@@ -99,9 +99,9 @@ AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, con
   style.fontSize = style.effectiveFontSize();
   const float limit = lineLength();
   auto fits = [&] {
-    const float length = mVerticalText
-                             ? static_cast<float>(VerticalText::length(style.effectiveFont(), text, style.fontSize))
-                             : style.singleLineWidth(text);
+    const float length =
+        mVerticalText ? static_cast<float>(VerticalText::length(style.effectiveFont(), text, style.fontSize))
+                      : style.singleLineWidth(text);
     return length <= limit;
   };
   if (!fits()) {

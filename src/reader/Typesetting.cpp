@@ -2,9 +2,9 @@
 // bottom and right to left, and the place kept across repagination (the first character of the page).
 #include <algorithm>
 
+#include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Utf.h"
 #include "platform/VerticalText.h"
 #include "reader/AllPages.h"
 #include "state/StaticData.h"
@@ -136,8 +136,8 @@ void AllPages::drawTypesettingToggles() {
     ImmediateGui::drawTexture(r, ImmediateGui::whiteTexture());
     ImmediateGui::color() = Color::white();
     const float pad = 24 * Rector::xscale;
-    ImmediateGui::label({r.x + pad, r.y, r.width - 2 * pad, r.height}, StaticData::localString(rows[i].caption),
-                        caption);
+    ImmediateGui::label({r.x + pad, r.y, r.width - 2 * pad, r.height},
+                        StaticData::localString(rows[i].caption), caption);
     // The switch: a ring lit in the accent colour when on, a swatch of the page colour inside it.
     const float side = r.height * 0.6f;
     const Rect knob{r.xMax() - pad - side, r.y + (r.height - side) / 2, side, side};

@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "platform/AppConfig.h"
-#include "platform/Log.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
 
 namespace lantai {
 

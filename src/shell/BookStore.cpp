@@ -1,8 +1,8 @@
 #include "shell/BookStore.h"
 
+#include "base/Log.h"
 #include "library/BookList.h"
 #include "platform/GuiEvent.h"
-#include "platform/Log.h"
 #include "shell/PrivacyPolicy.h"
 #include "state/StaticData.h"
 #include "ui/Rector.h"

@@ -23,9 +23,9 @@ class BookStore : public Controller {
   ~BookStore() override;
 
   // Configured with the screen.
-  Font font;                 // the font of the book texts
-  BookList* books = nullptr; // the shelf controller of the same screen
-  std::string storeString;   // the cipher key string of the book archives
+  Font font;                  // the font of the book texts
+  BookList* books = nullptr;  // the shelf controller of the same screen
+  std::string storeString;    // the cipher key string of the book archives
 
   // Hand-over to the reader.
   inline static int pageIndex = 0;

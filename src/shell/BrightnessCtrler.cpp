@@ -2,8 +2,8 @@
 
 #include <variant>
 
+#include "base/Log.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 
 namespace lantai {
 

@@ -1,8 +1,8 @@
 #include "shell/LoadingUI.h"
 
+#include "base/Format.h"
+#include "base/Log.h"
 #include "library/BookList.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
 #include "platform/ScreenSwitch.h"
 #include "shell/AdmobHandler.h"
 #include "state/StaticData.h"
@@ -10,7 +10,9 @@
 
 namespace lantai {
 
-void LoadingUI::start() { startTask(startUp(), "LoadingUI.start"); }
+void LoadingUI::start() {
+  startTask(startUp(), "LoadingUI.start");
+}
 
 FrameTask LoadingUI::startUp() {
   StaticData::loadConfig();

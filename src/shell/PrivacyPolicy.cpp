@@ -1,11 +1,11 @@
 #include "shell/PrivacyPolicy.h"
 
-#include "platform/AppConfig.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/HttpGet.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
-#include "platform/Utf.h"
 #include "shell/BookStore.h"
 #include "state/StaticData.h"
 #include "ui/Rector.h"
@@ -18,9 +18,10 @@ PrivacyPolicy::PrivacyPolicy() {
   const auto sh = static_cast<float>(Runtime::screenHeight());
   mFrameRect = Rector::rect(0, 0, sw - static_cast<float>(Rector::fontSize(40)),
                             sh - static_cast<float>(Rector::fontSize(40)), GUIAlign::Center);
-  mPolicyRect = Rector::rect(0, static_cast<float>(Rector::fontSize(10)),
-                             mFrameRect.width - static_cast<float>(Rector::fontSize(60)),
-                             mFrameRect.height - static_cast<float>(Rector::fontSize(100)), mFrameRect, GUIAlign::Top);
+  mPolicyRect =
+      Rector::rect(0, static_cast<float>(Rector::fontSize(10)),
+                   mFrameRect.width - static_cast<float>(Rector::fontSize(60)),
+                   mFrameRect.height - static_cast<float>(Rector::fontSize(100)), mFrameRect, GUIAlign::Top);
   mButtonOKRect = Rector::scaleRect(50, 5, 150, 44, mPolicyRect, GUIAlign::LeftTop, GUIAlign::Bottom);
   mButtonNORect = Rector::scaleRect(-50, 5, 150, 44, mPolicyRect, GUIAlign::RightTop, GUIAlign::Bottom);
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "base/Types.h"
 #include "platform/FrameTask.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

@@ -1,6 +1,6 @@
 #include "shell/ShowFpsEx.h"
 
-#include "platform/Format.h"
+#include "base/Format.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "state/StaticData.h"

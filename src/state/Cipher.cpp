@@ -2,8 +2,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/DataServices.h"
-#include "platform/Utf.h"
+#include "base/DataServices.h"
+#include "base/Utf.h"
 #include "state/StaticData.h"
 
 namespace lantai {
@@ -33,7 +33,9 @@ std::string digestText(const std::array<uint8_t, 16>& digest) {
   return out;
 }
 
-const std::string& effectiveKey(const std::string& key) { return key.empty() ? StaticData::storeString : key; }
+const std::string& effectiveKey(const std::string& key) {
+  return key.empty() ? StaticData::storeString : key;
+}
 
 }  // namespace
 
@@ -67,12 +69,16 @@ std::string StaticData::DecryptDES(const std::string& decryptString, const std::
   return utf::sanitize(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
 }
 
-std::string StaticData::md5Encode(const Bytes& data) { return digestText(crypto::md5(data.data(), data.size())); }
+std::string StaticData::md5Encode(const Bytes& data) {
+  return digestText(crypto::md5(data.data(), data.size()));
+}
 
 std::string StaticData::md5Encode(const std::string& str) {
   return digestText(crypto::md5(reinterpret_cast<const uint8_t*>(str.data()), str.size()));
 }
 
-std::string StaticData::md5File(const std::string& path) { return digestText(crypto::md5File(path)); }
+std::string StaticData::md5File(const std::string& path) {
+  return digestText(crypto::md5File(path));
+}
 
 }  // namespace lantai

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/Json.h"
+#include "base/Json.h"
 
 namespace lantai {
 
@@ -18,8 +18,10 @@ class JsonLookup {
     if (!v || !v->isNumber()) return defaultValue;
     const double d = std::trunc(v->asNumber());
     if (std::isnan(d)) return defaultValue;
-    if (d <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (d >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (d <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+      return std::numeric_limits<int32_t>::min();
+    if (d >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+      return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(d);
   }
 

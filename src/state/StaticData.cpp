@@ -2,10 +2,10 @@
 // and one JSON record per book id in the settings store.
 #include <algorithm>
 
-#include "platform/AppConfig.h"
-#include "platform/Files.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Json.h"
+#include "base/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
@@ -91,7 +91,8 @@ void StaticData::loadConfig() {
 
   filters = readStringArray("filters");
   // Stores from before the key knew only their selection.
-  knownFilters = SettingsStore::getString("knownFilters", "").empty() ? filters : readStringArray("knownFilters");
+  knownFilters =
+      SettingsStore::getString("knownFilters", "").empty() ? filters : readStringArray("knownFilters");
 }
 
 void StaticData::saveConfig() {

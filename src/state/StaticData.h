@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "state/BookEntry.h"
 #include "state/BookStoreState.h"
 

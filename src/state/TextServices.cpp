@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
-#include "platform/Utf.h"
 #include "state/StaticData.h"
 
 namespace lantai {
@@ -76,7 +76,8 @@ inline int decode(const unsigned char* p, const unsigned char* end, char32_t& cp
     if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
     if (b0 == 0xF0 && p[1] < 0x90) return 0;   // overlong
     if (b0 == 0xF4 && p[1] >= 0x90) return 0;  // beyond U+10FFFF
-    cp = (char32_t{b0} & 0x07) << 18 | char32_t{p[1] & 0x3Fu} << 12 | char32_t{p[2] & 0x3Fu} << 6 | (p[3] & 0x3F);
+    cp = (char32_t{b0} & 0x07) << 18 | char32_t{p[1] & 0x3Fu} << 12 | char32_t{p[2] & 0x3Fu} << 6 |
+         (p[3] & 0x3F);
     return 4;
   }
   return 0;
@@ -91,7 +92,9 @@ inline int encodedLength(char32_t cp) {
 
 inline void encodeAt(char* out, char32_t cp, int len) {
   switch (len) {
-    case 1: out[0] = static_cast<char>(cp); break;
+    case 1:
+      out[0] = static_cast<char>(cp);
+      break;
     case 2:
       out[0] = static_cast<char>(0xC0 | (cp >> 6));
       out[1] = static_cast<char>(0x80 | (cp & 0x3F));
@@ -110,7 +113,9 @@ inline void encodeAt(char* out, char32_t cp, int len) {
   }
 }
 
-bool validTarget(char32_t cp) { return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
+bool validTarget(char32_t cp) {
+  return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
 
 // Converts str with lookup(cp) -> replacement or kNone. Invalid UTF-8 bytes are kept as they are.
 // Replacements of the same encoded length are written in place into a copy; any other takes the
@@ -212,7 +217,9 @@ FlatTable& flatTable() {
 
 }  // namespace
 
-std::string StaticData::systemLanguage() { return Runtime::deviceLanguage(); }
+std::string StaticData::systemLanguage() {
+  return Runtime::deviceLanguage();
+}
 
 void StaticData::loadCharTable() {
   cnCharTable.clear();
@@ -270,8 +277,8 @@ std::string StaticData::localString(const std::string& str) {
 }
 
 std::string StaticData::numToCharacter(int num) {
-  static constexpr std::array<const char*, 12> kNumerals = {"一", "二", "三", "四",  "五",   "六",
-                                                             "七", "八", "九", "十", "十一", "十二"};
+  static constexpr std::array<const char*, 12> kNumerals = {"一", "二", "三", "四", "五",   "六",
+                                                            "七", "八", "九", "十", "十一", "十二"};
   if (num < 1 || num > 12) return {};
   return kNumerals[static_cast<size_t>(num - 1)];
 }

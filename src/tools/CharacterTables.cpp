@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "tools/TextEdit.h"
 #include "tools/WebTextDownloader.h"
 
@@ -38,8 +38,7 @@ class OrderedTable {
 // unit of the first two pieces. Raises FileError when the table is missing.
 std::vector<std::pair<char16_t, char16_t>> packagedPairs() {
   std::vector<std::pair<char16_t, char16_t>> pairs;
-  for (const std::string& line :
-       nonEmptyLines(readText(WebTextDownloader::packagedFile("common/chars")))) {
+  for (const std::string& line : nonEmptyLines(readText(WebTextDownloader::packagedFile("common/chars")))) {
     const std::vector<std::string> pieces = split(line, {","}, true);
     if (pieces.size() < 2) continue;
     const std::u16string first = utf::toUtf16(pieces[0]);

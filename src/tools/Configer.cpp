@@ -3,9 +3,9 @@
 #include <charconv>
 #include <optional>
 
-#include "platform/Files.h"
-#include "platform/Format.h"
-#include "platform/Utf.h"
+#include "base/Files.h"
+#include "base/Format.h"
+#include "base/Utf.h"
 #include "tools/TextEdit.h"
 
 namespace lantai {

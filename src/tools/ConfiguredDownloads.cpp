@@ -2,11 +2,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/DataServices.h"
-#include "platform/Files.h"
+#include "base/DataServices.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
 #include "tools/Configer.h"
 #include "tools/TextEdit.h"
 #include "tools/WebTextDownloader.h"

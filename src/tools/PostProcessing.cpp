@@ -1,9 +1,9 @@
 // The repair task run at start and the tasks that clean files already on disk.
 #include <algorithm>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
+#include "base/Files.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "tools/Configer.h"
 #include "tools/TextEdit.h"
 #include "tools/WebTextDownloader.h"

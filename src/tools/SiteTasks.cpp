@@ -1,9 +1,9 @@
 // One pair of tasks per source site: the book task walks the site's pages one after the other, the page
 // task fetches one page and cuts the chapter text out of that site's markup.
-#include "platform/DataServices.h"
+#include "base/DataServices.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
 #include "state/StaticData.h"
 #include "tools/TextEdit.h"
 #include "tools/WebTextDownloader.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Files.h"
-#include "platform/Utf.h"
+#include "base/Files.h"
+#include "base/Utf.h"
 
 namespace lantai::textedit {
 

@@ -31,8 +31,9 @@ bool endsWith(std::string_view s, std::string_view suffix);
 
 // The files one downloaded page makes, kept until the whole page is cut and then written together. A page
 // may write at most kOutputFactor times its own size, every file counted as at least kFileCost bytes (what
-// even a small file costs the file system), plus an allowance for the chapter list: markers repeated in a hostile page can then neither copy
-// its text many times over nor make many more files than a page of that size holds chapters.
+// even a small file costs the file system), plus an allowance for the chapter list: markers repeated in a
+// hostile page can then neither copy its text many times over nor make many more files than a page of that
+// size holds chapters.
 class PageWrites {
  public:
   static constexpr size_t kOutputFactor = 4;
@@ -40,8 +41,8 @@ class PageWrites {
   static constexpr size_t kAllowance = 64 * 1024;
 
   explicit PageWrites(size_t pageSize) : mBudget(kOutputFactor * pageSize + kAllowance) {}
-  // Keeps a file (a later one of the same path is written over it); false, keeping nothing, when the page would
-  // then write more than its budget.
+  // Keeps a file (a later one of the same path is written over it); false, keeping nothing, when the page
+  // would then write more than its budget.
   bool add(const std::string& path, std::string text);
   size_t budget() const { return mBudget; }
   void writeAll() const;

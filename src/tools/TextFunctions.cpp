@@ -1,5 +1,5 @@
 // The text functions the site tasks cut and clean pages with.
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "tools/TextEdit.h"
 #include "tools/WebTextDownloader.h"
 

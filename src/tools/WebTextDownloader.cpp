@@ -5,8 +5,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "base/Log.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
 #include "tools/Configer.h"
 
 namespace lantai {

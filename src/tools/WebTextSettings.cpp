@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/Files.h"
-#include "platform/Json.h"
+#include "base/Files.h"
+#include "base/Json.h"
 #include "tools/TextEdit.h"
 
 namespace lantai {
@@ -37,7 +37,8 @@ uint64_t parseSizeLimit(const std::string& value) {
 
 const std::vector<std::string>& WebTextSettings::keys() {
   static const std::vector<std::string> k = {
-      "siteA", "siteB", "siteC", "siteD", "siteE", "resourcesRoot", "packagedResources", "pageDelay", "pageSizeLimit"};
+      "siteA",     "siteB",        "siteC", "siteD", "siteE", "resourcesRoot", "packagedResources",
+      "pageDelay", "pageSizeLimit"};
   return k;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Settings of the content tool: the base URLs of the source sites, the two resource folders, the wait
-// between pages and the largest page accepted. Read from the tool's JSON file and overridden by KEY=VALUE pairs from the command line.
+// between pages and the largest page accepted. Read from the tool's JSON file and overridden by KEY=VALUE
+// pairs from the command line.
 #include <cstdint>
 #include <string>
 #include <utility>

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

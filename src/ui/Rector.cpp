@@ -15,7 +15,9 @@ void Rector::calcScale() {
   ImmediateGui::setDragSlop(12 * std::min(xscale, yscale));
 }
 
-int Rector::fontSize(int size) { return static_cast<int>(yscale * static_cast<float>(size)); }
+int Rector::fontSize(int size) {
+  return static_cast<int>(yscale * static_cast<float>(size));
+}
 
 Rect Rector::screenRect() {
   return {0, 0, static_cast<float>(Runtime::screenWidth()), static_cast<float>(Runtime::screenHeight())};
@@ -52,30 +54,48 @@ Vec2 Rector::point(const Rect& r, GUIAlign al) {
   const float hw = r.width / 2;
   const float hh = r.height / 2;
   switch (al) {
-    case GUIAlign::Center: return {cx, cy};
-    case GUIAlign::Left: return {cx - hw, cy};
-    case GUIAlign::Right: return {cx + hw, cy};
-    case GUIAlign::Top: return {cx, cy - hh};
-    case GUIAlign::Bottom: return {cx, cy + hh};
-    case GUIAlign::LeftTop: return {cx - hw, cy - hh};
-    case GUIAlign::LeftBottom: return {cx - hw, cy + hh};
-    case GUIAlign::RightTop: return {cx + hw, cy - hh};
-    case GUIAlign::RightBottom: return {cx + hw, cy + hh};
+    case GUIAlign::Center:
+      return {cx, cy};
+    case GUIAlign::Left:
+      return {cx - hw, cy};
+    case GUIAlign::Right:
+      return {cx + hw, cy};
+    case GUIAlign::Top:
+      return {cx, cy - hh};
+    case GUIAlign::Bottom:
+      return {cx, cy + hh};
+    case GUIAlign::LeftTop:
+      return {cx - hw, cy - hh};
+    case GUIAlign::LeftBottom:
+      return {cx - hw, cy + hh};
+    case GUIAlign::RightTop:
+      return {cx + hw, cy - hh};
+    case GUIAlign::RightBottom:
+      return {cx + hw, cy + hh};
   }
   return {cx, cy};
 }
 
 Vec2 Rector::sourcePoint(const Rect& sr, GUIAlign sal) {
   switch (sal) {
-    case GUIAlign::Center: return {sr.x + sr.width / 2, sr.y + sr.height / 2};
-    case GUIAlign::Left: return {sr.x, sr.y + sr.height / 2};
-    case GUIAlign::Right: return {sr.x + sr.width, sr.y + sr.height / 2};
-    case GUIAlign::Top: return {sr.x + sr.width / 2, sr.y};
-    case GUIAlign::Bottom: return {sr.x + sr.width / 2, sr.y + sr.height};
-    case GUIAlign::LeftTop: return {sr.x, sr.y};
-    case GUIAlign::LeftBottom: return {sr.x, sr.y + sr.height};
-    case GUIAlign::RightTop: return {sr.x + sr.width, sr.y};
-    case GUIAlign::RightBottom: return {sr.x + sr.width, sr.y + sr.height};
+    case GUIAlign::Center:
+      return {sr.x + sr.width / 2, sr.y + sr.height / 2};
+    case GUIAlign::Left:
+      return {sr.x, sr.y + sr.height / 2};
+    case GUIAlign::Right:
+      return {sr.x + sr.width, sr.y + sr.height / 2};
+    case GUIAlign::Top:
+      return {sr.x + sr.width / 2, sr.y};
+    case GUIAlign::Bottom:
+      return {sr.x + sr.width / 2, sr.y + sr.height};
+    case GUIAlign::LeftTop:
+      return {sr.x, sr.y};
+    case GUIAlign::LeftBottom:
+      return {sr.x, sr.y + sr.height};
+    case GUIAlign::RightTop:
+      return {sr.x + sr.width, sr.y};
+    case GUIAlign::RightBottom:
+      return {sr.x + sr.width, sr.y + sr.height};
   }
   return {0, 0};
 }
@@ -90,15 +110,24 @@ struct Edges {
 // The anchor chooses one x and one y; any other anchor value leaves r unchanged.
 Rect pick(GUIAlign al, const Rect& r, Edges x, Edges y) {
   switch (al) {
-    case GUIAlign::Center: return {x.middle, y.middle, r.width, r.height};
-    case GUIAlign::Left: return {x.nearEdge, y.middle, r.width, r.height};
-    case GUIAlign::Right: return {x.farEdge, y.middle, r.width, r.height};
-    case GUIAlign::Top: return {x.middle, y.nearEdge, r.width, r.height};
-    case GUIAlign::Bottom: return {x.middle, y.farEdge, r.width, r.height};
-    case GUIAlign::LeftTop: return {x.nearEdge, y.nearEdge, r.width, r.height};
-    case GUIAlign::LeftBottom: return {x.nearEdge, y.farEdge, r.width, r.height};
-    case GUIAlign::RightTop: return {x.farEdge, y.nearEdge, r.width, r.height};
-    case GUIAlign::RightBottom: return {x.farEdge, y.farEdge, r.width, r.height};
+    case GUIAlign::Center:
+      return {x.middle, y.middle, r.width, r.height};
+    case GUIAlign::Left:
+      return {x.nearEdge, y.middle, r.width, r.height};
+    case GUIAlign::Right:
+      return {x.farEdge, y.middle, r.width, r.height};
+    case GUIAlign::Top:
+      return {x.middle, y.nearEdge, r.width, r.height};
+    case GUIAlign::Bottom:
+      return {x.middle, y.farEdge, r.width, r.height};
+    case GUIAlign::LeftTop:
+      return {x.nearEdge, y.nearEdge, r.width, r.height};
+    case GUIAlign::LeftBottom:
+      return {x.nearEdge, y.farEdge, r.width, r.height};
+    case GUIAlign::RightTop:
+      return {x.farEdge, y.nearEdge, r.width, r.height};
+    case GUIAlign::RightBottom:
+      return {x.farEdge, y.farEdge, r.width, r.height};
   }
   return r;
 }
@@ -110,9 +139,13 @@ Rect Rector::rect(const Rect& r, const Rect& pr, GUIAlign al) {
               {pr.y + r.y, pr.y + r.y + pr.height / 2 - r.height / 2, pr.y + r.y + pr.height - r.height});
 }
 
-Rect Rector::rect(float x, float y, float w, float h, GUIAlign al) { return rect(Rect{x, y, w, h}, screenRect(), al); }
+Rect Rector::rect(float x, float y, float w, float h, GUIAlign al) {
+  return rect(Rect{x, y, w, h}, screenRect(), al);
+}
 
-Rect Rector::rect(float w, float h, const Rect& pr, GUIAlign al) { return rect(Rect{0, 0, w, h}, pr, al); }
+Rect Rector::rect(float w, float h, const Rect& pr, GUIAlign al) {
+  return rect(Rect{0, 0, w, h}, pr, al);
+}
 
 Rect Rector::rect(float x, float y, float w, float h, const Rect& pr, GUIAlign al) {
   return rect(Rect{x, y, w, h}, pr, al);
@@ -129,7 +162,9 @@ Rect Rector::rect(const Rect& r, Vec2 pp, GUIAlign al) {
               {pp.y + r.y, pp.y + r.y - r.height / 2, pp.y + r.y - r.height});
 }
 
-Rect Rector::rect(const Rect& r, const Rect& sr, GUIAlign al, GUIAlign sal) { return rect(r, sourcePoint(sr, sal), al); }
+Rect Rector::rect(const Rect& r, const Rect& sr, GUIAlign al, GUIAlign sal) {
+  return rect(r, sourcePoint(sr, sal), al);
+}
 
 Rect Rector::rect(float x, float y, float w, float h, const Rect& sr, GUIAlign al, GUIAlign sal) {
   return rect(Rect{x, y, w, h}, sr, al, sal);
@@ -139,7 +174,9 @@ Rect Rector::scaleRect(float x, float y, float w, float h, GUIAlign al) {
   return rect(scaled(x, y, w, h), screenRect(), al);
 }
 
-Rect Rector::scaleRect(float w, float h, const Rect& pr, GUIAlign al) { return rect(scaled(0, 0, w, h), pr, al); }
+Rect Rector::scaleRect(float w, float h, const Rect& pr, GUIAlign al) {
+  return rect(scaled(0, 0, w, h), pr, al);
+}
 
 Rect Rector::scaleRect(float x, float y, float w, float h, const Rect& pr, GUIAlign al) {
   return rect(scaled(x, y, w, h), pr, al);

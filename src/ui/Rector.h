@@ -4,7 +4,7 @@
 // computation on value types and allocates nothing.
 #include <cstdint>
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 namespace lantai {
 
@@ -70,7 +70,9 @@ class Rector {
  private:
   // Table S: the point of a source rect; unknown anchors give (0, 0).
   static Vec2 sourcePoint(const Rect& sr, GUIAlign sal);
-  static Rect scaled(float x, float y, float w, float h) { return {x * xscale, y * yscale, w * xscale, h * yscale}; }
+  static Rect scaled(float x, float y, float w, float h) {
+    return {x * xscale, y * yscale, w * xscale, h * yscale};
+  }
 };
 
 }  // namespace lantai

@@ -3,8 +3,8 @@
 // bars, titles and the accent.
 #include <cstdint>
 
+#include "base/Types.h"
 #include "platform/Image.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

@@ -3,9 +3,9 @@
 // overlay of a cover whose book is downloading. Called on repaint events; each leaves the tint white.
 #include <string>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 
 namespace lantai {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 #include "ui/Scheme.h"
 
 namespace lantai {

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "content/BookLoader.h"
-#include "platform/AppConfig.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "state/StaticData.h"
 
@@ -53,7 +53,11 @@ class ContentTest : public ::testing::Test {
   std::string mOldMark;
 };
 
-inline std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
-inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline std::string textOf(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+inline Bytes bytesOf(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 }  // namespace lantai::test

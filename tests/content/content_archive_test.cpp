@@ -9,8 +9,8 @@
 #include <random>
 
 #include "ContentFixture.h"
+#include "base/DataServices.h"
 #include "content/FileCompresser.h"
-#include "platform/DataServices.h"
 
 namespace lantai::test {
 namespace {
@@ -65,15 +65,20 @@ Bytes goodStream(const std::vector<std::pair<std::string, std::string>>& files) 
   for (const auto& f : files) tables += str(f.first).size() + 16;
   Bytes data;
   for (const auto& f : files) {
-    rows.push_back({f.first, static_cast<int64_t>(tables + data.size()), static_cast<int64_t>(f.second.size())});
+    rows.push_back(
+        {f.first, static_cast<int64_t>(tables + data.size()), static_cast<int64_t>(f.second.size())});
     data.insert(data.end(), f.second.begin(), f.second.end());
   }
   return rawStream({}, rows, data);
 }
 
-Bytes gz(const Bytes& stream) { return gzip::compress(stream); }
+Bytes gz(const Bytes& stream) {
+  return gzip::compress(stream);
+}
 
-bool folderIsEmpty(const std::string& dir) { return !files::exists(dir) || fs::is_empty(dir); }
+bool folderIsEmpty(const std::string& dir) {
+  return !files::exists(dir) || fs::is_empty(dir);
+}
 
 class ArchiveTest : public ContentTest {};
 
@@ -130,7 +135,8 @@ TEST_F(ArchiveTest, PackedFolderHasTheExactLayout) {
   FileCompresser::CompressAll(path("book"), path("book.pw"));
   const Bytes stream = gzip::decompress(files::readBytes(path("book.pw")), 1 << 20);
 
-  const size_t tables = 4 + str("book/e").size() + 4 + str("book/a.txt").size() + 16 + str("book/sub/z.txt").size() + 16;
+  const size_t tables =
+      4 + str("book/e").size() + 4 + str("book/a.txt").size() + 16 + str("book/sub/z.txt").size() + 16;
   const Bytes expected =
       cat({le32(1), str("book/e"), le32(2), str("book/a.txt"), le64(static_cast<int64_t>(tables)), le64(2),
            str("book/sub/z.txt"), le64(static_cast<int64_t>(tables + 2)), le64(0), bytesOf("hi")});
@@ -205,9 +211,11 @@ TEST_F(ArchiveTest, SingleFileArchiveIsReadByItsName) {
   FileCompresser::CompressAll(path("alone.txt"), path("alone.pw"));
   const Bytes stream = gzip::decompress(files::readBytes(path("alone.pw")), 1 << 20);
   const size_t dataAt = 8 + str("alone.txt").size() + 16;
-  EXPECT_EQ(stream, cat({le32(0), le32(1), str("alone.txt"), le64(static_cast<int64_t>(dataAt)),
-                         le64(static_cast<int64_t>(std::string("單獨一個檔案").size())), bytesOf("單獨一個檔案")}));
-  EXPECT_EQ(textOf(*FileCompresser::Decompress(files::readBytes(path("alone.pw")), "alone.txt")), "單獨一個檔案");
+  EXPECT_EQ(stream,
+            cat({le32(0), le32(1), str("alone.txt"), le64(static_cast<int64_t>(dataAt)),
+                 le64(static_cast<int64_t>(std::string("單獨一個檔案").size())), bytesOf("單獨一個檔案")}));
+  EXPECT_EQ(textOf(*FileCompresser::Decompress(files::readBytes(path("alone.pw")), "alone.txt")),
+            "單獨一個檔案");
 }
 
 TEST_F(ArchiveTest, UnpacksFoldersAndFilesAndReplacesLongerFiles) {
@@ -252,21 +260,60 @@ struct Hostile {
 
 TEST_F(ArchiveTest, InconsistentStreamsRaiseInsteadOfReadingPastTheEnd) {
   const std::vector<Hostile> cases = {
-      {"offset past the end", [] { return rawStream({}, {{"x/a", 1000, 1}}, bytesOf("data")); }, "outside"},
-      {"length past the end", [] { return rawStream({}, {{"x/a", 33, 100}}, bytesOf("data")); }, "outside"},
-      {"negative offset", [] { return rawStream({}, {{"x/a", -1, 1}}, bytesOf("data")); }, "outside"},
-      {"negative length", [] { return rawStream({}, {{"x/a", 0, -5}}, bytesOf("data")); }, "outside"},
+      {"offset past the end",
+       [] {
+         return rawStream({}, {{"x/a", 1000, 1}}, bytesOf("data"));
+       },
+       "outside"},
+      {"length past the end",
+       [] {
+         return rawStream({}, {{"x/a", 33, 100}}, bytesOf("data"));
+       },
+       "outside"},
+      {"negative offset",
+       [] {
+         return rawStream({}, {{"x/a", -1, 1}}, bytesOf("data"));
+       },
+       "outside"},
+      {"negative length",
+       [] {
+         return rawStream({}, {{"x/a", 0, -5}}, bytesOf("data"));
+       },
+       "outside"},
       {"offset plus length overflows",
-       [] { return rawStream({}, {{"x/a", 8, INT64_MAX}}, bytesOf("data")); }, "outside"},
-      {"huge folder count", [] { return cat({le32(INT32_MAX), str("a")}); }, "folder count"},
-      {"negative folder count", [] { return cat({le32(-1), le32(0)}); }, "negative"},
-      {"huge file count", [] { return cat({le32(0), le32(0x10000000), str("x/a"), le64(0), le64(0)}); }, "file count"},
+       [] {
+         return rawStream({}, {{"x/a", 8, INT64_MAX}}, bytesOf("data"));
+       },
+       "outside"},
+      {"huge folder count",
+       [] {
+         return cat({le32(INT32_MAX), str("a")});
+       },
+       "folder count"},
+      {"negative folder count",
+       [] {
+         return cat({le32(-1), le32(0)});
+       },
+       "negative"},
+      {"huge file count",
+       [] {
+         return cat({le32(0), le32(0x10000000), str("x/a"), le64(0), le64(0)});
+       },
+       "file count"},
       {"string longer than the stream",
-       [] { return cat({le32(0), le32(1), Bytes{0xFF, 0xFF, 0x03}, Bytes(20, 'a')}); }, "string"},
+       [] {
+         return cat({le32(0), le32(1), Bytes{0xFF, 0xFF, 0x03}, Bytes(20, 'a')});
+       },
+       "string"},
       {"string length beyond 32 bits",
-       [] { return cat({le32(0), le32(1), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, Bytes(20, 'a')}); }, "length"},
+       [] {
+         return cat({le32(0), le32(1), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, Bytes(20, 'a')});
+       },
+       "length"},
       {"stream ends in the tables",
-       [] { return cat({le32(0), le32(2), str(std::string(30, 'n')), le64(0), le64(0), str("y"), le64(0)}); },
+       [] {
+         return cat({le32(0), le32(2), str(std::string(30, 'n')), le64(0), le64(0), str("y"), le64(0)});
+       },
        "ends"},
       {"empty stream", [] { return Bytes{}; }, "ends"},
   };
@@ -317,8 +364,8 @@ TEST_F(ArchiveTest, DecompressedSizeHasALimit) {
 }
 
 TEST_F(ArchiveTest, UnsafeEntryPathsRefuseTheWholeArchive) {
-  const std::vector<std::string> unsafe = {"../x", "/abs", "a\\b", "a//b", "a/../../x", "x/..", "./x", "a/",
-                                           std::string("a\0b", 3), ""};
+  const std::vector<std::string> unsafe = {
+      "../x", "/abs", "a\\b", "a//b", "a/../../x", "x/..", "./x", "a/", std::string("a\0b", 3), ""};
   for (const auto& bad : unsafe) {
     SCOPED_TRACE(bad);
     // A harmless entry first: it must not be written either.

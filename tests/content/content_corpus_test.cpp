@@ -1,21 +1,23 @@
-// Whole novels of the corpus become books with the right chapters, every novel holds the invariants, and the packaged books built from
-// fortunes-zh load through the loader in both chapter forms.
+// Whole novels of the corpus become books with the right chapters, every novel holds the invariants, and the
+// packaged books built from fortunes-zh load through the loader in both chapter forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "ContentFixture.h"
+#include "base/Utf.h"
 #include "content/BookIntro.h"
 #include "content/FileCompresser.h"
-#include "platform/Utf.h"
 #include "import/Headings.h"
 #include "pwpack/Pwpack.h"
 
 namespace lantai::test {
 namespace {
 
-std::string corpus(const std::string& name) { return std::string(LANTAI_CORPUS_DIR) + "/" + name; }
+std::string corpus(const std::string& name) {
+  return std::string(LANTAI_CORPUS_DIR) + "/" + name;
+}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> out;
@@ -46,10 +48,10 @@ std::string firstParagraphAfter(const std::string& file, const std::string& head
 struct Novel {
   const char* file;
   const char* id;
-  size_t chapters;       // numbered chapters (第N回), rising by one from 1
-  const char* heading;   // chapter 1's heading line in the body, trimmed
-  const char* title;     // chapter 1's title in the book
-  const char* opening;   // the title of an opening chapter before chapter 1 (a preface), or ""
+  size_t chapters;      // numbered chapters (第N回), rising by one from 1
+  const char* heading;  // chapter 1's heading line in the body, trimmed
+  const char* title;    // chapter 1's title in the book
+  const char* opening;  // the title of an opening chapter before chapter 1 (a preface), or ""
 };
 
 class CorpusTest : public ContentTest {};
@@ -60,13 +62,13 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
       {"sgyy.txt", "sgyy", 120, "第一回　宴桃園豪傑三結義　斬黃巾英雄首立功",
        "第一回\u2000宴桃園豪傑三結義　斬黃巾英雄首立功", ""},
       {"fsyy.txt", "fsyy", 100, "第一回紂王女媧宮進香", "第一回\u2000紂王女媧宮進香", ""},
-      {"rlws.txt", "rlws", 56, "第一回　說楔子敷陳大義　借名流隱括全文", "第一回\u2000說楔子敷陳大義　借名流隱括全文",
-       "前言"},
+      {"rlws.txt", "rlws", 56, "第一回　說楔子敷陳大義　借名流隱括全文",
+       "第一回\u2000說楔子敷陳大義　借名流隱括全文", "前言"},
       // jhy calls chapter 87 chapter 86 a second time; the run of numbers mends it.
       {"jhy.txt", "jhy", 100, "第一回　女魁星北斗垂景象　老王母西池賜芳筵",
        "第一回\u2000女魁星北斗垂景象　老王母西池賜芳筵", ""},
-      {"dzlg.txt", "dzlg", 108, "第一回　周宣王聞謠輕殺　杜大夫化厲鳴冤", "第一回\u2000周宣王聞謠輕殺　杜大夫化厲鳴冤",
-       "序"},
+      {"dzlg.txt", "dzlg", 108, "第一回　周宣王聞謠輕殺　杜大夫化厲鳴冤",
+       "第一回\u2000周宣王聞謠輕殺　杜大夫化厲鳴冤", "序"},
       {"stjy.txt", "stjy", 100, nullptr, nullptr, "前言"},
       {"qld.txt", "qld", 108, nullptr, nullptr, "序"},
       {"xxyj.txt", "xxyj", 100, nullptr, nullptr, "序"},
@@ -85,7 +87,8 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
     size_t first = 0, numbered = 0;
     for (size_t k = 1; k <= r.chapters; ++k) {
       Heading h;
-      if (!parseHeading(list[k].substr(0, list[k].find("\u2000")), h) || h.form != HeadingForm::Numbered) continue;
+      if (!parseHeading(list[k].substr(0, list[k].find("\u2000")), h) || h.form != HeadingForm::Numbered)
+        continue;
       if (numbered == 0) first = k;
       EXPECT_EQ(h.number, static_cast<long>(++numbered)) << list[k];
     }
@@ -96,12 +99,14 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
     }
     if (n.heading) {
       EXPECT_EQ(list[first], n.title);
-      const std::string page = files::readText(path("books/") + n.id + "/book/page_" + std::to_string(first) + ".txt");
+      const std::string page =
+          files::readText(path("books/") + n.id + "/book/page_" + std::to_string(first) + ".txt");
       EXPECT_EQ(page.substr(0, page.find('\n')), firstParagraphAfter(corpus(n.file), n.heading));
     }
     // Every chapter has text.
     for (size_t k = 1; k <= r.chapters; ++k)
-      EXPECT_GT(files::fileSize(path("books/") + n.id + "/book/page_" + std::to_string(k) + ".txt"), 100) << k;
+      EXPECT_GT(files::fileSize(path("books/") + n.id + "/book/page_" + std::to_string(k) + ".txt"), 100)
+          << k;
     const BookIntro intro = BookIntro::parse(files::readText(path("books/") + n.id + "/intro.txt"));
     EXPECT_FALSE(intro.title.empty());
     EXPECT_FALSE(intro.writer.empty());
@@ -140,7 +145,8 @@ TEST_F(CorpusTest, StoryCollectionsAreCutIntoStories) {
   EXPECT_NE(std::find(list.begin(), list.end(), "卷四\u2000余德"), list.end());
   // Wrapped lines are joined into one paragraph.
   const std::string story = files::readText(path("books/lzzy1/book/page_3.txt"));
-  EXPECT_TRUE(utf::startsWith(story, "\u3000\u3000予姊丈之祖宋公，諱燾，邑廩生。一日病臥，見吏人持牒，牽白顛馬來，云：「請赴試。」"));
+  EXPECT_TRUE(utf::startsWith(
+      story, "\u3000\u3000予姊丈之祖宋公，諱燾，邑廩生。一日病臥，見吏人持牒，牽白顛馬來，云：「請赴試。」"));
   EXPECT_NE(story.find("公言：「文宗未臨，何遽得考？」"), std::string::npos);
 }
 
@@ -161,7 +167,8 @@ TEST_F(CorpusTest, PackagedBooksLoadInBothChapterForms) {
     EXPECT_GT(StaticData::chapterCount, 20);
     int enciphered = 0;
     for (int k = 0; k < StaticData::chapterCount; ++k) {
-      const std::string raw = BookLoader::LoadBookText(StaticData::bookItem, "book/page_" + std::to_string(k + 1) + ".txt");
+      const std::string raw =
+          BookLoader::LoadBookText(StaticData::bookItem, "book/page_" + std::to_string(k + 1) + ".txt");
       if (utf::startsWith(raw, StaticData::encryptMark)) ++enciphered;
       const std::string text = BookLoader::LoadChapterText(StaticData::bookItem, k);
       EXPECT_TRUE(utf::startsWith(text, "\u3000\u3000")) << k;
@@ -170,7 +177,8 @@ TEST_F(CorpusTest, PackagedBooksLoadInBothChapterForms) {
     EXPECT_GT(enciphered, 0);
     EXPECT_LT(enciphered, StaticData::chapterCount);
     EXPECT_FALSE(BookLoader::LoadBookTexture(StaticData::bookItem, "cover.jpg").empty());
-    EXPECT_FALSE(BookIntro::parse(BookLoader::LoadBookText(StaticData::bookItem, "intro.txt")).description.empty());
+    EXPECT_FALSE(
+        BookIntro::parse(BookLoader::LoadBookText(StaticData::bookItem, "intro.txt")).description.empty());
   }
   const BookIntro tang = BookIntro::parse(BookLoader::LoadInternalText("tang300", "intro.txt"));
   EXPECT_EQ(tang.title, "唐詩三百首");
@@ -184,7 +192,8 @@ TEST_F(CorpusTest, BuiltServerTreeDigestsMatchTheServedFiles) {
   files::writeBytes(path("catalogue.pw"), StaticData::DecryptDES(files::readBytes(ext + "/books_intro.pw")));
   for (const std::string id : {"tang300", "song100", "mingju"}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(BookLoader::LoadText("external", id, "md5.txt", path("catalogue.pw")), StaticData::md5File(ext + "/" + id + ".pw"));
+    EXPECT_EQ(BookLoader::LoadText("external", id, "md5.txt", path("catalogue.pw")),
+              StaticData::md5File(ext + "/" + id + ".pw"));
     EXPECT_FALSE(BookLoader::LoadExternalText(id, "chapters.txt", ext + "/" + id + ".pw").empty());
   }
 }

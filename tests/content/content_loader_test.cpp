@@ -4,10 +4,10 @@
 #include <utime.h>
 
 #include "ContentFixture.h"
+#include "base/DataServices.h"
+#include "base/Format.h"
 #include "content/BookIntro.h"
 #include "content/FileCompresser.h"
-#include "platform/DataServices.h"
-#include "platform/Format.h"
 
 namespace lantai::test {
 namespace {
@@ -141,11 +141,13 @@ TEST_F(LoaderTest, CatalogueFormsReadCategoryEntries) {
   files::writeBytes(path("cat/external/jpm/cover.jpg"), pngBytes(3, 4));
   FileCompresser::CompressAll(path("cat/external"), path("catalogue.pw"));
   EXPECT_EQ(BookLoader::LoadText("external", "jpm", "md5.txt", path("catalogue.pw")), "abc123");
-  EXPECT_EQ(BookIntro::parse(BookLoader::LoadText("external", "jpm", "intro.txt", path("catalogue.pw"))).writer,
-            "笑笑生");
+  EXPECT_EQ(
+      BookIntro::parse(BookLoader::LoadText("external", "jpm", "intro.txt", path("catalogue.pw"))).writer,
+      "笑笑生");
   EXPECT_EQ(BookLoader::LoadTexture("external", "jpm", "cover.jpg", path("catalogue.pw")).width(), 3);
   EXPECT_TRUE(BookLoader::LoadTexture("external", "jpm", "nothing.jpg", path("catalogue.pw")).empty());
-  EXPECT_THROW(BookLoader::LoadText("external", "jpm", "nothing.txt", path("catalogue.pw")), std::runtime_error);
+  EXPECT_THROW(BookLoader::LoadText("external", "jpm", "nothing.txt", path("catalogue.pw")),
+               std::runtime_error);
 }
 
 TEST_F(LoaderTest, MissingOrUndecodableCoverGivesNoImage) {
@@ -214,7 +216,8 @@ TEST_F(LoaderTest, ReadingEveryChapterDecompressesOnce) {
   installInternal("long", chapters);
   const std::string pw = installDownloaded("dl", chapters);
 
-  for (const BookEntry& e : {entry("long", BookExistMode::Internal), entry("dl", BookExistMode::Downloaded, pw)}) {
+  for (const BookEntry& e :
+       {entry("long", BookExistMode::Internal), entry("dl", BookExistMode::Downloaded, pw)}) {
     const uint64_t before = BookLoader::decompressCount();
     std::vector<std::string> cached;
     for (int k = 0; k < 40; ++k) cached.push_back(BookLoader::LoadChapterText(e, k));
@@ -240,7 +243,9 @@ TEST_F(LoaderTest, AChangedDownloadedArchiveIsReadAfresh) {
   const std::string replacement = installDownloaded("dl", {"新的第一章"});
   ASSERT_EQ(replacement, pw);
   ASSERT_EQ(files::fileSize(pw), st.st_size);
-  struct utimbuf times {st.st_atime, st.st_mtime};
+  struct utimbuf times {
+    st.st_atime, st.st_mtime
+  };
   ASSERT_EQ(::utime(pw.c_str(), &times), 0);
   EXPECT_EQ(BookLoader::LoadChapterText(e, 0), "新的第一章");
 

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "ContentFixture.h"
+#include "base/Log.h"
 #include "content/BinaryReader.h"
 #include "content/FileCompresser.h"
-#include "platform/Log.h"
 #include "pwpack/Pwpack.h"
 
 namespace lantai::test {

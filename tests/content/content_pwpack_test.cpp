@@ -10,14 +10,14 @@
 #include <sstream>
 
 #include "ContentFixture.h"
+#include "base/DataServices.h"
+#include "base/Utf.h"
 #include "content/BookIntro.h"
 #include "content/FileCompresser.h"
-#include "platform/DataServices.h"
-#include "platform/Image.h"
-#include "platform/Utf.h"
 #include "import/Headings.h"
 #include "import/NovelDecoder.h"
 #include "import/NovelSplitter.h"
+#include "platform/Image.h"
 #include "pwpack/Pwpack.h"
 
 namespace lantai::test {
@@ -96,7 +96,8 @@ TEST_F(PwpackTest, PackAndUnpackRoundTripUnicodeNamesEmptyFoldersAndEmptyFiles) 
 TEST_F(PwpackTest, CipherAndDigestCommands) {
   write("plain.bin", std::string(1000, 'z') + "end");
   ASSERT_EQ(pw({"encrypt", path("plain.bin"), path("enc.bin"), "--key", kBookKey}).rc, 0);
-  EXPECT_EQ(files::readBytes(path("enc.bin")), StaticData::EncryptDES(files::readBytes(path("plain.bin")), kBookKey));
+  EXPECT_EQ(files::readBytes(path("enc.bin")),
+            StaticData::EncryptDES(files::readBytes(path("plain.bin")), kBookKey));
   ASSERT_EQ(pw({"decrypt", path("enc.bin"), path("dec.bin"), "--key", kBookKey}).rc, 0);
   EXPECT_EQ(files::readText(path("dec.bin")), files::readText(path("plain.bin")));
 
@@ -174,10 +175,10 @@ TEST_F(PwpackTest, ErrorsExitNonZeroAndLeaveNoOutput) {
 
 TEST_F(PwpackTest, ChineseNumerals) {
   const std::vector<std::pair<std::u32string, long>> cases = {
-      {U"一", 1},       {U"十", 10},        {U"十一", 11},     {U"二十", 20},      {U"九十九", 99},
-      {U"一百", 100},   {U"一百零一", 101}, {U"一百二十", 120}, {U"一二〇", 120},    {U"廿一", 21},
-      {U"001", 1},      {U"１２０", 120},   {U"兩千零五", 2005}, {U"—百", 100},      {U"八十—", 81},
-      {U"", -1},        {U"甲", -1},
+      {U"一", 1},     {U"十", 10},        {U"十一", 11},       {U"二十", 20},    {U"九十九", 99},
+      {U"一百", 100}, {U"一百零一", 101}, {U"一百二十", 120},  {U"一二〇", 120}, {U"廿一", 21},
+      {U"001", 1},    {U"１２０", 120},   {U"兩千零五", 2005}, {U"—百", 100},    {U"八十—", 81},
+      {U"", -1},      {U"甲", -1},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parseChineseNumber(text), value) << utf::fromUtf32(text);
 }
@@ -198,7 +199,8 @@ TEST_F(PwpackTest, HeadingLines) {
   ASSERT_TRUE(parseHeading("卷三", h));
   EXPECT_EQ(h.kind, U'卷');
   EXPECT_EQ(h.number, 3);
-  for (const char* no : {"第七名才女第三回", "卷驅狐，下卷驅鬼", "次第一回", "第回", "第一"}) EXPECT_FALSE(parseHeading(no, h)) << no;
+  for (const char* no : {"第七名才女第三回", "卷驅狐，下卷驅鬼", "次第一回", "第回", "第一"})
+    EXPECT_FALSE(parseHeading(no, h)) << no;
 }
 
 struct SplitCase {
@@ -217,24 +219,36 @@ TEST_F(PwpackTest, TablesOfContentsAreNotChapters) {
       {"two titles on a line",
        "《書》作者：某\n\n第一回　宴桃園 第二回　怒鞭督郵\n第三回　議溫明\n\n第一回　宴桃園\n" + body1 +
            "第二回　怒鞭督郵\n" + body2 + "第三回　議溫明\n" + body3,
-       {t1, t2, t3}, body1},
+       {t1, t2, t3},
+       body1},
       {"headings that come again later, in other numerals",
-       "《書》\n目錄\n第001回　宴桃園\n\n第002回　怒鞭督郵\n\n第003回　議溫明\n\n\n  第一回　宴桃園\n" + body1 +
-           "  第二回　怒鞭督郵\n" + body2 + "  第三回　議溫明\n" + body3,
-       {t1, t2, t3}, body1},
+       "《書》\n目錄\n第001回　宴桃園\n\n第002回　怒鞭督郵\n\n第003回　議溫明\n\n\n  第一回　宴桃園\n" +
+           body1 + "  第二回　怒鞭督郵\n" + body2 + "  第三回　議溫明\n" + body3,
+       {t1, t2, t3},
+       body1},
       {"a run of headings with a preface after the last",
-       "《書》\n    第一回 宴桃園\n    第二回 怒鞭督郵\n    第三回 議溫明\n\n 前言\n　　這是一篇很長的前言，說的是這部書的來歷與版本。\n\n"
-       " 第一回　宴桃園\n" + body1 + " 第二回　怒鞭督郵\n" + body2 + " 第三回　議溫明\n" + body3,
-       {t1, t2, t3}, body1},
-      {"no table of contents", "第一回　宴桃園\n" + body1 + "第二回　怒鞭督郵\n" + body2 + "第三回　議溫明\n" + body3,
-       {t1, t2, t3}, body1},
+       "《書》\n    第一回 宴桃園\n    第二回 怒鞭督郵\n    第三回 議溫明\n\n "
+       "前言\n　　這是一篇很長的前言，說的是這部書的來歷與版本。\n\n"
+       " 第一回　宴桃園\n" +
+           body1 + " 第二回　怒鞭督郵\n" + body2 + " 第三回　議溫明\n" + body3,
+       {t1, t2, t3},
+       body1},
+      {"no table of contents",
+       "第一回　宴桃園\n" + body1 + "第二回　怒鞭督郵\n" + body2 + "第三回　議溫明\n" + body3,
+       {t1, t2, t3},
+       body1},
       {"a chapter heading mentioned inside the text stays text",
        "第一回　宴桃園\n　　後文第五回中再說。\n第五名才女第三回出場。\n第二回　怒鞭督郵\n" + body2,
-       {t1, t2}, "　　後文第五回中再說。\n"},
+       {t1, t2},
+       "　　後文第五回中再說。\n"},
       {"headings without names and of the 章 kind",
-       "第一章\n　　甲。\n第二章\n　　乙。\n", {"第一章", "第二章"}, "　　甲。\n"},
+       "第一章\n　　甲。\n第二章\n　　乙。\n",
+       {"第一章", "第二章"},
+       "　　甲。\n"},
       {"a chapter title the file repeats by mistake keeps its text",
-       "第一回　甲\n" + body1 + "第一回　乙\n" + body2, {"第一回\u2000甲", "第一回\u2000乙"}, body1},
+       "第一回　甲\n" + body1 + "第一回　乙\n" + body2,
+       {"第一回\u2000甲", "第一回\u2000乙"},
+       body1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +291,8 @@ TEST_F(PwpackTest, ParagraphsTakeTheHouseForm) {
 TEST_F(PwpackTest, WrappedParagraphsAreJoined) {
   // Paragraphs begin indented; the lines after them are flush left.
   std::string text = "第一回　甲\n";
-  for (int p = 0; p < 4; ++p) text += "    段落" + std::to_string(p) + "第一行，\n接著第二行，\n還有第三行。\n";
+  for (int p = 0; p < 4; ++p)
+    text += "    段落" + std::to_string(p) + "第一行，\n接著第二行，\n還有第三行。\n";
   const auto book = split(text);
   ASSERT_EQ(book.chapters.size(), 1u);
   ASSERT_EQ(book.chapters[0].paragraphs.size(), 4u);
@@ -286,22 +301,26 @@ TEST_F(PwpackTest, WrappedParagraphsAreJoined) {
 
 TEST_F(PwpackTest, VolumesWithAListOfPiecesAreCutIntoPieces) {
   const std::string text =
-      "卷一\n\n考城隍 耳中人 屍變\n噴水 瞳人語\n\n考城隍\n\n    考城隍的故事。\n\n耳中人\n\n    耳中人的故事。\n\n"
-      "屍變\n    屍變的故事。\n噴水\n    噴水的故事。\n瞳人語\n    瞳人語的故事。\n卷二\n\n甲篇 乙篇 丙篇\n\n甲篇\n    甲。\n"
+      "卷一\n\n考城隍 耳中人 屍變\n噴水 瞳人語\n\n考城隍\n\n    考城隍的故事。\n\n耳中人\n\n    "
+      "耳中人的故事。\n\n"
+      "屍變\n    屍變的故事。\n噴水\n    噴水的故事。\n瞳人語\n    瞳人語的故事。\n卷二\n\n甲篇 乙篇 "
+      "丙篇\n\n甲篇\n    甲。\n"
       "乙篇\n    乙。\n丙篇\n    丙。\n";
   const auto book = split(text);
   EXPECT_EQ(titles(book), (std::vector<std::string>{"卷一\u2000考城隍", "卷一\u2000耳中人", "卷一\u2000屍變",
-                                                     "卷一\u2000噴水", "卷一\u2000瞳人語", "卷二\u2000甲篇",
-                                                     "卷二\u2000乙篇", "卷二\u2000丙篇"}));
+                                                    "卷一\u2000噴水", "卷一\u2000瞳人語", "卷二\u2000甲篇",
+                                                    "卷二\u2000乙篇", "卷二\u2000丙篇"}));
   EXPECT_EQ(book.chapters[1].paragraphs, std::vector<std::string>{"\u3000\u3000耳中人的故事。"});
 }
 
 TEST_F(PwpackTest, EncodingsAreDetected) {
   const std::string utf8 =
-      "《三國演義》作者：羅貫中\n\n第一回　宴桃園豪傑三結義\n　　話說天下大勢，分久必合，合久必分。週末七國分爭，併入於秦。\n"
+      "《三國演義》作者：羅貫中\n\n第一回　宴桃園豪傑三結義\n　　話說天下大勢，分久必合，合久必分。週末七國分"
+      "爭，併入於秦。\n"
       "第二回　張翼德怒鞭督郵\n　　且說董卓字仲穎，隴西臨洮人也，官拜河東太守，自來驕傲。\n";
   const std::string simplified =
-      "《三国演义》作者：罗贯中\n\n第一回　宴桃园豪杰三结义\n　　话说天下大势，分久必合，合久必分。周末七国分争，并入于秦。\n"
+      "《三国演义》作者：罗贯中\n\n第一回　宴桃园豪杰三结义\n　　话说天下大势，分久必合，合久必分。周末七国分"
+      "争，并入于秦。\n"
       "第二回　张翼德怒鞭督邮\n　　且说董卓字仲颖，陇西临洮人也，官拜河东太守，自来骄傲。\n";
   struct Case {
     std::string text;  // UTF-8 source of the fixture
@@ -309,7 +328,8 @@ TEST_F(PwpackTest, EncodingsAreDetected) {
   };
   for (const Case& c : {Case{utf8, "UTF-8"}, Case{utf8, "BIG5-HKSCS"}, Case{simplified, "GB18030"}}) {
     SCOPED_TRACE(c.encoding);
-    const std::string raw = std::string(c.encoding) == "UTF-8" ? c.text : encoding::convert(c.text, "UTF-8", c.encoding);
+    const std::string raw =
+        std::string(c.encoding) == "UTF-8" ? c.text : encoding::convert(c.text, "UTF-8", c.encoding);
     const Bytes bytes(raw.begin(), raw.end());
     EXPECT_EQ(decodeNovel(bytes).encoding, c.encoding);
     files::writeBytes(path("novel.txt"), bytes);
@@ -329,13 +349,15 @@ TEST_F(PwpackTest, EncodingsAreDetected) {
 
 TEST_F(PwpackTest, BookFolderLoadsThroughTheLoader) {
   write("novel.txt",
-        "《小書》作者：無名\n\n簡介\n　　一部只有三回的小書。\n\n第一回　甲\n　　甲回的正文。\n第二回　乙\n　　乙回的正文。\n"
+        "《小書》作者：無名\n\n簡介\n　　一部只有三回的小書。\n\n第一回　甲\n　　甲回的正文。\n第二回　乙\n　"
+        "　乙回的正文。\n"
         "第三回　丙\n　　丙回的正文。\n");
   const Result r = pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--category", "測試",
                        "--encipher-chapters=2", "--key", kBookKey});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("3 chapters (1 enciphered)"), std::string::npos) << r.out;
-  EXPECT_EQ(files::readText(path("out/tiny/chapters.txt")), "小書\n第一回\u2000甲\n第二回\u2000乙\n第三回\u2000丙\n");
+  EXPECT_EQ(files::readText(path("out/tiny/chapters.txt")),
+            "小書\n第一回\u2000甲\n第二回\u2000乙\n第三回\u2000丙\n");
   const BookIntro intro = BookIntro::parse(files::readText(path("out/tiny/intro.txt")));
   EXPECT_EQ(intro.title, "小書");
   EXPECT_EQ(intro.writer, "無名");
@@ -373,9 +395,10 @@ TEST_F(PwpackTest, BookFolderLoadsThroughTheLoader) {
   EXPECT_FALSE(utf::startsWith(files::readText(path("out/tiny/book/page_2.txt")), "@vexlorn"));
   EXPECT_EQ(pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--cover", path("novel.txt")}).rc, 1);
   EXPECT_EQ(files::readBytes(path("out/tiny/cover.jpg")), png);  // the old folder stays
-  EXPECT_EQ(pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--encipher-chapters=4", "--key", kBookKey})
-                .rc,
-            1);
+  EXPECT_EQ(
+      pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--encipher-chapters=4", "--key", kBookKey})
+          .rc,
+      1);
   EXPECT_TRUE(leftovers(path("out")).empty());
 }
 
@@ -388,7 +411,9 @@ TEST_F(PwpackTest, BlankTitleAndFieldsFallBackInsteadOfShiftingTheBook) {
   };
   const std::vector<Case> cases = {
       {"a title of spaces in the novel", "《　》作者：某甲", {}, {"kong", "某甲", "古典小說", ""}},
-      {"blank options", "《書名》作者：某甲", {"--title", " ", "--author", "\u3000", "--category", "  "},
+      {"blank options",
+       "《書名》作者：某甲",
+       {"--title", " ", "--author", "\u3000", "--category", "  "},
        {"書名", "某甲", "古典小說", ""}},
       {"blank everything", "《　》", {"--author", " "}, {"kong", "佚名", "古典小說", ""}},
   };
@@ -432,7 +457,8 @@ TEST_F(PwpackTest, ServerTreeServesEncipheredBooksWithMatchingDigests) {
     EXPECT_EQ(digest, StaticData::md5File(ext + "/" + id + ".pw"));
     EXPECT_EQ(digest.find('\n'), std::string::npos);
     EXPECT_NE(r.out.find(id + " " + digest + "\n"), std::string::npos);
-    EXPECT_FALSE(BookIntro::parse(BookLoader::LoadText("external", id, "intro.txt", path("catalogue.pw"))).title.empty());
+    EXPECT_FALSE(BookIntro::parse(BookLoader::LoadText("external", id, "intro.txt", path("catalogue.pw")))
+                     .title.empty());
     // The served book reads through the downloaded-book path.
     EXPECT_FALSE(BookLoader::LoadExternalText(id, "book/page_1.txt", ext + "/" + id + ".pw").empty());
   }

@@ -4,8 +4,8 @@
 
 #include <random>
 
+#include "base/DataServices.h"
 #include "import/NovelDecoder.h"
-#include "platform/DataServices.h"
 
 namespace lantai::test {
 namespace {

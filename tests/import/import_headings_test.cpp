@@ -4,8 +4,8 @@
 
 #include <tuple>
 
+#include "base/Utf.h"
 #include "import/Headings.h"
-#include "platform/Utf.h"
 
 namespace lantai::test {
 namespace {

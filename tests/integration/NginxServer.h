@@ -68,7 +68,8 @@ class NginxServer {
                               perms::others_exec);
     for (const auto& e : fs::recursive_directory_iterator(root)) {
       if (e.is_directory())
-        fs::permissions(e.path(), perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
+        fs::permissions(e.path(),
+                        perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
                         fs::perm_options::add);
       else
         fs::permissions(e.path(), perms::group_read | perms::others_read, fs::perm_options::add);

@@ -7,11 +7,11 @@
 #include <set>
 #include <thread>
 
+#include "base/DataServices.h"
 #include "content/BinaryReader.h"
 #include "content/BinaryWriter.h"
 #include "import/ShelfImport.h"
 #include "integration/NginxServer.h"
-#include "platform/DataServices.h"
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -27,7 +27,8 @@ class DownloadsTest : public ::testing::Test {
     ASSERT_TRUE(files::isFile(tree + "/books/external/books_intro.pw")) << "the build makes " << tree;
     mDir = files::tempDirectory("lantai-downloads");
     // nginx's workers run unprivileged: they must get through the test's folder to the tree.
-    std::filesystem::permissions(mDir, std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+    std::filesystem::permissions(mDir,
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
                                  std::filesystem::perm_options::add);
     mRoot = mDir + "/root";
     std::filesystem::copy(tree, mRoot, std::filesystem::copy_options::recursive);
@@ -84,7 +85,8 @@ class DownloadsTest : public ::testing::Test {
   // The catalogue's own entries (intro and digest of every served book), as the tree was made.
   std::vector<std::pair<std::string, std::string>> catalogueEntries() const {
     std::vector<std::pair<std::string, std::string>> out;
-    const Bytes plain = StaticData::DecryptDES(files::readBytes(mRoot + "/books/external/books_intro.pw"), mKey);
+    const Bytes plain =
+        StaticData::DecryptDES(files::readBytes(mRoot + "/books/external/books_intro.pw"), mKey);
     const Bytes stream = FileCompresser::decompressStream(plain);
     BinaryReader br(stream);
     for (const auto& e : FileCompresser::readIndex(br).files)
@@ -119,7 +121,9 @@ class DownloadsTest : public ::testing::Test {
     ADD_FAILURE() << id << " is not shown";
     return 0;
   }
-  static BookInfoItemPtr entry(const std::string& id) { return App::shelf()->currentBookItems().at(rowOf(id)); }
+  static BookInfoItemPtr entry(const std::string& id) {
+    return App::shelf()->currentBookItems().at(rowOf(id));
+  }
   // Taps the book's cover and waits until its download has ended.
   BookInfoItemPtr download(const std::string& id) {
     BookInfoItemPtr e = entry(id);
@@ -268,7 +272,9 @@ TEST_F(DownloadsTest, AFailedUpdateLeavesTheCopyBeingReadAsItWas) {
     Bytes body;
     std::vector<std::pair<std::string, std::string>> settings;
   } cases[] = {
-      {"truncated", Bytes(served100.begin(), served100.begin() + static_cast<long>(served100.size() / 2)), {}},
+      {"truncated",
+       Bytes(served100.begin(), served100.begin() + static_cast<long>(served100.size() / 2)),
+       {}},
       {"not an archive", Bytes(4096, 0x5a), {}},
       {"over the size limit", bigger, {{"archiveSizeLimit", limit}}},
   };
@@ -511,7 +517,8 @@ TEST_F(DownloadsTest, SeveralBookDownloadsRunAtOnceWithGrowingProgress) {
   }));
   for (const auto& e : entries) EXPECT_EQ(e->existMode, BookExistMode::Downloaded) << e->id;
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  const auto partial = std::count_if(progress.begin(), progress.end(), [](float f) { return f > 0 && f < 1; });
+  const auto partial =
+      std::count_if(progress.begin(), progress.end(), [](float f) { return f > 0 && f < 1; });
   EXPECT_GE(partial, 3) << "the veil grows while the download runs";
 }
 

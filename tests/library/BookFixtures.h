@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "content/BookIntro.h"
 #include "content/FileCompresser.h"
-#include "platform/Files.h"
 #include "platform/Image.h"
 #include "state/StaticData.h"
 

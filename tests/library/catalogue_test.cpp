@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "base/Log.h"
 #include "library/BookFixtures.h"
 #include "library/BookList.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "state/StateFixture.h"
 #include "ui/Rector.h"
@@ -173,7 +173,8 @@ TEST_F(CatalogueTest, DownloadableListOrderModesCoversAndSkippedFolders) {
   // Fewer than four fields: no category.
   const BookSpec blank{.id = "abc", .introText = "戊書;佚名"};
   // A digest text with a line break and spaces around it is the digest.
-  storeCatalogue({{blank, "1"}, {a, "0123"}, {b, md5b}, {c, "stale"}, {d, " " + md5d + "\r\n"}, {unsafe, "x"}});
+  storeCatalogue(
+      {{blank, "1"}, {a, "0123"}, {b, md5b}, {c, "stale"}, {d, " " + md5d + "\r\n"}, {unsafe, "x"}});
   // A folder the stored catalogue knows nothing about.
   files::createDirectories(StaticData::booksExPath + "/eee");
   StaticData::readedBooks = {"ccc", "jpmch", "bbb"};
@@ -270,8 +271,8 @@ TEST_F(CatalogueTest, BookIdsAreSafeFileNames) {
   for (const char* ok : {"sgyy", "lzzy1", "A_b-9", "policy2"})
     EXPECT_TRUE(StaticData::isSafeBookId(ok)) << ok;
   // The store's global keys would have their state overwritten by the book's record.
-  for (const char* bad :
-       {"", "..", "a/b", "a.b", "../x", "a b", "書", "a\\b", "%2e", "readedBooks", "filters", "knownFilters", "policy"})
+  for (const char* bad : {"", "..", "a/b", "a.b", "../x", "a b", "書", "a\\b", "%2e", "readedBooks",
+                          "filters", "knownFilters", "policy"})
     EXPECT_FALSE(StaticData::isSafeBookId(bad)) << bad;
 }
 

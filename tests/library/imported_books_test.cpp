@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
+#include "base/Log.h"
 #include "import/NovelImporter.h"
 #include "library/BookFixtures.h"
 #include "library/BookList.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "state/StateFixture.h"
 #include "ui/Rector.h"

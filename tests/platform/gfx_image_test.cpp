@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/Image.h"
 
 using namespace lantai;

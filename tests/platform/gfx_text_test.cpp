@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/TextStyle.h"
-#include "platform/Utf.h"
 #include "platform/render/GlyphCache.h"
 #include "platform/render/TextLayout.h"
 

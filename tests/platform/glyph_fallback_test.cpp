@@ -3,7 +3,7 @@
 // missing glyph's advance and are not kept; afterwards they draw as the second face draws them.
 #include <gtest/gtest.h>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/FontMetrics.h"
 #include "platform/VerticalText.h"
 #include "platform/render/GlyphCache.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/RunCommand.h"
-#include "platform/Files.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
+#include "platform/RunCommand.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/SettingsStore.h"

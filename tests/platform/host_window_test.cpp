@@ -9,15 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Files.h"
 #include "platform/RunCommand.h"
-#include "platform/Files.h"
 
 namespace lantai {
 namespace {
 
 namespace fs = std::filesystem;
 using lantai::testing::runCommand;
-
 
 // An X server of our own on a free display number, stopped with the test.
 class Xvfb {
@@ -78,10 +77,10 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
   if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
   // The GL driver and D-Bus libraries that SDL loads keep process-lifetime allocations that a leak check
   // would report (from unloaded modules, so no suppression can name them); memory errors are still caught.
-  std::string out =
-      runCommand("env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display() +
-              " " + exe + " --size 720x1280 --data-dir " + dir + " --frames 120",
-          rc);
+  std::string out = runCommand(
+      "env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display() + " " +
+          exe + " --size 720x1280 --data-dir " + dir + " --frames 120",
+      rc);
   EXPECT_EQ(rc, 0) << out;
   std::string log = files::readText(dir + "/lantai.log");
   // Scaled down to fit the 800x600 display, the canvas keeps its size.
@@ -91,7 +90,8 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
   int frames = 0, drawn = -1;
   const size_t at = log.find("Window closed after ");
   ASSERT_NE(at, std::string::npos) << log;
-  ASSERT_EQ(std::sscanf(log.c_str() + at, "Window closed after %d frames, %d of them drawn", &frames, &drawn), 2);
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "Window closed after %d frames, %d of them drawn", &frames, &drawn),
+            2);
   EXPECT_EQ(frames, 120);
   EXPECT_GT(drawn, 0);
   EXPECT_LT(drawn, frames / 2);

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/AppConfig.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 
 namespace lantai {
 namespace {

@@ -13,9 +13,9 @@
 #include <map>
 #include <thread>
 
+#include "base/Log.h"
 #include "platform/FrameTask.h"
 #include "platform/HttpGet.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/render/Canvas.h"

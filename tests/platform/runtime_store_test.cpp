@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/AppConfig.h"
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/AsyncOperation.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/SettingsStore.h"
 
@@ -231,9 +231,9 @@ class RuntimeConfig : public ::testing::Test {
 
 TEST_F(RuntimeConfig, ShippedDefaultsHaveEveryKey) {
   AppConfig::load(std::string(LANTAI_RESOURCES_DIR) + "/config/lantai.json", "", {});
-  for (const char* key :
-       {"font", "storeString", "bookServerUrl", "policyServerUrl", "rewardAdsID", "appOpenAdsID",
-        "interstitialAdsID", "bannerAdsID", "language", "systemBrightness", "archiveSizeLimit", "catalogueSizeLimit"})
+  for (const char* key : {"font", "storeString", "bookServerUrl", "policyServerUrl", "rewardAdsID",
+                          "appOpenAdsID", "interstitialAdsID", "bannerAdsID", "language", "systemBrightness",
+                          "archiveSizeLimit", "catalogueSizeLimit"})
     EXPECT_TRUE(AppConfig::find(key)) << key;
   EXPECT_EQ(AppConfig::get("font"), "Noto Serif CJK TC");
   EXPECT_EQ(AppConfig::get("storeString"), "LantaiBookKey2026");

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "platform/AsyncOperation.h"
 #include "platform/FrameTask.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 

@@ -21,10 +21,10 @@ TEST(VerticalTextTest, FormsAdvancesAndOrientation) {
     VerticalOrientation orientation;
   };
   const Case cases[] = {
-      {U'一', false, VerticalOrientation::Upright},  {U'「', true, VerticalOrientation::Upright},
-      {U'』', true, VerticalOrientation::Upright},   {U'（', true, VerticalOrientation::Upright},
-      {U'《', true, VerticalOrientation::Upright},   {U'—', true, VerticalOrientation::Upright},
-      {U'…', true, VerticalOrientation::Upright},    {U'A', false, VerticalOrientation::Rotated},
+      {U'一', false, VerticalOrientation::Upright}, {U'「', true, VerticalOrientation::Upright},
+      {U'』', true, VerticalOrientation::Upright},  {U'（', true, VerticalOrientation::Upright},
+      {U'《', true, VerticalOrientation::Upright},  {U'—', true, VerticalOrientation::Upright},
+      {U'…', true, VerticalOrientation::Upright},   {U'A', false, VerticalOrientation::Rotated},
       {U'7', false, VerticalOrientation::Rotated},
   };
   for (const Case& c : cases) {
@@ -34,7 +34,8 @@ TEST(VerticalTextTest, FormsAdvancesAndOrientation) {
     EXPECT_EQ(v.orientation, c.orientation);
     EXPECT_FALSE(v.blank);
     if (c.orientation == VerticalOrientation::Rotated)
-      EXPECT_EQ(v.advance, FontMetrics::advance(font, c.cp, kSize)) << "a turned letter advances by its width";
+      EXPECT_EQ(v.advance, FontMetrics::advance(font, c.cp, kSize))
+          << "a turned letter advances by its width";
     else
       EXPECT_EQ(v.advance, kSize) << "full-width forms advance by the em";
   }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "base/Files.h"
+#include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/Runtime.h"
-#include "platform/Utf.h"
 #include "platform/VerticalText.h"
 #include "reader/AllPages.h"
 #include "reader/LineRules.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/FrameTask.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
-#include "platform/Utf.h"
 #include "reader/AllPages.h"
 
 namespace lantai {

@@ -128,8 +128,9 @@ TEST_F(ConsentTest, ALongPolicyIsCutOffAboveTheButtons) {
   EXPECT_GT(brightest(canvas, Rect{area.x, area.y, area.width, 60}).r, 0.9f);
   const float top = area.yMax() + 1;
   const Rect no = dialog->mButtonNORect, ok = dialog->mButtonOKRect;
-  for (const Rect& r : {Rect{area.x, top, no.x - area.x - 2, 40}, Rect{ok.xMax() + 2, top, area.xMax() - ok.xMax() - 4, 40},
-                        Rect{area.x, no.yMax() + 2, area.width, 1280 - no.yMax() - 2}})
+  for (const Rect& r :
+       {Rect{area.x, top, no.x - area.x - 2, 40}, Rect{ok.xMax() + 2, top, area.xMax() - ok.xMax() - 4, 40},
+        Rect{area.x, no.yMax() + 2, area.width, 1280 - no.yMax() - 2}})
     EXPECT_LT(brightest(canvas, r).r, 0.5f) << toText(r);
 
   // A million characters more change nothing that is seen (only a start is laid out), and OK stores
@@ -175,7 +176,8 @@ TEST_F(ConsentTest, TheDialogTakesEveryTapVeilsTheShelfAndShowsLegibleCaptions) 
 
   // Each caption stands out from its button's face.
   for (const Rect& b : {dialog->mButtonOKRect, dialog->mButtonNORect}) {
-    const Color face = app.host().canvas().pixel(static_cast<int>(b.x + 10), static_cast<int>(b.y + b.height / 2));
+    const Color face =
+        app.host().canvas().pixel(static_cast<int>(b.x + 10), static_cast<int>(b.y + b.height / 2));
     const Color caption = brightest(app.host().canvas(), b);
     EXPECT_GE(contrast(caption, face), 3.0f) << toText(b);
   }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "content/FileCompresser.h"
 #include "lantai/Screens.h"
-#include "platform/Files.h"
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"

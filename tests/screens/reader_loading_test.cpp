@@ -2,7 +2,6 @@
 // and no input until the first page shows.
 #include "reader_fixture.h"
 
-
 namespace lantai::test {
 namespace {
 

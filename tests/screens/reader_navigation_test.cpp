@@ -1,8 +1,8 @@
 // Opening, moving through and leaving a book on the reading screen.
 #include "reader_fixture.h"
 
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "base/Json.h"
+#include "base/Log.h"
 
 namespace lantai::test {
 namespace {
@@ -241,8 +241,9 @@ TEST_F(Navigation, RepaginationKeepsTheFirstCharacterOfThePage) {
   EXPECT_EQ(r.mChapters[0].pages.size(), 10u);
   EXPECT_EQ(r.mPageIndex, 9) << "not moved since: the page it was read at, not the one that holds line 134";
   // Side space and line space keep it too.
-  for (auto change : {+[](AllPages& a) { a.onSideSpaceChanged(40); }, +[](AllPages& a) { a.onLineSpaceChanged(-0.5f); },
-                      +[](AllPages& a) { a.onLineSpaceChanged(1); }, +[](AllPages& a) { a.onLineSpaceChanged(0); }}) {
+  for (auto change :
+       {+[](AllPages& a) { a.onSideSpaceChanged(40); }, +[](AllPages& a) { a.onLineSpaceChanged(-0.5f); },
+        +[](AllPages& a) { a.onLineSpaceChanged(1); }, +[](AllPages& a) { a.onLineSpaceChanged(0); }}) {
     change(r);
     EXPECT_TRUE(holds(first)) << r.mPageIndex;
   }
@@ -270,7 +271,8 @@ TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   reader().saveConfig();
   const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
   ASSERT_TRUE(record && record->find("charOffset"));
-  EXPECT_EQ(record->find("charOffset")->asNumber(), 134 * 2) << "code points: each line is 一 and a line feed";
+  EXPECT_EQ(record->find("charOffset")->asNumber(), 134 * 2)
+      << "code points: each line is 一 and a line feed";
 
   // Reopened at size 32 with the record as the shelf hands it over: the page that holds it.
   ScreenSwitch::load("BookStore");
@@ -281,7 +283,8 @@ TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   BookStore::chapterIndex = StaticData::chapterIndex;
   BookStore::charOffset = StaticData::charOffset;
   ScreenSwitch::load("Book");
-  ASSERT_TRUE(runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
+  ASSERT_TRUE(
+      runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
   EXPECT_EQ(reader().mPageIndex, 7) << "17 lines a page: line 134 is on page 7, not the stored page 5";
 
   // A record without the offset (an older file) opens at its page index.
@@ -293,7 +296,8 @@ TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   BookStore::chapterIndex = StaticData::chapterIndex;
   BookStore::charOffset = StaticData::charOffset;
   ScreenSwitch::load("Book");
-  ASSERT_TRUE(runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
+  ASSERT_TRUE(
+      runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
   EXPECT_EQ(reader().mPageIndex, 4);
 }
 

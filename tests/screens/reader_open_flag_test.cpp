@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/Image.h"
 
 namespace lantai {

@@ -1,8 +1,8 @@
 // The reading screen with its typesetting switches: pages in columns read right to left (so the tap zones,
 // the arrow keys and the page turn are mirrored), the switches of the "more" view, and their persistence
 // per book over the configured defaults.
-#include "platform/AppConfig.h"
-#include "platform/Json.h"
+#include "base/AppConfig.h"
+#include "base/Json.h"
 #include "reader_fixture.h"
 
 namespace lantai::test {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/Json.h"
+#include "base/Json.h"
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -42,8 +42,8 @@ class FiltersTest : public ShelfTest {
     const Rect r = page()->filterItems().at(h).r;
     const Image& canvas = mApp->host().canvas();
     Color best{0, 0, 0, 1};
-    for (int y = static_cast<int>(page()->indexesRect().y + r.y); y < static_cast<int>(page()->indexesRect().y + r.yMax());
-         ++y)
+    for (int y = static_cast<int>(page()->indexesRect().y + r.y);
+         y < static_cast<int>(page()->indexesRect().y + r.yMax()); ++y)
       for (int x = 0; x < 800; ++x) {
         const Color c = canvas.pixel(x, y);
         if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
@@ -223,9 +223,11 @@ TEST_F(FiltersTest, MoreCategoriesThanLastTimeStartAtTheTopAndScrollWithinReach)
   EXPECT_FLOAT_EQ(page()->indexOffsetY(), 720 - 1000);
   EXPECT_TRUE(page()->visible());
   const std::string last = page()->filterItems()[9].str;
-  ASSERT_NE(std::find(StaticData::filters.begin(), StaticData::filters.end(), last), StaticData::filters.end());
+  ASSERT_NE(std::find(StaticData::filters.begin(), StaticData::filters.end(), last),
+            StaticData::filters.end());
   tapRow(9);
-  EXPECT_EQ(std::find(StaticData::filters.begin(), StaticData::filters.end(), last), StaticData::filters.end());
+  EXPECT_EQ(std::find(StaticData::filters.begin(), StaticData::filters.end(), last),
+            StaticData::filters.end());
   app.host().drag(400, 300, 400, 1100, 0.3);
   app.host().step();
   EXPECT_FLOAT_EQ(page()->indexOffsetY(), 0);

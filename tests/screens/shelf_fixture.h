@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "lantai/Screens.h"
 #include "library/BookFixtures.h"
 #include "library/BookList.h"
 #include "library/FiltersPage.h"
 #include "library/StoreBottomBar.h"
-#include "platform/AppConfig.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/SettingsStore.h"
@@ -144,7 +144,8 @@ class App {
 };
 
 // Settings written before the app starts, as an earlier run would have left them.
-inline void writeSettings(const std::string& dataDir, const std::vector<std::pair<std::string, std::string>>& kv) {
+inline void writeSettings(const std::string& dataDir,
+                          const std::vector<std::pair<std::string, std::string>>& kv) {
   files::createDirectories(dataDir);
   SettingsStore::reset();
   SettingsStore::open(dataDir + "/settings.json");
@@ -158,7 +159,8 @@ inline void writeDownloadedBooks(const std::string& dataDir, const std::vector<B
   const std::string key = shippedKey();
   const std::string temp = dataDir + "/books/temp";
   files::createDirectories(temp);
-  for (const auto& b : books) files::writeBytes(temp + "/" + b.id + ".pw", bookArchive(dataDir + "/work", b, key));
+  for (const auto& b : books)
+    files::writeBytes(temp + "/" + b.id + ".pw", bookArchive(dataDir + "/work", b, key));
   files::removeAll(dataDir + "/work");
 }
 
@@ -169,7 +171,8 @@ class ShelfTest : public ::testing::Test {
     mApp.reset();
     files::removeAll(mDir);
   }
-  App& start(int width = 800, int height = 1280, std::vector<std::pair<std::string, std::string>> overrides = {}) {
+  App& start(int width = 800, int height = 1280,
+             std::vector<std::pair<std::string, std::string>> overrides = {}) {
     mApp.reset();
     mApp = std::make_unique<App>(width, height, mDir + "/data", std::move(overrides));
     return *mApp;

@@ -1,8 +1,8 @@
 // The shelf's rows at 800 x 1280: geometry, scrolling limits, the reading-history order, opening a book and
 // coming back, resume, and everything kept across a restart on the same data folder.
+#include "base/Json.h"
+#include "base/Utf.h"
 #include "platform/ImmediateGui.h"
-#include "platform/Json.h"
-#include "platform/Utf.h"
 #include "screens/shelf_fixture.h"
 #include "ui/ui_gui_host.h"
 
@@ -111,7 +111,8 @@ TEST_F(ShelfTest, AReadDownloadedBookWhoseArchiveIsGoneIsSkippedAndResumeOpensTh
 
 TEST_F(ShelfTest, ResumeOpensTheLastBookReadAtItsStoredPosition) {
   writeDownloadedBooks(dataDir(), kDownloaded);
-  writeSettings(dataDir(), {{"readedBooks", R"(["dl2","dl1"])"}, {"dl1", R"({"pageIndex":1,"chapterIndex":2})"}});
+  writeSettings(dataDir(),
+                {{"readedBooks", R"(["dl2","dl1"])"}, {"dl1", R"({"pageIndex":1,"chapterIndex":2})"}});
   App& app = start();
   ASSERT_TRUE(app.waitForShelf());
   app.tapResume();
@@ -274,7 +275,8 @@ TEST_F(ShelfTest, AHugeIntroductionIsCutOnReadAndDrawsAsItsVisibleStart) {
     std::vector<Color> px;
     const Rect c = App::shelf()->conentRect();
     for (int y = static_cast<int>(c.y); y < static_cast<int>(c.y + e->rect.height); ++y)
-      for (int x = static_cast<int>(c.x); x < static_cast<int>(c.xMax()); ++x) px.push_back(app.host().canvas().pixel(x, y));
+      for (int x = static_cast<int>(c.x); x < static_cast<int>(c.xMax()); ++x)
+        px.push_back(app.host().canvas().pixel(x, y));
     mApp.reset();
     files::removeAll(dataDir());
     return px;
@@ -289,7 +291,8 @@ TEST_F(ShelfTest, AHugeIntroductionIsCutOnReadAndDrawsAsItsVisibleStart) {
 TEST(ShelfRow, TheDescriptionStartItDrawsGivesThePixelsOfTheWholeText) {
   GuiHost gui(800, 1280);
   std::string text;
-  for (int i = 0; i < 300; ++i) text += (i % 7 == 3) ? "Latin words wrap at spaces \n" : "　　話說天下大勢，分久必合。";
+  for (int i = 0; i < 300; ++i)
+    text += (i % 7 == 3) ? "Latin words wrap at spaces \n" : "　　話說天下大勢，分久必合。";
   BookInfoItem item;
   item.existMode = BookExistMode::Internal;
   item.rect = {0, 0, 760, 342};
@@ -318,7 +321,8 @@ TEST(ShelfRow, TheDescriptionStartItDrawsGivesThePixelsOfTheWholeText) {
   });
   const auto whole = region();
   EXPECT_TRUE(drawn == whole);
-  EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<long>(whole.size())) << "text shows";
+  EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<long>(whole.size()))
+      << "text shows";
 }
 
 TEST_F(ShelfTest, WhatAnInterruptedDownloadLeftIsRemovedAtStart) {

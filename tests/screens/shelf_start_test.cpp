@@ -5,7 +5,9 @@
 namespace lantai::test {
 namespace {
 
-bool near(float a, float b) { return std::abs(a - b) < 0.01f; }
+bool near(float a, float b) {
+  return std::abs(a - b) < 0.01f;
+}
 
 ::testing::AssertionResult sameRect(const Rect& r, Rect expected) {
   if (near(r.x, expected.x) && near(r.y, expected.y) && near(r.width, expected.width) &&
@@ -174,7 +176,8 @@ TEST_F(ShelfTest, TheCoverStaysUntilAPressWhileNoFullscreenAdIsShowing) {
 
   StaticData::interstitialGoogleShowing = true;
   app.host().tap(400, 300);
-  EXPECT_EQ(App::store()->storeState(), BookStore::State::Cover) << "a press under a fullscreen ad is ignored";
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Cover)
+      << "a press under a fullscreen ad is ignored";
 
   StaticData::interstitialGoogleShowing = false;
   app.host().press(10, 10);

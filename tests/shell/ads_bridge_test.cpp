@@ -5,10 +5,10 @@
 #include <optional>
 #include <thread>
 
-#include "platform/AppConfig.h"
-#include "platform/Files.h"
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "shell/AdmobHandler.h"

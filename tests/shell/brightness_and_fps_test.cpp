@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "platform/AppConfig.h"
-#include "platform/Files.h"
+#include "base/AppConfig.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "shell/BrightnessCtrler.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"

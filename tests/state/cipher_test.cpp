@@ -4,14 +4,16 @@
 #include <random>
 
 #include "StateFixture.h"
-#include "platform/DataServices.h"
+#include "base/DataServices.h"
 
 namespace lantai::test {
 namespace {
 
 const std::string kKey = "Key4Tests#2024";  // 14 ASCII characters
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 class CipherTest : public StateTest {};
 
@@ -98,7 +100,8 @@ TEST_F(CipherTest, StringForms) {
   EXPECT_EQ(StaticData::DecryptDES(b64, kKey), text);
   // Line breaks, spaces and tabs inside the Base64 text are skipped.
   std::string wrapped;
-  for (size_t i = 0; i < b64.size(); ++i) wrapped += (i % 10 == 9) ? std::string(1, b64[i]) + "\r\n \t" : b64.substr(i, 1);
+  for (size_t i = 0; i < b64.size(); ++i)
+    wrapped += (i % 10 == 9) ? std::string(1, b64[i]) + "\r\n \t" : b64.substr(i, 1);
   EXPECT_EQ(StaticData::DecryptDES(wrapped, kKey), text);
   // Plain Base64 that is no cipher text comes back as its decoded bytes.
   EXPECT_EQ(StaticData::DecryptDES(crypto::base64Encode(bytesOf("not enciphered")), kKey), "not enciphered");
@@ -114,8 +117,13 @@ TEST_F(CipherTest, BadBase64Raises) {
 
 TEST(Base64, Rfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, text] : cases) {
     EXPECT_EQ(crypto::base64Encode(bytesOf(plain)), text);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "StateFixture.h"
-#include "platform/AppConfig.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
+#include "base/AppConfig.h"
+#include "base/Json.h"
+#include "base/Log.h"
 
 namespace lantai::test {
 namespace {
@@ -197,7 +197,8 @@ TEST_F(StoreTest, RecordMembersAreTypedLookups) {
       {R"({"darkMode":true,"scheme":3})", 0, 32, 1, true, 0},
       {R"({"darkMode":false,"scheme":3})", 0, 32, 3, false, 0},
       // Wrong JSON types take the defaults.
-      {R"({"pageIndex":"7","fontSize":true,"darkMode":1,"scheme":null,"lineSpace":"1.5"})", 0, 32, 0, false, 0},
+      {R"({"pageIndex":"7","fontSize":true,"darkMode":1,"scheme":null,"lineSpace":"1.5"})", 0, 32, 0, false,
+       0},
       {R"({"lineSpace":1.25})", 0, 32, 0, false, 1.25f},
       {R"({"lineSpace":2})", 0, 32, 0, false, 2.0f},
       // Out of the 32-bit range: saturated, never undefined.
@@ -325,7 +326,7 @@ TEST_F(StoreTest, BookIdsShareTheKeySpace) {
 
 TEST_F(StoreTest, IsInternalBook) {
   const std::pair<const char*, bool> cases[] = {
-      {"jpmch", true}, {"jpm", true}, {"sgyy", true}, {"lzzy4", true}, {"", false},
+      {"jpmch", true}, {"jpm", true},  {"sgyy", true},  {"lzzy4", true}, {"", false},
       {"jp", false},   {"sgy", false}, {"lzzy", false}, {"jpmc", false}, {"SGYY", false},
   };
   for (const auto& [key, expected] : cases) EXPECT_EQ(StaticData::isInternalBook(key), expected) << key;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "StateFixture.h"
-#include "platform/Log.h"
-#include "platform/Utf.h"
+#include "base/Log.h"
+#include "base/Utf.h"
 
 namespace lantai::test {
 namespace {
@@ -141,9 +141,9 @@ TEST_F(TextServicesTest, PackagedCharacterTable) {
 
   // Every caption key has a Traditional text in the packaged caption table.
   StaticData::loadLanTable();
-  for (const char* key : {"clicktoget", "clicktoread", "downloading", "clicktoupdate", "downloadfailedretry",
-                          "linespace", "tight", "loose", "sidespace", "small", "big", "resume", "catalog",
-                          "newbook"}) {
+  for (const char* key :
+       {"clicktoget", "clicktoread", "downloading", "clicktoupdate", "downloadfailedretry", "linespace",
+        "tight", "loose", "sidespace", "small", "big", "resume", "catalog", "newbook"}) {
     ASSERT_TRUE(StaticData::lanTable.count(key)) << key;
     EXPECT_NE(StaticData::localString(key), key);
   }
@@ -153,7 +153,8 @@ TEST_F(TextServicesTest, PackagedCharacterTable) {
 }
 
 TEST(NumToCharacter, Numerals) {
-  const char* expected[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二", ""};
+  const char* expected[] = {"",   "一", "二", "三", "四",   "五",   "六",
+                            "七", "八", "九", "十", "十一", "十二", ""};
   for (int n = 0; n <= 13; ++n) EXPECT_EQ(StaticData::numToCharacter(n), expected[n]) << n;
   EXPECT_EQ(StaticData::numToCharacter(-1), "");
 }

@@ -99,11 +99,12 @@ class TestHttpServer {
       auto it = mResponses.find(path);
       if (it != mResponses.end()) response = it->second;
     }
-    const std::string head = "HTTP/1.1 " + std::to_string(response.status) +
-                             (response.status < 400 ? " OK" : " Error") + "\r\nContent-Type: text/html\r\n" +
-                             (response.endless ? std::string()
-                                               : "Content-Length: " + std::to_string(response.body.size()) + "\r\n") +
-                             "Connection: close\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 " + std::to_string(response.status) + (response.status < 400 ? " OK" : " Error") +
+        "\r\nContent-Type: text/html\r\n" +
+        (response.endless ? std::string()
+                          : "Content-Length: " + std::to_string(response.body.size()) + "\r\n") +
+        "Connection: close\r\n\r\n";
     if (!sendAll(fd, head)) return;
     if (!response.endless) {
       sendAll(fd, response.body);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "base/Files.h"
+#include "base/Log.h"
 #include "tools/Configer.h"
 #include "webtext/WebTextApp.h"
 

@@ -57,7 +57,8 @@ TEST_F(RectorTest, BarAndPanelOnTheBar) {
   screen(1080, 2340);
   const Rect bar = Rector::scaleRect(0, 0, 800, 80, GUIAlign::Bottom);
   expectRect(bar, {0, 2193.75f, 1080, 146.25f});
-  expectRect(Rector::scaleRect(0, 0, 800, 186, bar, GUIAlign::Bottom, GUIAlign::Top), {0, 1853.71875f, 1080, 340.03125f});
+  expectRect(Rector::scaleRect(0, 0, 800, 186, bar, GUIAlign::Bottom, GUIAlign::Top),
+             {0, 1853.71875f, 1080, 340.03125f});
   expectRect(Rector::scaleRect(0, -72, 800, 186, bar, GUIAlign::Bottom, GUIAlign::Top),
              {0, 1853.71875f - 131.625f, 1080, 340.03125f});
   expectRect(Rector::scaleRect(Rect{0, 0, 800, 186}, bar, GUIAlign::Bottom, GUIAlign::Top),
@@ -105,10 +106,11 @@ TEST_F(RectorTest, PlacementOnAPoint) {
     float x, y;
   };
   const Case cases[] = {
-      {GUIAlign::Center, 83, 194},  {GUIAlign::Left, 103, 194},      {GUIAlign::Right, 63, 194},
-      {GUIAlign::Top, 83, 204},     {GUIAlign::Bottom, 83, 184},     {GUIAlign::LeftTop, 103, 204},
-      {GUIAlign::LeftBottom, 103, 184}, {GUIAlign::RightTop, 63, 204}, {GUIAlign::RightBottom, 63, 184},
-      {kOutside, 3, 4},
+      {GUIAlign::Center, 83, 194},      {GUIAlign::Left, 103, 194},
+      {GUIAlign::Right, 63, 194},       {GUIAlign::Top, 83, 204},
+      {GUIAlign::Bottom, 83, 184},      {GUIAlign::LeftTop, 103, 204},
+      {GUIAlign::LeftBottom, 103, 184}, {GUIAlign::RightTop, 63, 204},
+      {GUIAlign::RightBottom, 63, 184}, {kOutside, 3, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.al));
@@ -117,10 +119,11 @@ TEST_F(RectorTest, PlacementOnAPoint) {
 
   const Rect sr{10, 20, 100, 60};
   const std::pair<GUIAlign, Vec2> sources[] = {
-      {GUIAlign::Center, {60, 50}},     {GUIAlign::Left, {10, 50}},      {GUIAlign::Right, {110, 50}},
-      {GUIAlign::Top, {60, 20}},        {GUIAlign::Bottom, {60, 80}},    {GUIAlign::LeftTop, {10, 20}},
-      {GUIAlign::LeftBottom, {10, 80}}, {GUIAlign::RightTop, {110, 20}}, {GUIAlign::RightBottom, {110, 80}},
-      {kOutside, {0, 0}},  // the screen origin, unlike the point table
+      {GUIAlign::Center, {60, 50}},       {GUIAlign::Left, {10, 50}},
+      {GUIAlign::Right, {110, 50}},       {GUIAlign::Top, {60, 20}},
+      {GUIAlign::Bottom, {60, 80}},       {GUIAlign::LeftTop, {10, 20}},
+      {GUIAlign::LeftBottom, {10, 80}},   {GUIAlign::RightTop, {110, 20}},
+      {GUIAlign::RightBottom, {110, 80}}, {kOutside, {0, 0}},  // the screen origin, unlike the point table
   };
   for (const auto& [sal, p] : sources) {
     SCOPED_TRACE(static_cast<int>(sal));
@@ -132,10 +135,11 @@ TEST_F(RectorTest, PlacementOnAPoint) {
 TEST_F(RectorTest, AnchorPoints) {
   const Rect r{10, 20, 100, 60};
   const std::pair<GUIAlign, Vec2> cases[] = {
-      {GUIAlign::Center, {60, 50}},     {GUIAlign::Left, {10, 50}},      {GUIAlign::Right, {110, 50}},
-      {GUIAlign::Top, {60, 20}},        {GUIAlign::Bottom, {60, 80}},    {GUIAlign::LeftTop, {10, 20}},
-      {GUIAlign::LeftBottom, {10, 80}}, {GUIAlign::RightTop, {110, 20}}, {GUIAlign::RightBottom, {110, 80}},
-      {kOutside, {60, 50}},  // the centre
+      {GUIAlign::Center, {60, 50}},       {GUIAlign::Left, {10, 50}},
+      {GUIAlign::Right, {110, 50}},       {GUIAlign::Top, {60, 20}},
+      {GUIAlign::Bottom, {60, 80}},       {GUIAlign::LeftTop, {10, 20}},
+      {GUIAlign::LeftBottom, {10, 80}},   {GUIAlign::RightTop, {110, 20}},
+      {GUIAlign::RightBottom, {110, 80}}, {kOutside, {60, 50}},  // the centre
   };
   for (const auto& [al, p] : cases) {
     EXPECT_EQ(Rector::point(r, al), p) << static_cast<int>(al);
@@ -170,7 +174,8 @@ TEST_F(RectorTest, ScaledFormsScaleBeforePlacing) {
   expectRect(Rector::scaleRect(10, 20, 100, 40, GUIAlign::LeftTop), {20, 10, 200, 20});
   expectRect(Rector::scaleRect(100, 40, pr, GUIAlign::RightBottom), {300, 280, 200, 20});
   expectRect(Rector::scaleRect(10, 20, 100, 40, pr, GUIAlign::Center), {220, 200, 200, 20});
-  expectRect(Rector::scaleRect(10, 20, 100, 40, pr, GUIAlign::LeftBottom, GUIAlign::RightTop), {520, 90, 200, 20});
+  expectRect(Rector::scaleRect(10, 20, 100, 40, pr, GUIAlign::LeftBottom, GUIAlign::RightTop),
+             {520, 90, 200, 20});
 }
 
 TEST_F(RectorTest, SpanningRect) {
@@ -194,15 +199,13 @@ TEST_F(RectorTest, TouchPositionIsFlipped) {
   Runtime::setScreenSize(800, 1280);
   const Rect top{0, 0, 100, 50};
   const std::pair<Vec2, bool> cases[] = {
-      {{0, 1280}, true},    // the top row of the screen
-      {{99.9f, 1230.1f}, true},
-      {{100, 1260}, false},  // right edge
-      {{50, 1230}, false},   // bottom edge (screen y 50)
-      {{50, 1231}, true},
-      {{-0.1f, 1260}, false},
-      {{50, 1280.5f}, false},  // above the screen
+      {{0, 1280}, true},                                                         // the top row of the screen
+      {{99.9f, 1230.1f}, true}, {{100, 1260}, false},                            // right edge
+      {{50, 1230}, false},                                                       // bottom edge (screen y 50)
+      {{50, 1231}, true},       {{-0.1f, 1260}, false}, {{50, 1280.5f}, false},  // above the screen
   };
-  for (const auto& [p, inside] : cases) EXPECT_EQ(Rector::rectContainsTouchPosition(top, p), inside) << p.x << "," << p.y;
+  for (const auto& [p, inside] : cases)
+    EXPECT_EQ(Rector::rectContainsTouchPosition(top, p), inside) << p.x << "," << p.y;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Files.h"
+#include "base/Files.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/hosts/headless/HeadlessHost.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 #include "platform/VerticalText.h"
 #include "platform/render/Raster.h"
 #include "platform/render/TextLayout.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
-#include "platform/Types.h"
 #include "platform/render/Raster.h"
 
 namespace lantai {

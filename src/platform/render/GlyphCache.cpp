@@ -45,15 +45,31 @@ int clampSize(int size) {
 // missing-glyph box. -1 for every other character.
 int missingSpaceAdvance(char32_t cp, int size) {
   switch (cp) {
-    case 0x2000: case 0x2002: return (size + 1) / 2;        // en quad, en space
-    case 0x2001: case 0x2003: case 0x3000: return size;     // em quad, em space, ideographic space
-    case 0x2004: return (size + 1) / 3;
-    case 0x2005: return (size + 2) / 4;
-    case 0x2006: return (size + 3) / 6;
-    case 0x2007: case 0x2008: case 0x2009: return (size + 2) / 5;
-    case 0x200A: return (size + 5) / 10;
-    case 0x00A0: case 0x202F: case 0x205F: return (size + 2) / 4;
-    default: return -1;
+    case 0x2000:
+    case 0x2002:
+      return (size + 1) / 2;  // en quad, en space
+    case 0x2001:
+    case 0x2003:
+    case 0x3000:
+      return size;  // em quad, em space, ideographic space
+    case 0x2004:
+      return (size + 1) / 3;
+    case 0x2005:
+      return (size + 2) / 4;
+    case 0x2006:
+      return (size + 3) / 6;
+    case 0x2007:
+    case 0x2008:
+    case 0x2009:
+      return (size + 2) / 5;
+    case 0x200A:
+      return (size + 5) / 10;
+    case 0x00A0:
+    case 0x202F:
+    case 0x205F:
+      return (size + 2) / 4;
+    default:
+      return -1;
   }
 }
 
@@ -149,8 +165,9 @@ bool GlyphSet::render(unsigned index, bool rotated, Glyph& g) {
   g.height = static_cast<int>(bm.rows);
   g.coverage.resize(static_cast<size_t>(g.width) * g.height);
   for (int y = 0; y < g.height; ++y) {
-    const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
-                                             : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
+    const unsigned char* src = bm.pitch >= 0
+                                   ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                                   : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
     std::memcpy(g.coverage.data() + static_cast<size_t>(y) * g.width, src, static_cast<size_t>(g.width));
   }
   return true;

@@ -48,7 +48,7 @@ class GlyphSet {
   float mLineHeight = 0;
   int mAscender = 0;
   std::unordered_map<char32_t, Glyph> mGlyphs;
-  std::unordered_map<char32_t, int> mAdvances;  // measured but not rendered yet
+  std::unordered_map<char32_t, int> mAdvances;   // measured but not rendered yet
   std::unordered_map<uint64_t, Glyph> mIndexed;  // key: index * 2 + rotated
   int metricAdvance(char32_t cp, unsigned index);
   bool render(unsigned index, bool rotated, Glyph& g);  // false when the outline cannot be loaded

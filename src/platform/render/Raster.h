@@ -3,8 +3,8 @@
 // over a straight-alpha RGBA8 target. Geometry arrives in canvas pixels; clipping is by whole pixels.
 #include <cstdint>
 
+#include "base/Types.h"
 #include "platform/Image.h"
-#include "platform/Types.h"
 
 namespace lantai::raster {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Utf.h"
+#include "base/Utf.h"
 
 namespace lantai {
 

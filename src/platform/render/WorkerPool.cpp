@@ -34,7 +34,9 @@ class Pool {
     for (auto& t : mThreads) t.join();
   }
 
-  int threads() const { return static_cast<int>(mThreads.size()) + 1; }
+  int threads() const {
+    return static_cast<int>(mThreads.size()) + 1;
+  }
 
   void run(int count, const std::function<void(int)>& job) {
     if (count <= 0) return;

@@ -2,15 +2,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
-#include "platform/AppConfig.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
 #include "platform/FileDrop.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/SettingsStore.h"

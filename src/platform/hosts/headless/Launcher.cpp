@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/AppConfig.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
 #include "platform/FontMetrics.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
@@ -52,12 +52,14 @@ std::string Launcher::usage() {
          "  --set KEY=VALUE    override one configuration key (repeatable)\n"
          "  --language NAME    device language: ChineseSimplified, ChineseTraditional, English or a locale\n"
          "  --resources DIR    packaged resources folder\n"
-         "  --script FILE      headless: input script (frames N, wait S, sleep S, tap X Y, drag X1 Y1 X2 Y2 S,\n"
+         "  --script FILE      headless: input script (frames N, wait S, sleep S, tap X Y, drag X1 Y1 X2 Y2 "
+         "S,\n"
          "                     key back|left|right|pageup|pagedown, shot FILE, drop FILE)\n"
          "  --frames N         frames to run (headless: after the script), then quit\n"
          "  --screenshot FILE  headless: write the last frame as PNG\n"
          "  --open ID          open the packaged or imported book ID once the shelf is up\n"
-         "  --import FILE...   add novels (text files) to the bookshelf and quit; --id ID names a single one\n";
+         "  --import FILE...   add novels (text files) to the bookshelf and quit; --id ID names a single "
+         "one\n";
 }
 
 LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/Log.h"
 #include "platform/FileDrop.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/render/Canvas.h"
@@ -244,7 +244,8 @@ int WindowHost::run(const LaunchOptions& options, std::string& error) {
       if (take(e)) break;
     }
   }
-  Log::info("Window closed after {0} frames, {1} of them drawn", Runtime::frameCount(), Runtime::presentCount());
+  Log::info("Window closed after {0} frames, {1} of them drawn", Runtime::frameCount(),
+            Runtime::presentCount());
   Runtime::setPresentHook(nullptr);
   Runtime::shutdown();
   return 0;

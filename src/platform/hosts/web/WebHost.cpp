@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/AppConfig.h"
+#include "base/AppConfig.h"
+#include "base/Log.h"
 #include "platform/FileDrop.h"
 #include "platform/FontMetrics.h"
 #include "platform/JavaBridge.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/render/Canvas.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Format.h"
+#include "base/Format.h"
 #include "platform/HttpGet.h"
 #include "platform/HttpRules.h"
 

@@ -1,0 +1,227 @@
+#include "base/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace lantai::files {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int err = errno) {
+  throw FileError(what + " " + path + ": " + std::strerror(err));
+}
+
+std::string uniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  return std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool isFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+namespace {
+
+// Reads an open file to its end and closes it; with regularOnly anything but a regular file is refused.
+Bytes readOpenFile(int fd, const std::string& path, bool regularOnly) {
+  struct stat st {};
+  const bool statted = ::fstat(fd, &st) == 0;
+  const int statError = errno;
+  if (!statted || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    if (!statted) fail("cannot read", path, statError);
+    if (S_ISDIR(st.st_mode)) fail("cannot read", path, EISDIR);
+    throw FileError("cannot read " + path + ": not a regular file");
+  }
+  Bytes data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      fail("cannot read", path, err);
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return data;
+}
+
+}  // namespace
+
+Bytes readBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot open", path);
+  return readOpenFile(fd, path, false);
+}
+
+Bytes readRegularFile(const std::string& path) {
+  // O_NOFOLLOW refuses a link, O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) throw FileError("cannot read " + path + ": a symbolic link");
+    fail("cannot open", path);
+  }
+  return readOpenFile(fd, path, true);
+}
+
+std::string readText(const std::string& path) {
+  Bytes b = readBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+void writeBytes(const std::string& path, const Bytes& data) {
+  const std::string tmp = path + ".tmp-" + uniqueSuffix();
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail("cannot create", tmp);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      fail("cannot write", path, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    fail("cannot write", path, err);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    fail("cannot replace", path, err);
+  }
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  writeBytes(path, Bytes(text.begin(), text.end()));
+}
+
+void createDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec && !fs::is_directory(path)) throw FileError("cannot create folder " + path + ": " + ec.message());
+}
+
+void removeAll(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) throw FileError("cannot delete " + path + ": " + ec.message());
+}
+
+void removeFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec) throw FileError("cannot delete " + path + ": " + ec.message());
+}
+
+void rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot rename " + from + " to", to);
+}
+
+static std::vector<std::string> list(const std::string& dir, bool wantDirs) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) throw FileError("cannot list " + dir + ": " + ec.message());
+  for (const auto& entry : it) {
+    std::error_code ec2;
+    const bool isDir = entry.is_directory(ec2);
+    if (isDir == wantDirs) out.push_back(entry.path().filename().string());
+  }
+  // By name: the file system's own order differs between file systems, machines and the browser's store.
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> listFiles(const std::string& dir) {
+  return list(dir, false);
+}
+std::vector<std::string> listDirectories(const std::string& dir) {
+  return list(dir, true);
+}
+
+std::vector<Entry> listEntries(const std::string& dir) {
+  std::vector<Entry> out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) throw FileError("cannot list " + dir + ": " + ec.message());
+  for (const auto& entry : it) {
+    std::error_code ec2;
+    const fs::file_status st = entry.symlink_status(ec2);
+    EntryType type = EntryType::Other;
+    if (fs::is_symlink(st))
+      type = EntryType::Link;
+    else if (fs::is_regular_file(st))
+      type = EntryType::File;
+    else if (fs::is_directory(st))
+      type = EntryType::Directory;
+    out.push_back({entry.path().filename().string(), type});
+  }
+  return out;
+}
+
+std::string fileName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return fs::path(p).filename().string();
+}
+
+std::string parentPath(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return fs::path(p).parent_path().string();
+}
+
+std::string join(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (a.back() == '/') return a + b;
+  return a + "/" + b;
+}
+
+int64_t fileSize(const std::string& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  if (ec) throw FileError("cannot read size of " + path + ": " + ec.message());
+  return static_cast<int64_t>(n);
+}
+
+std::string tempDirectory(const std::string& prefix) {
+  std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) fail("cannot create temporary folder", tmpl);
+  return tmpl;
+}
+
+}  // namespace lantai::files

@@ -1,0 +1,3 @@
+#pragma once
+// A data service that reaches up into the platform: forbidden.
+#include "platform/Screen.h"
