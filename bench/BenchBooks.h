@@ -9,7 +9,7 @@
 
 #include "base/Files.h"
 #include "base/Log.h"
-#include "platform/hosts/headless/Launcher.h"
+#include "platform/hosts/Launcher.h"
 
 namespace lantai::bench {
 

@@ -11,15 +11,18 @@ foreach(var LANTAI_WEB_RESOURCES LANTAI_WEB_FONTS)
 endforeach()
 
 set(web_page_dir ${CMAKE_SOURCE_DIR}/src/platform/hosts/web/page)
+# The web host's JavaScript, a library of functions its C++ side calls.
+set(web_host_js ${CMAKE_SOURCE_DIR}/src/platform/hosts/web/WebHost.js)
 set_target_properties(lantai PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LANTAI_WEB_OUT} SUFFIX ".js")
 target_link_options(lantai PRIVATE
   -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  "SHELL:--js-library ${web_host_js}"
   "SHELL:--preload-file ${LANTAI_WEB_RESOURCES}@/resources"
   "SHELL:--preload-file ${LANTAI_WEB_FONTS}/lantai-core.otf@/fonts/lantai-core.otf")
-# Relinks when the preloaded files change.
+# Relinks when the preloaded files or the JavaScript change.
 file(GLOB_RECURSE web_preloaded CONFIGURE_DEPENDS ${LANTAI_WEB_RESOURCES}/* ${LANTAI_WEB_FONTS}/lantai-core.otf)
-set_property(TARGET lantai APPEND PROPERTY LINK_DEPENDS ${web_preloaded})
+set_property(TARGET lantai APPEND PROPERTY LINK_DEPENDS ${web_preloaded} ${web_host_js})
 
 add_custom_command(TARGET lantai POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${web_page_dir}/index.html ${LANTAI_WEB_OUT}/index.html

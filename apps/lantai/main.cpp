@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "Screens.h"
-#include "base/Log.h"
 #include "import/ShelfImport.h"
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
+#include "platform/hosts/Launcher.h"
 #include "platform/hosts/headless/HeadlessHost.h"
-#include "platform/hosts/headless/Launcher.h"
 #include "platform/hosts/sdl/WindowHost.h"
 
 using namespace lantai;
@@ -66,7 +65,6 @@ int runHeadless(LaunchOptions options, const std::string& exe, bool implied) {
 // lantai --import FILE...: each novel onto the shelf of the data folder; the app does not start.
 int runImport(const LaunchOptions& options, const std::string& exe) {
   try {
-    Runtime::reset();
     Launcher::configure(options, exe);
   } catch (const std::exception& e) {
     std::cerr << "lantai: " << e.what() << "\n";
@@ -121,26 +119,20 @@ int main(int argc, char** argv) {
   // A script is headless input; it has no meaning in a window.
   if (!headless && (!options.script.empty() || !options.screenshot.empty())) headless = true;
 
+  std::string error;
   try {
     if (headless) return runHeadless(options, exe, implied);
-    Runtime::reset();
-    Launcher::configure(options, exe);
+    const int rc = WindowHost::run(options, exe, error);
+    if (rc != WindowHost::kNoDisplay) return rc;
   } catch (const std::exception& e) {
     std::cerr << "lantai: " << e.what() << "\n";
     return 1;
   }
-  std::string error;
-  int rc = WindowHost::run(options, error);
-  JavaBridge::shutdown();
-  if (rc == WindowHost::kNoDisplay) {
-    std::cerr << "lantai: cannot open a window (" << error << "); running the headless host instead\n";
-    Log::closeFile();
-    try {
-      return runHeadless(options, exe, true);
-    } catch (const std::exception& e) {
-      std::cerr << "lantai: " << e.what() << "\n";
-      return 1;
-    }
+  std::cerr << "lantai: cannot open a window (" << error << "); running the headless host instead\n";
+  try {
+    return runHeadless(options, exe, true);
+  } catch (const std::exception& e) {
+    std::cerr << "lantai: " << e.what() << "\n";
+    return 1;
   }
-  return rc;
 }

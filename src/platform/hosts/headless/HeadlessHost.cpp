@@ -10,7 +10,6 @@
 #include "base/AppConfig.h"
 #include "base/Log.h"
 #include "platform/FileDrop.h"
-#include "platform/JavaBridge.h"
 #include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
 #include "platform/SettingsStore.h"
@@ -48,7 +47,6 @@ constexpr double kMaxSeconds = std::numeric_limits<int>::max() / 30.0;
 }  // namespace
 
 HeadlessHost::HeadlessHost(const LaunchOptions& options, const std::string& exePath) {
-  Runtime::reset();
   Launcher::configure(options, exePath);
   Runtime::setSimulatedRealtime(true);
 }
@@ -57,8 +55,7 @@ HeadlessHost::HeadlessHost(int width, int height, const std::string& dataDir)
     : HeadlessHost(testOptions(width, height, dataDir)) {}
 
 HeadlessHost::~HeadlessHost() {
-  Runtime::shutdown();
-  JavaBridge::shutdown();
+  Launcher::shutdown();
   Runtime::reset();
   SettingsStore::reset();
   ResourceStore::reset();
@@ -74,11 +71,7 @@ void HeadlessHost::start(const std::string& screen) {
 }
 
 void HeadlessHost::step(int frames) {
-  for (int i = 0; i < frames; ++i) {
-    std::vector<InputEvent> events = std::move(mQueued);
-    mQueued.clear();
-    Runtime::frame(kFrameTime, events);
-  }
+  for (int i = 0; i < frames; ++i) mInput.runFrame(kFrameTime);
 }
 
 int HeadlessHost::framesFor(double seconds) {
@@ -90,16 +83,16 @@ void HeadlessHost::stepSeconds(double seconds) {
 }
 
 void HeadlessHost::press(float x, float y) {
-  queue({InputEvent::Kind::PointerDown, {x, y}});
+  mInput.pointer(InputEvent::Kind::PointerDown, {x, y});
 }
 void HeadlessHost::moveTo(float x, float y) {
-  queue({InputEvent::Kind::PointerMove, {x, y}});
+  mInput.pointer(InputEvent::Kind::PointerMove, {x, y});
 }
 void HeadlessHost::release(float x, float y) {
-  queue({InputEvent::Kind::PointerUp, {x, y}});
+  mInput.pointer(InputEvent::Kind::PointerUp, {x, y});
 }
 void HeadlessHost::queue(const InputEvent& event) {
-  mQueued.push_back(event);
+  mInput.queue(event);
 }
 
 void HeadlessHost::tap(float x, float y) {
@@ -124,8 +117,7 @@ void HeadlessHost::drag(float x1, float y1, float x2, float y2, double seconds) 
 }
 
 void HeadlessHost::key(KeyCode k) {
-  queue({InputEvent::Kind::KeyDown, {}, k});
-  queue({InputEvent::Kind::KeyUp, {}, k});
+  mInput.keyPress(k);
   step();
 }
 

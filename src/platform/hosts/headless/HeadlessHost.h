@@ -18,7 +18,8 @@
 #include "platform/GuiEvent.h"
 #include "platform/Image.h"
 #include "platform/Runtime.h"
-#include "platform/hosts/headless/Launcher.h"
+#include "platform/hosts/HostInput.h"
+#include "platform/hosts/Launcher.h"
 
 namespace lantai {
 
@@ -84,7 +85,7 @@ class HeadlessHost {
   static int framesFor(double seconds);
 
  private:
-  std::vector<InputEvent> mQueued;
+  HostInput mInput;
   bool mStarted = false;
 };
 

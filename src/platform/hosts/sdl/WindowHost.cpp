@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "base/Log.h"
@@ -13,6 +14,7 @@
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
+#include "platform/hosts/HostInput.h"
 #include "platform/render/Canvas.h"
 
 namespace lantai {
@@ -64,6 +66,219 @@ struct Sdl {
   }
 };
 
+using Clock = std::chrono::steady_clock;
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+// The window brightness as a colour multiplier: 255 while it was never set.
+int brightnessMod() {
+  const float b = JavaBridge::windowBrightness();
+  return b < 0 ? 255 : static_cast<int>(std::clamp(b, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// One run in an open window: set-up, then every frame its events, the frame and the present.
+class Window {
+ public:
+  Window(int width, int height) : mWidth(width), mHeight(height) {}
+
+  // The window scaled down to fit the display (the canvas keeps its size), its renderer and the texture
+  // the canvas is uploaded to; false with the reason in error.
+  bool open(std::string& error);
+  // Enters the first screen and runs frames until the app quits, or until `frames` have run.
+  void run(std::optional<int> frames);
+
+ private:
+  void pollEvents();
+  // Queues the input of one SDL event; true when it should start the next frame at once (a press, a
+  // release, a key, the wheel, quitting). Pointer moves wait for the frame's time, so a drag runs at the
+  // target frame rate, not at the rate of the mouse.
+  bool take(const SDL_Event& e);
+  bool takeFinger(const SDL_TouchFingerEvent& e, HostInput::Touch phase);
+  void frame();
+  // Sleeps until the next frame is due, waking early for input that wants an answer now.
+  void waitForNextFrame(Clock::time_point frameStart);
+  // Only frames drawn anew arrive here; the upload reads the pixels without counting as a change.
+  void present(Canvas& canvas);
+  // Shows the texture dimmed by the brightness (multiplied in).
+  void show(int mod);
+
+  const int mWidth;
+  const int mHeight;
+  int mWindowWidth = 0;
+  int mWindowHeight = 0;
+  Sdl mSdl;
+  HostInput mInput;
+  FrameClock mClock;
+  int mShownMod = -1;     // negative: nothing shown yet
+  bool mExposed = false;  // the window needs the picture shown again
+};
+
+bool Window::open(std::string& error) {
+  SDL_Rect usable{0, 0, mWidth, mHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, mWidth, mHeight};
+  double scale = std::min({1.0, usable.w * 0.95 / mWidth, usable.h * 0.95 / mHeight});
+  mWindowWidth = std::max(1, static_cast<int>(mWidth * scale));
+  mWindowHeight = std::max(1, static_cast<int>(mHeight * scale));
+  mSdl.window = SDL_CreateWindow("Lantai", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mWindowWidth,
+                                 mWindowHeight, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  if (!mSdl.window) {
+    error = SDL_GetError();
+    return false;
+  }
+  mSdl.renderer = SDL_CreateRenderer(mSdl.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!mSdl.renderer) mSdl.renderer = SDL_CreateRenderer(mSdl.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!mSdl.renderer) {
+    error = SDL_GetError();
+    return false;
+  }
+  // Mouse positions arrive in the logical (canvas) size.
+  SDL_RenderSetLogicalSize(mSdl.renderer, mWidth, mHeight);
+  mSdl.texture =
+      SDL_CreateTexture(mSdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
+  if (!mSdl.texture) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(mSdl.texture, SDL_BLENDMODE_NONE);
+  return true;
+}
+
+void Window::run(std::optional<int> frames) {
+  Runtime::setPresentHook([this](Canvas& canvas) { present(canvas); });
+  Runtime::startFirstScreen(ScreenRegistry::first());
+  Log::info("Window {0}x{1} showing a {2}x{3} screen", mWindowWidth, mWindowHeight, mWidth, mHeight);
+  mClock.start(nowMs());
+  while (!Runtime::quitRequested()) {
+    const auto frameStart = Clock::now();
+    pollEvents();
+    if (Runtime::quitRequested()) break;
+    frame();
+    if (frames && static_cast<int64_t>(Runtime::frameCount()) >= *frames) Runtime::quit();
+    waitForNextFrame(frameStart);
+  }
+  Log::info("Window closed after {0} frames, {1} of them drawn", Runtime::frameCount(),
+            Runtime::presentCount());
+  Launcher::shutdown();
+}
+
+void Window::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) take(e);
+}
+
+bool Window::take(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Runtime::quit();
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        mExposed = true;
+        return true;
+      }
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      return mInput.pointer(
+          e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
+          {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      return mInput.pointer(InputEvent::Kind::PointerMove,
+                            {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+    case SDL_FINGERDOWN:
+      return takeFinger(e.tfinger, HostInput::Touch::Start);
+    case SDL_FINGERMOTION:
+      return takeFinger(e.tfinger, HostInput::Touch::Move);
+    case SDL_FINGERUP:
+      return takeFinger(e.tfinger, HostInput::Touch::End);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      KeyCode k;
+      if (!mapKey(e.key.keysym.sym, k)) return false;
+      return mInput.key(k, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+    }
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        const std::string path = e.drop.file;
+        SDL_free(e.drop.file);
+        FileDrop::deliver(path);
+      }
+      return true;
+    case SDL_MOUSEWHEEL: {
+      float y = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+      mInput.wheel(-y);  // SDL counts away from the user as positive
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool Window::takeFinger(const SDL_TouchFingerEvent& e, HostInput::Touch phase) {
+  // Finger positions arrive from 0 to 1 over the window.
+  return mInput.finger(e.fingerId, phase,
+                       {e.x * static_cast<float>(mWidth), e.y * static_cast<float>(mHeight)});
+}
+
+void Window::frame() {
+  const uint64_t presented = Runtime::presentCount();
+  mInput.runFrame(mClock.tick(nowMs()));
+  // A frame that drew nothing new still shows the picture again when the window asks for it or the
+  // window brightness changed.
+  if (Runtime::presentCount() == presented && (mExposed || brightnessMod() != mShownMod))
+    show(brightnessMod());
+  mExposed = false;
+}
+
+void Window::waitForNextFrame(Clock::time_point frameStart) {
+  const int fps = Runtime::targetFrameRate();
+  if (fps <= 0) return;
+  const auto until =
+      frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  SDL_Event e;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0 || Runtime::quitRequested()) break;
+    if (!SDL_WaitEventTimeout(&e, static_cast<int>(left))) break;
+    if (take(e)) break;
+  }
+}
+
+void Window::present(Canvas& canvas) {
+  SDL_UpdateTexture(mSdl.texture, nullptr, std::as_const(canvas).image().pixels(), mWidth * 4);
+  show(brightnessMod());
+}
+
+void Window::show(int mod) {
+  const auto m = static_cast<Uint8>(mod);
+  SDL_SetTextureColorMod(mSdl.texture, m, m, m);
+  SDL_SetRenderDrawColor(mSdl.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(mSdl.renderer);
+  SDL_RenderCopy(mSdl.renderer, mSdl.texture, nullptr, nullptr);
+  SDL_RenderPresent(mSdl.renderer);
+  mShownMod = mod;
+}
+
+// The window's whole run; false with the reason in error when no window could be opened.
+bool runInWindow(const LaunchOptions& options, std::string& error) {
+  // Touch is handled as touch; no mouse events are made from it (they would double every press).
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  Window window(options.width, options.height);
+  if (!window.open(error)) return false;
+  window.run(options.frames);
+  return true;
+}
+
 }  // namespace
 
 bool WindowHost::displayAvailable() {
@@ -72,183 +287,12 @@ bool WindowHost::displayAvailable() {
   return (x && *x) || (w && *w);
 }
 
-int WindowHost::run(const LaunchOptions& options, std::string& error) {
-  // Touch is handled as touch; no mouse events are made from it (they would double every press).
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    return kNoDisplay;
-  }
-  Sdl sdl;
-  const int w = options.width;
-  const int h = options.height;
-
-  // Scale the window down to fit the display; the canvas keeps the requested size.
-  SDL_Rect usable{0, 0, w, h};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, w, h};
-  double scale = std::min({1.0, usable.w * 0.95 / w, usable.h * 0.95 / h});
-  int ww = std::max(1, static_cast<int>(w * scale));
-  int wh = std::max(1, static_cast<int>(h * scale));
-  sdl.window = SDL_CreateWindow("Lantai", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
-                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-  if (!sdl.window) {
-    error = SDL_GetError();
-    return kNoDisplay;
-  }
-  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdl.renderer) {
-    error = SDL_GetError();
-    return kNoDisplay;
-  }
-  // Mouse positions arrive in the logical (canvas) size.
-  SDL_RenderSetLogicalSize(sdl.renderer, w, h);
-  sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-  if (!sdl.texture) {
-    error = SDL_GetError();
-    return kNoDisplay;
-  }
-  SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_NONE);
-
-  // Shows the texture dimmed by the window brightness (multiplied in; negative means never set).
-  int shownMod = -1;
-  auto brightnessMod = [] {
-    const float b = JavaBridge::windowBrightness();
-    return b < 0 ? 255 : static_cast<int>(std::clamp(b, 0.0f, 1.0f) * 255.0f + 0.5f);
-  };
-  auto show = [&sdl, &shownMod](int mod) {
-    const auto m = static_cast<Uint8>(mod);
-    SDL_SetTextureColorMod(sdl.texture, m, m, m);
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(sdl.renderer);
-    shownMod = mod;
-  };
-  // Only frames drawn anew arrive here; the upload reads the pixels without counting as a change.
-  Runtime::setPresentHook([&sdl, &show, &brightnessMod, w](Canvas& canvas) {
-    SDL_UpdateTexture(sdl.texture, nullptr, std::as_const(canvas).image().pixels(), w * 4);
-    show(brightnessMod());
-  });
-
-  Runtime::startFirstScreen(ScreenRegistry::first());
-  Log::info("Window {0}x{1} showing a {2}x{3} screen", ww, wh, w, h);
-
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  SDL_FingerID finger = 0;
-  bool fingerDown = false;
-  bool exposed = false;  // the window needs the picture shown again
-  std::vector<InputEvent> events;
-  // Queues the input of one SDL event; true when it should start the next frame at once (a press, a
-  // release, a key, the wheel, quitting). Pointer moves wait for the frame's time, so a drag runs at the
-  // target frame rate, not at the rate of the mouse.
-  auto take = [&](const SDL_Event& e) -> bool {
-    switch (e.type) {
-      case SDL_QUIT:
-        Runtime::quit();
-        return true;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          exposed = true;
-          return true;
-        }
-        return false;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
-        events.push_back(
-            {e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-             {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
-        return true;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-        events.push_back({InputEvent::Kind::PointerMove,
-                          {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
-        return false;
-      case SDL_FINGERDOWN:
-      case SDL_FINGERUP:
-      case SDL_FINGERMOTION: {
-        // The first finger down is the primary pointer until it lifts.
-        if (e.type == SDL_FINGERDOWN && !fingerDown) {
-          fingerDown = true;
-          finger = e.tfinger.fingerId;
-        } else if (!fingerDown || e.tfinger.fingerId != finger) {
-          return false;
-        }
-        Vec2 p{e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)};
-        InputEvent::Kind kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
-                                : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
-                                                         : InputEvent::Kind::PointerMove;
-        if (e.type == SDL_FINGERUP) fingerDown = false;
-        events.push_back({kind, p});
-        return kind != InputEvent::Kind::PointerMove;
-      }
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        KeyCode k;
-        if (!mapKey(e.key.keysym.sym, k)) return false;
-        if (e.type == SDL_KEYDOWN && e.key.repeat && k == KeyCode::Escape) return false;
-        events.push_back(
-            {e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
-        return true;
-      }
-      case SDL_DROPFILE:
-        if (e.drop.file) {
-          const std::string path = e.drop.file;
-          SDL_free(e.drop.file);
-          FileDrop::deliver(path);
-        }
-        return true;
-      case SDL_MOUSEWHEEL: {
-        float y = e.wheel.preciseY;
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-        InputEvent ev{InputEvent::Kind::Wheel};
-        ev.wheel = -y;  // wheel towards the user: content moves up
-        events.push_back(ev);
-        return true;
-      }
-      default:
-        return false;
-    }
-  };
-
-  while (!Runtime::quitRequested()) {
-    auto frameStart = Clock::now();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) take(e);
-    if (Runtime::quitRequested()) break;
-    auto now = Clock::now();
-    float dt = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
-    last = now;
-    const uint64_t presented = Runtime::presentCount();
-    Runtime::frame(dt, events);
-    events.clear();
-    // A frame that drew nothing new still shows the picture again when the window asks for it or the
-    // window brightness changed.
-    if (Runtime::presentCount() == presented && (exposed || brightnessMod() != shownMod))
-      show(brightnessMod());
-    exposed = false;
-    if (options.frames && static_cast<int64_t>(Runtime::frameCount()) >= *options.frames) Runtime::quit();
-
-    // Sleep until the next frame is due, waking early for input that wants an answer now.
-    const int fps = Runtime::targetFrameRate();
-    if (fps <= 0) continue;
-    const auto until =
-        frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-    for (;;) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0 || Runtime::quitRequested()) break;
-      if (!SDL_WaitEventTimeout(&e, static_cast<int>(left))) break;
-      if (take(e)) break;
-    }
-  }
-  Log::info("Window closed after {0} frames, {1} of them drawn", Runtime::frameCount(),
-            Runtime::presentCount());
-  Runtime::setPresentHook(nullptr);
-  Runtime::shutdown();
-  return 0;
+int WindowHost::run(const LaunchOptions& options, const std::string& exePath, std::string& error) {
+  Launcher::configure(options, exePath);
+  if (runInWindow(options, error)) return 0;
+  JavaBridge::shutdown();
+  Log::closeFile();
+  return kNoDisplay;
 }
 
 }  // namespace lantai

@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,8 +19,33 @@
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
+#include "platform/hosts/HostInput.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/GlyphCache.h"
+
+// The page's JavaScript (WebHost.js).
+extern "C" {
+// The address's query (with its leading '?') and origin, malloc'd.
+char* web_query();
+char* web_origin();
+// The screen in device pixels.
+int web_default_width();
+int web_default_height();
+// The canvas at the screen size fitted to the window, window.lantai, dropped files and the back action.
+void web_setup_page(int width, int height);
+// Mounts the data folder from IndexedDB and calls lantai_web_start when its contents are read.
+void web_mount_data(const char* dir);
+void web_present(const uint8_t* pixels, int bytes);
+// A CSS brightness filter over the canvas; negative: none.
+void web_set_brightness(float brightness);
+// What window.lantai tells the tests.
+void web_frame_done(int frames, double workMs);
+void web_screen_shown(const char* name);
+void web_more_font_state(const char* state);
+// Writes the data folder back at once.
+void web_save_now();
+void web_show_closed();
+}
 
 namespace lantai {
 
@@ -35,10 +61,8 @@ constexpr double kMoreFontRetryMs = 5000;
 
 struct Page {
   LaunchOptions options;
-  std::vector<InputEvent> events;
-  double lastFrame = 0;
-  bool fingerDown = false;
-  int finger = 0;
+  HostInput input;
+  FrameClock clock;
   bool mouseDown = false;
   float brightness = -2;  // what the CSS filter shows now
   std::string screen;
@@ -48,163 +72,6 @@ Page& page() {
   static Page p;
   return p;
 }
-
-// clang-format off
-// The page's address query, as given (with its leading '?').
-EM_JS(char*, web_query, (), {
-  var s = window.location.search || "";
-  var n = lengthBytesUTF8(s) + 1;
-  var p = _malloc(n);
-  stringToUTF8(s, p, n);
-  return p;
-});
-
-EM_JS(char*, web_origin, (), {
-  var s = window.location.origin || "";
-  var n = lengthBytesUTF8(s) + 1;
-  var p = _malloc(n);
-  stringToUTF8(s, p, n);
-  return p;
-});
-
-// The screen in device pixels.
-EM_JS(int, web_default_width, (), {
-  return Math.round(window.innerWidth * (window.devicePixelRatio || 1));
-});
-EM_JS(int, web_default_height, (), {
-  return Math.round(window.innerHeight * (window.devicePixelRatio || 1));
-});
-
-// Sizes the canvas, keeps its shown size fitted to the window, and sets up the state tests read.
-EM_JS(void, web_setup_page, (int width, int height), {
-  var canvas = document.getElementById("canvas");
-  canvas.width = width;
-  canvas.height = height;
-  Module.lantaiCtx = canvas.getContext("2d", {alpha: false});
-  Module.lantaiImage = Module.lantaiCtx.createImageData(width, height);
-  function fit() {
-    var scale = Math.min(window.innerWidth / width, window.innerHeight / height);
-    canvas.style.width = (width * scale) + "px";
-    canvas.style.height = (height * scale) + "px";
-  }
-  window.addEventListener("resize", fit);
-  fit();
-  window.lantai = {
-    frames: 0,
-    screen: "",
-    firstFrameOf: {},
-    frameMs: 0,
-    worstFrameMs: 0,
-    syncs: 0,
-    moreFont: "none",
-    frameLog: null,
-    resetWorst: function() { window.lantai.worstFrameMs = 0; }
-  };
-  // Files dropped on the page go to the app's drop handler, from a folder of their own.
-  document.addEventListener("dragover", function(e) { e.preventDefault(); });
-  document.addEventListener("drop", function(e) {
-    e.preventDefault();
-    var files = e.dataTransfer ? e.dataTransfer.files : [];
-    for (var i = 0; i < files.length; ++i) {
-      (function(file) {
-        file.arrayBuffer().then(function(bytes) {
-          var dir = "/dropped";
-          if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-          var path = dir + "/" + (file.name.split("/").join("_") || "dropped");
-          FS.writeFile(path, new Uint8Array(bytes));
-          var n = lengthBytesUTF8(path) + 1;
-          var p = _malloc(n);
-          stringToUTF8(path, p, n);
-          _lantai_web_drop(p);
-          _free(p);
-        });
-      })(files[i]);
-    }
-  });
-  // The browser's back action is the app's back key; a history entry of our own catches it.
-  history.pushState({lantai: 1}, "");
-  window.addEventListener("popstate", function() {
-    _lantai_web_back();
-    history.pushState({lantai: 1}, "");
-  });
-});
-
-// The data folder in IndexedDB: read once before the app starts, written back every second and when the
-// page is hidden.
-EM_JS(void, web_mount_data, (const char* dir), {
-  var path = UTF8ToString(dir);
-  FS.mkdir(path);
-  FS.mount(IDBFS, {}, path);
-  var syncing = false;
-  var again = false;
-  function save() {
-    if (syncing) {
-      again = true;
-      return;
-    }
-    syncing = true;
-    FS.syncfs(false, function(err) {
-      syncing = false;
-      if (err) console.error("lantai: cannot write the data folder: " + err);
-      else if (window.lantai) window.lantai.syncs++;
-      if (again) {
-        again = false;
-        save();
-      }
-    });
-  }
-  Module.lantaiSave = save;
-  FS.syncfs(true, function(err) {
-    if (err) console.error("lantai: cannot read the data folder: " + err);
-    setInterval(save, 1000);
-    document.addEventListener("visibilitychange", function() {
-      if (document.visibilityState === "hidden") save();
-    });
-    window.addEventListener("pagehide", save);
-    _lantai_web_start();
-  });
-});
-
-EM_JS(void, web_present, (const uint8_t* pixels, int bytes), {
-  var image = Module.lantaiImage;
-  image.data.set(HEAPU8.subarray(pixels, pixels + bytes));
-  Module.lantaiCtx.putImageData(image, 0, 0);
-});
-
-EM_JS(void, web_set_brightness, (float b), {
-  document.getElementById("canvas").style.filter = b < 0 ? "" : "brightness(" + b + ")";
-});
-
-EM_JS(void, web_frame_done, (int frames, double workMs), {
-  var s = window.lantai;
-  s.frames = frames;
-  s.frameMs = workMs;
-  if (workMs > s.worstFrameMs) s.worstFrameMs = workMs;
-  if (s.frameLog) s.frameLog.push(workMs);
-});
-
-EM_JS(void, web_screen_shown, (const char* name), {
-  var s = window.lantai;
-  s.screen = UTF8ToString(name);
-  if (!(s.screen in s.firstFrameOf)) s.firstFrameOf[s.screen] = performance.now();
-});
-
-EM_JS(void, web_more_font_state, (const char* state), {
-  window.lantai.moreFont = UTF8ToString(state);
-});
-
-EM_JS(void, web_save_now, (), {
-  if (Module.lantaiSave) Module.lantaiSave();
-});
-
-EM_JS(void, web_show_closed, (), {
-  var canvas = document.getElementById("canvas");
-  canvas.style.display = "none";
-  var p = document.createElement("p");
-  p.textContent = "Lantai \u5df2\u95dc\u9589 \u00b7 reload the page to read again";
-  document.body.appendChild(p);
-});
-// clang-format on
 
 std::string takeString(char* p) {
   std::string s = p ? p : "";
@@ -238,10 +105,6 @@ Vec2 toCanvas(double x, double y) {
   return {static_cast<float>(x * sx), static_cast<float>(y * sy)};
 }
 
-void queue(InputEvent::Kind kind, Vec2 p) {
-  page().events.push_back({kind, p});
-}
-
 EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
   Page& pg = page();
@@ -249,47 +112,28 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
   switch (type) {
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
       pg.mouseDown = true;
-      queue(InputEvent::Kind::PointerDown, p);
+      pg.input.pointer(InputEvent::Kind::PointerDown, p);
       break;
     case EMSCRIPTEN_EVENT_MOUSEUP:
+    case EMSCRIPTEN_EVENT_MOUSELEAVE:  // a press dragged off the canvas ends where it left
       if (!pg.mouseDown) return EM_FALSE;
       pg.mouseDown = false;
-      queue(InputEvent::Kind::PointerUp, p);
-      break;
-    case EMSCRIPTEN_EVENT_MOUSELEAVE:
-      // A press dragged off the canvas ends where it left.
-      if (!pg.mouseDown) return EM_FALSE;
-      pg.mouseDown = false;
-      queue(InputEvent::Kind::PointerUp, p);
+      pg.input.pointer(InputEvent::Kind::PointerUp, p);
       break;
     default:
-      queue(InputEvent::Kind::PointerMove, p);
+      pg.input.pointer(InputEvent::Kind::PointerMove, p);
       break;
   }
   return EM_TRUE;
 }
 
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
-  Page& pg = page();
+  const HostInput::Touch phase = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? HostInput::Touch::Start
+                                 : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? HostInput::Touch::Move
+                                                                      : HostInput::Touch::End;
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
-    if (!t.isChanged) continue;
-    // The first finger down is the primary pointer until it lifts.
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !pg.fingerDown) {
-      pg.fingerDown = true;
-      pg.finger = t.identifier;
-    } else if (!pg.fingerDown || t.identifier != pg.finger) {
-      continue;
-    }
-    Vec2 p = toCanvas(t.targetX, t.targetY);
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-      queue(InputEvent::Kind::PointerDown, p);
-    } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-      queue(InputEvent::Kind::PointerMove, p);
-    } else {
-      pg.fingerDown = false;
-      queue(InputEvent::Kind::PointerUp, p);
-    }
+    if (t.isChanged) page().input.finger(t.identifier, phase, toCanvas(t.targetX, t.targetY));
   }
   // Handled here: no scrolling, zooming or mouse events made from the touch.
   return EM_TRUE;
@@ -316,9 +160,7 @@ bool mapKey(const char* key, KeyCode& out) {
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   KeyCode k;
   if (!mapKey(e->key, k)) return EM_FALSE;
-  if (type == EMSCRIPTEN_EVENT_KEYDOWN && e->repeat && k == KeyCode::Escape) return EM_TRUE;
-  page().events.push_back(
-      {type == EMSCRIPTEN_EVENT_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, {}, k});
+  page().input.key(k, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat);
   return EM_TRUE;
 }
 
@@ -329,9 +171,7 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
     notches /= 100.0;
   else if (e->deltaMode == DOM_DELTA_LINE)
     notches /= 3.0;
-  InputEvent ev{InputEvent::Kind::Wheel};
-  ev.wheel = static_cast<float>(notches);  // towards the user: content moves up
-  page().events.push_back(ev);
+  page().input.wheel(static_cast<float>(notches));
   return EM_TRUE;
 }
 
@@ -385,9 +225,7 @@ void syncBrightness() {
 
 void stop() {
   emscripten_cancel_main_loop();
-  Runtime::setPresentHook(nullptr);
-  Runtime::shutdown();
-  JavaBridge::shutdown();
+  Launcher::shutdown();
   web_save_now();
   web_show_closed();
 }
@@ -397,13 +235,8 @@ void frame() {
   const double now = emscripten_get_now();
   // The app's target frame rate, as the window host keeps it: a frame comes early by less than 2 ms.
   const int fps = Runtime::targetFrameRate();
-  if (pg.lastFrame > 0 && fps > 0 && now - pg.lastFrame < 1000.0 / fps - 2.0) return;
-  const float dt = pg.lastFrame > 0 ? std::min(static_cast<float>((now - pg.lastFrame) / 1000.0), 1.0f / 3.0f)
-                                    : 1.0f / 60.0f;
-  pg.lastFrame = now;
-  std::vector<InputEvent> events = std::move(pg.events);
-  pg.events.clear();
-  Runtime::frame(dt, events);
+  if (pg.clock.started() && fps > 0 && now - pg.clock.lastMs() < 1000.0 / fps - 2.0) return;
+  pg.input.runFrame(pg.clock.tick(now));
   syncBrightness();
   if (Runtime::currentScreen() != pg.screen) {
     pg.screen = Runtime::currentScreen();
@@ -475,7 +308,6 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   using namespace lantai;
   Page& pg = page();
   try {
-    Runtime::reset();
     Launcher::configure(pg.options);
   } catch (const std::exception& e) {
     Log::error("{0}", e.what());
@@ -506,8 +338,7 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_drop(const char* path) {
 }
 
 EMSCRIPTEN_KEEPALIVE void lantai_web_back() {
-  lantai::page().events.push_back({lantai::InputEvent::Kind::KeyDown, {}, lantai::KeyCode::Escape});
-  lantai::page().events.push_back({lantai::InputEvent::Kind::KeyUp, {}, lantai::KeyCode::Escape});
+  lantai::page().input.keyPress(lantai::KeyCode::Escape);
 }
 
 }  // extern "C"

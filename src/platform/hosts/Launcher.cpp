@@ -1,4 +1,4 @@
-#include "platform/hosts/headless/Launcher.h"
+#include "platform/hosts/Launcher.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +146,7 @@ std::string Launcher::resolveLanguage(const std::string& value) {
 }
 
 void Launcher::configure(const LaunchOptions& o, const std::string& exePath) {
+  Runtime::reset();
   std::string resources = o.resourcesDir.empty() ? defaultResourcesDir(exePath) : o.resourcesDir;
   std::string data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   std::error_code ec;
@@ -186,6 +187,12 @@ void Launcher::configure(const LaunchOptions& o, const std::string& exePath) {
     }
   }
   JavaBridge::installDesktopHost();
+}
+
+void Launcher::shutdown() {
+  Runtime::setPresentHook(nullptr);
+  Runtime::shutdown();
+  JavaBridge::shutdown();
 }
 
 }  // namespace lantai

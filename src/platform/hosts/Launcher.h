@@ -1,6 +1,7 @@
 #pragma once
-// Start-up shared by the hosts: the command line, the configuration layers, the data folder with its log
-// and settings files, the packaged resources, the device language and the desktop host bridge.
+// Start-up and end shared by the hosts: the command line, the configuration layers, the data folder with
+// its log and settings files, the packaged resources, the device language and the desktop host bridge.
+// Every host runs the same course: configure, enter the first screen, run frames, shutdown.
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,11 +42,14 @@ class Launcher {
   // A language name as it is, or a locale mapped as above.
   static std::string resolveLanguage(const std::string& value);
 
-  // Applies the options to the runtime and the platform services: creates the data folder, opens the log
-  // file and the settings file, loads the configuration, sets the screen size, language, development flag
-  // and resources root, sets the book font as the default font and installs the desktop host bridge.
-  // Raises std::runtime_error for a configuration that cannot be loaded.
+  // Applies the options to a runtime reset afresh and to the platform services: creates the data folder,
+  // opens the log file and the settings file, loads the configuration, sets the screen size, language,
+  // development flag and resources root, sets the book font as the default font and installs the desktop
+  // host bridge. Raises std::runtime_error for a configuration that cannot be loaded.
   static void configure(const LaunchOptions& options, const std::string& exePath = "");
+  // Ends a run: the present hook is dropped, the quit hooks run, every controller is destroyed (the
+  // settings store is flushed) and the host bridge's thread stops.
+  static void shutdown();
 };
 
 }  // namespace lantai
