@@ -63,7 +63,7 @@ struct App {
     return stepUntil(
         [] {
           AllPages* r = Runtime::find<AllPages>();
-          return r && !shelf() && r->mLoadingProgress >= 100;
+          return r && !shelf() && r->loadingProgress() >= 100;
         },
         3000);
   }
@@ -100,8 +100,7 @@ void BM_DrawnPageFrame(benchmark::State& state) {
   AllPages& r = *Runtime::find<AllPages>();
   app.host->step(10);
   for (auto _ : state) {
-    r.mPageIndex = 1 - r.mPageIndex;
-    r.onPageIndexChanged();
+    r.showPage(1 - r.pageIndex());
     app.host->step();
   }
 }
@@ -133,7 +132,7 @@ void BM_FontSizeDragFrame(benchmark::State& state) {
   App app;
   if (!ready(state, app.readerReady())) return;
   AllPages& r = *Runtime::find<AllPages>();
-  BottomBar& bar = *r.mBottomBar;
+  BottomBar& bar = r.bottomBar();
   bar.setVisible(true);
   app.host->step(40);
   r.onBarButtonClicked("option");

@@ -27,6 +27,7 @@
 #include "platform/ScreenSwitch.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "reader/AllPages.h"
+#include "reader/Paginator.h"
 #include "shell/AdmobHandler.h"
 #include "shell/BookStore.h"
 #include "shell/ShowFpsEx.h"
@@ -109,7 +110,7 @@ struct Reader {
       host->step();
       frames.push_back(ms(Clock::now() - t0));
       AllPages* r = Runtime::find<AllPages>();
-      if (r && r->mLoadingProgress >= 100) break;
+      if (r && r->loadingProgress() >= 100) break;
     }
     return frames;
   }
@@ -123,15 +124,18 @@ bool haveBook(benchmark::State& state) {
 }
 
 // The paginator's inputs as the reader sets them at 1080 x 2340.
-void setUpPaginator(AllPages& pages) {
+void setUpPaginator(Paginator& pages) {
   Runtime::setScreenSize(kW, kH);
   Rector::calcScale();
-  pages.mPageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
-  pages.mPageWidth = pages.mPageRect.width;
-  pages.mPageStyle.font = Font::load("Noto Serif CJK TC");
-  pages.mPageStyle.fontSize = kFontSize;
-  pages.mPageStyle.alignment = TextAnchor::MiddleLeft;
-  pages.mPageLineSpaceFactor = 2;
+  const Rect pageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  pages.setPageRect(pageRect);
+  pages.setPageWidth(pageRect.width);
+  TextStyle style;
+  style.font = Font::load("Noto Serif CJK TC");
+  style.fontSize = kFontSize;
+  style.alignment = TextAnchor::MiddleLeft;
+  pages.setPageStyle(style);
+  pages.setLineSpaceFactor(2);
 }
 
 std::string sgyyChapter1() {
@@ -143,19 +147,19 @@ std::string sgyyChapter1() {
 void paginateChapter1(benchmark::State& state, bool vertical, bool rules) {
   if (!haveBook(state)) return;
   Reader app;  // for the resources root
-  AllPages pages;
+  Paginator pages;
   setUpPaginator(pages);
-  pages.mVerticalText = vertical;
-  pages.mPunctuationRules = rules;
-  AllPages::Chapter chp;
-  chp.content = sgyyChapter1();
-  pages.calculatePages(chp);  // glyphs, advances and vertical forms of this size are cached from here on
+  pages.setOptions({rules, vertical});
+  const std::string content = sgyyChapter1();
+  std::vector<Paginator::Page> made;
+  pages.calculatePages(content,
+                       made);  // glyphs, advances and vertical forms of this size are cached from here on
   for (auto _ : state) {
-    pages.calculatePages(chp);
-    benchmark::DoNotOptimize(chp.pages.data());
+    pages.calculatePages(content, made);
+    benchmark::DoNotOptimize(made.data());
   }
-  state.counters["pages"] = static_cast<double>(chp.pages.size());
-  state.counters["chars"] = static_cast<double>(utf::utf16Length(chp.content));
+  state.counters["pages"] = static_cast<double>(made.size());
+  state.counters["chars"] = static_cast<double>(utf::utf16Length(content));
 }
 
 void BM_CalculatePagesSgyyChapter1(benchmark::State& state) {
@@ -205,7 +209,7 @@ void BM_ReadingPageRepaintPass(benchmark::State& state) {
     r.onGUI();
     ImmediateGui::endPass();
   }
-  state.counters["lines"] = static_cast<double>(r.mChapters[0].pages[0].lines.size());
+  state.counters["lines"] = static_cast<double>(r.chapters()[0].pages[0].lines.size());
 }
 BENCHMARK(BM_ReadingPageRepaintPass)->Unit(benchmark::kMillisecond);
 
@@ -216,15 +220,11 @@ void BM_PageTurnFrame(benchmark::State& state) {
   Reader app;
   app.open();
   AllPages& r = app.reader();
-  r.mPageIndex = 1;
-  r.onPageIndexChanged();
+  r.showPage(1);
   float offset = 480;
   for (auto _ : state) {
-    r.mTurnPageEfxState = AllPages::TurnPageEfxState::Next;
     offset = offset == 480 ? 450 : 480;
-    r.mTurnPageEfxOffset = offset;
-    r.mLastPageIndex = 0;
-    r.mLastChapterIndex = 0;
+    r.setTurnPageEfx(AllPages::TurnPageEfxState::Next, offset, 0, 0);
     app.host->step();
   }
 }
@@ -254,8 +254,8 @@ void BM_OpenWholeBook(benchmark::State& state) {
       firstIterationWorst = worst;
       firstIterationWorstAt = worstAt;
     }
-    chapters = static_cast<int>(app.reader().mChapters.size());
-    pages = static_cast<int>(app.reader().mChapters[0].pages.size());
+    chapters = static_cast<int>(app.reader().chapters().size());
+    pages = static_cast<int>(app.reader().chapters()[0].pages.size());
     state.ResumeTiming();
   }
   state.counters["chapters"] = chapters;
@@ -290,7 +290,7 @@ void BM_FontSizeDrag(benchmark::State& state) {
   app.open();
   StaticData::verticalText = false;
   AllPages& r = app.reader();
-  BottomBar& bar = *r.mBottomBar;
+  BottomBar& bar = r.bottomBar();
   bar.setVisible(true);
   app.host->step(40);
   r.onBarButtonClicked("option");
@@ -398,8 +398,8 @@ void BM_OpenLongBook(benchmark::State& state) {
     state.PauseTiming();
     frames = f.size();
     worst = *std::max_element(f.begin(), f.end());
-    count = app.reader().mChapters.size();
-    pages = app.reader().mChapters[0].pages.size();
+    count = app.reader().chapters().size();
+    pages = app.reader().chapters()[0].pages.size();
     state.ResumeTiming();
   }
   state.counters["chapters"] = static_cast<double>(count);

@@ -52,10 +52,11 @@ void AllPages::onApplicationQuit() {
 
 void AllPages::init() {
   Rector::calcScale();
-  mPageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  const Rect pageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  mPaginator.setPageRect(pageRect);
   mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 10, 50, GUIAlign::Top);
   mIndexRect = Rector::scaleRect(-22, 15, Rector::developWidth - 10, 30, GUIAlign::RightTop);
-  mPageWidth = mPageRect.width;
+  mPaginator.setPageWidth(pageRect.width);
 
   auto baseStyle = [] {
     TextStyle s;
@@ -65,11 +66,12 @@ void AllPages::init() {
     s.normal.background = Image();
     return s;
   };
-  mPageStyle = baseStyle();
-  mPageStyle.fontSize = StaticData::fontSize > 0 ? StaticData::fontSize : Rector::fontSize(32);
-  mPageStyle.wordWrap = false;
-  mPageStyle.clipping = TextClipping::Overflow;
-  mPageStyle.alignment = TextAnchor::MiddleLeft;
+  TextStyle pageStyle = baseStyle();
+  pageStyle.fontSize = StaticData::fontSize > 0 ? StaticData::fontSize : Rector::fontSize(32);
+  pageStyle.wordWrap = false;
+  pageStyle.clipping = TextClipping::Overflow;
+  pageStyle.alignment = TextAnchor::MiddleLeft;
+  mPaginator.setPageStyle(pageStyle);
   mTitleStyle = baseStyle();
   mTitleStyle.fontSize = Rector::fontSize(24);
   mTitleStyle.alignment = TextAnchor::MiddleLeft;
@@ -78,7 +80,7 @@ void AllPages::init() {
   mIndexStyle.alignment = TextAnchor::MiddleCenter;
 
   mBottomBar = std::make_unique<BottomBar>();
-  mBottomBar->fontSize = static_cast<float>(mPageStyle.fontSize);
+  mBottomBar->fontSize = static_cast<float>(pageStyle.fontSize);
   mBottomBar->onSideSpaceChanged = [this](float fz) { onSideSpaceChanged(fz); };
   mBottomBar->onLineSpaceChanged = [this](float fz) { onLineSpaceChanged(fz); };
   mBottomBar->onFontSizeChanged = [this](float fz) { onFontSizeChanged(fz); };
@@ -94,11 +96,10 @@ void AllPages::init() {
 void AllPages::loadConfig() {
   mPageIndex = BookStore::pageIndex;
   mChapterIndex = BookStore::chapterIndex;
-  // The character offset is handed over once: a later opening without one falls back to the page index.
-  mCharOffset = BookStore::charOffset;
+  // The code point offset is handed over once: a later opening without one falls back to the page index.
+  mCodePointOffset = BookStore::charOffset;
   BookStore::charOffset = -1;
-  mPunctuationRules = StaticData::punctuationRules;
-  mVerticalText = StaticData::verticalText;
+  mPaginator.setOptions({StaticData::punctuationRules, StaticData::verticalText});
   // The sizes kept with the book come from another screen or a hand-edited record: bring them inside the
   // sliders' ranges of this screen (a font size of millions would take the typesetter minutes).
   auto inRange = [](float v, const HSlider& s) {
@@ -109,14 +110,14 @@ void AllPages::loadConfig() {
   const HSlider& font = mBottomBar->mFontSliderBar;
   side.curValue = inRange(StaticData::sideSpace, side);
   line.curValue = inRange(StaticData::lineSpace, line);
-  mPageWidth = mPageRect.width - Rector::xscale * side.curValue;
-  mPageLineSpaceFactor = line.curValue + 2;
+  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * side.curValue);
+  mPaginator.setLineSpaceFactor(line.curValue + 2);
   if (StaticData::fontSize > 0) {
-    mPageStyle.fontSize =
-        std::max(static_cast<int>(inRange(static_cast<float>(StaticData::fontSize), font)), 1);
-    StaticData::fontSize = mPageStyle.fontSize;
+    mPaginator.setFontSize(
+        std::max(static_cast<int>(inRange(static_cast<float>(StaticData::fontSize), font)), 1));
+    StaticData::fontSize = mPaginator.pageStyle().fontSize;
   }
-  mBottomBar->fontSize = static_cast<float>(mPageStyle.fontSize);
+  mBottomBar->fontSize = static_cast<float>(mPaginator.pageStyle().fontSize);
   // The window takes the book's own brightness; a book never read keeps the one the window has.
   if (StaticData::brightnessStored)
     BrightnessCtrler::setBrightness(static_cast<float>(std::clamp(StaticData::brightness, 0, 10)) * 0.1f);
@@ -126,16 +127,16 @@ void AllPages::saveConfig() {
   StaticData::pageIndex = mPageIndex;
   StaticData::chapterIndex = mChapterIndex;
   // Before the shown chapter is paginated, the offset handed over still holds.
-  const int32_t shown = shownCharOffset();
-  StaticData::charOffset = shown >= 0 ? shown : mCharOffset;
-  StaticData::punctuationRules = mPunctuationRules;
-  StaticData::verticalText = mVerticalText;
+  const int32_t shown = shownCodePointOffset();
+  StaticData::charOffset = shown >= 0 ? shown : mCodePointOffset;
+  StaticData::punctuationRules = mPaginator.options().punctuationRules;
+  StaticData::verticalText = mPaginator.options().verticalText;
   if (mBottomBar) {
     StaticData::darkMode = mBottomBar->darkMode;
     StaticData::sideSpace = mBottomBar->mSideSpaceBar.curValue;
     StaticData::lineSpace = mBottomBar->mLineSpaceBar.curValue;
   }
-  StaticData::fontSize = mPageStyle.fontSize;
+  StaticData::fontSize = mPaginator.pageStyle().fontSize;
   StaticData::brightness = static_cast<int32_t>(BrightnessCtrler::brightness() * 10.0f);
   // The scheme on the screen, which may have been chosen while another book was open: the start-up takes
   // it from the record of the book read last.
@@ -174,9 +175,10 @@ void AllPages::prepareGlyphs(const std::string& text) {
 }
 
 void AllPages::warmGlyphs(int budget) {
-  const Font font = mPageStyle.effectiveFont();
+  const TextStyle& style = mPaginator.pageStyle();
+  const Font font = style.effectiveFont();
   for (; budget > 0 && mWarmAt < mWarmGlyphs.size(); --budget)
-    FontMetrics::requestCharacters(font, mWarmGlyphs[mWarmAt++], mPageStyle.fontSize);
+    FontMetrics::requestCharacters(font, mWarmGlyphs[mWarmAt++], style.fontSize);
 }
 
 FrameTask AllPages::loadChaptersImpl() {
@@ -222,17 +224,17 @@ FrameTask AllPages::loadChaptersImpl() {
     mChapterIndex = static_cast<int>(mChapters.size()) - 1;
   mChapterIndex = std::max(mChapterIndex, 0);
   // An offset into a chapter the book no longer has says nothing about the one shown.
-  if (mChapterIndex != savedChapter) mCharOffset = -1;
+  if (mChapterIndex != savedChapter) mCodePointOffset = -1;
   Chapter& chp = mChapters[mChapterIndex];
   chp.dirty = false;
   chp.pages.clear();
   co_await calculatePagesAsync(chp);
 
-  if (mCharOffset >= 0) {
+  if (mCodePointOffset >= 0) {
     size_t at = 0;
-    for (int32_t n = 0; n < mCharOffset && at < chp.content.size(); ++n) utf::next(chp.content, at);
-    mPageIndex = pageOfOffset(chp, at);
-    mCharOffset = -1;
+    for (int32_t n = 0; n < mCodePointOffset && at < chp.content.size(); ++n) utf::next(chp.content, at);
+    mPageIndex = Paginator::pageOfByteOffset(chp.pages, at);
+    mCodePointOffset = -1;
   }
   if (mPageIndex >= static_cast<int>(chp.pages.size())) mPageIndex = static_cast<int>(chp.pages.size()) - 1;
   mPageIndex = std::max(mPageIndex, 0);
@@ -243,6 +245,29 @@ FrameTask AllPages::loadChaptersImpl() {
   onDarkModeChanged();
   onPageIndexChanged();
   showAds();
+}
+
+void AllPages::calculatePages(Chapter& chp) {
+  mPaginator.calculatePages(chp.content, chp.pages);
+}
+
+FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
+  // A chapter that is sure to be longer than a usual one is typeset a budget a frame from its start.
+  const bool longChapter = mPaginator.fewestPages(chp.content) > kPagesOneAFrame;
+  auto resumed = std::chrono::steady_clock::now();
+  Paginator::Flow flow = mPaginator.flow(chp.content, chp.pages);
+  using Step = Paginator::Flow::Step;
+  for (Step step = flow.next(); step != Step::End; step = flow.next()) {
+    if (step != Step::NewPage) continue;
+    mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
+    // A page a frame; past the length of a usual chapter, as many pages as fit in the frame's budget.
+    if ((!longChapter && chp.pages.size() <= kPagesOneAFrame) ||
+        std::chrono::steady_clock::now() - resumed >= kLoadingFrameBudget) {
+      warmGlyphs(kWarmGlyphsPerFrame);
+      co_await seconds(0);
+      resumed = std::chrono::steady_clock::now();
+    }
+  }
 }
 
 void AllPages::rebuildOneChapter(int chpIndex) {
@@ -258,11 +283,11 @@ void AllPages::rebuildPages() {
   const Chapter& shown = mChapters[mChapterIndex];
   const bool keep = !shown.dirty && !shown.pages.empty();
   if (keep && (mKeptPlace.chapter != mChapterIndex || mKeptPlace.page != mPageIndex))
-    mKeptPlace = {mChapterIndex, mPageIndex, pageStart(shown, mPageIndex)};
+    mKeptPlace = {mChapterIndex, mPageIndex, Paginator::pageByteBegin(shown.pages, mPageIndex)};
   for (Chapter& c : mChapters) c.dirty = true;
   rebuildOneChapter(mChapterIndex);
   const Chapter& chp = mChapters[mChapterIndex];
-  if (keep) mPageIndex = pageOfOffset(chp, mKeptPlace.offset);
+  if (keep) mPageIndex = Paginator::pageOfByteOffset(chp.pages, mKeptPlace.byteOffset);
   const int count = static_cast<int>(chp.pages.size());
   if (mPageIndex >= count - 1) mPageIndex = count - 1;
   if (keep) mKeptPlace.page = mPageIndex;
@@ -298,6 +323,19 @@ std::string AllPages::titleBeforePageNumber(const std::string& title, const std:
     if (x <= limit) cut = i;
   }
   return title;
+}
+
+void AllPages::showPage(int page) {
+  if (mChapterIndex < 0 || mChapterIndex >= static_cast<int>(mChapters.size())) return;
+  mPageIndex = std::clamp(page, 0, std::max(static_cast<int>(mChapters[mChapterIndex].pages.size()) - 1, 0));
+  onPageIndexChanged();
+}
+
+void AllPages::setTurnPageEfx(TurnPageEfxState st, float offset, int lastChapter, int lastPage) {
+  mTurnPageEfxState = st;
+  mTurnPageEfxOffset = offset;
+  mLastChapterIndex = lastChapter;
+  mLastPageIndex = lastPage;
 }
 
 void AllPages::startTurnPageEfx(TurnPageEfxState st) {
@@ -369,18 +407,18 @@ void AllPages::onChapterIndexClicked(int index) {
 }
 
 void AllPages::onLineSpaceChanged(float fz) {
-  mPageLineSpaceFactor = fz + 2;
+  mPaginator.setLineSpaceFactor(fz + 2);
   rebuildPages();
 }
 
 void AllPages::onSideSpaceChanged(float fz) {
-  mPageWidth = mPageRect.width - Rector::xscale * fz;
+  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * fz);
   rebuildPages();
 }
 
 void AllPages::onFontSizeChanged(float fz) {
   const int n = static_cast<int>(fz);
-  mPageStyle.fontSize = n;
+  mPaginator.setFontSize(n);
   StaticData::fontSize = n;
   rebuildPages();
 }
@@ -410,7 +448,7 @@ void AllPages::onBarButtonClicked(const std::string& str) {
   } else if (str == "option") {
     hideMoreMenu();
     mIndexesPage->hide();
-    mBottomBar->fontSize = static_cast<float>(mPageStyle.fontSize);
+    mBottomBar->fontSize = static_cast<float>(mPaginator.pageStyle().fontSize);
     mBottomBar->ShowFontTextMenu();
   } else if (str == "more") {
     saveConfig();

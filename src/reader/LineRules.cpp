@@ -197,18 +197,19 @@ bool LineRules::mayBreak(char32_t before, char32_t after) {
   return !noStart(after) && !noEnd(before) && !inseparable(before, after);
 }
 
-LineRules::Break LineRules::lineBreak(std::string_view str, size_t at, float used, float limit,
+LineRules::Break LineRules::lineBreak(std::string_view str, size_t byteAt, float used, float limit,
                                       const std::function<int(char32_t)>& advance) {
-  const Break natural{at, false, false};
-  if (at == 0 || at >= str.size()) return natural;
-  size_t i = at;
+  const Break natural{byteAt, false, false};
+  if (byteAt == 0 || byteAt >= str.size()) return natural;
+  size_t i = byteAt;
   const char32_t next = utf::next(str, i);  // the character that did not fit
   const size_t afterNext = i;
   // The line's last three characters, nearest first.
   std::array<char32_t, 3> last{};
   std::array<size_t, 3> start{};
   int have = 0;
-  for (size_t end = at; have < 3 && previous(str, end, start[have], last[have]); end = start[have], ++have) {
+  for (size_t end = byteAt; have < 3 && previous(str, end, start[have], last[have]);
+       end = start[have], ++have) {
   }
   if (mayBreak(last[0], next)) return natural;
 

@@ -26,14 +26,14 @@ class LineRules {
   static bool mayBreak(char32_t before, char32_t after);
 
   struct Break {
-    size_t cut = 0;           // bytes of the text that stay on the line
+    size_t byteEnd = 0;       // bytes of the text that stay on the line
     bool lastHalf = false;    // the line's last character is set at half its advance
     bool beforeHalf = false;  // and so is the one before it
   };
-  // The line's end in str, given that the line's first `at` bytes fit (their advances add up to `used`)
-  // and the character at `at` does not. advance() gives a character's advance; `limit` is the line's
-  // length. The result keeps at least one character on the line.
-  static Break lineBreak(std::string_view str, size_t at, float used, float limit,
+  // The line's end in str, given that the line's first `byteAt` bytes fit (their advances add up to
+  // `used`) and the character at `byteAt` does not. advance() gives a character's advance; `limit` is the
+  // line's length. The result keeps at least one character on the line.
+  static Break lineBreak(std::string_view str, size_t byteAt, float used, float limit,
                          const std::function<int(char32_t)>& advance);
 };
 

@@ -39,23 +39,62 @@ void AllPages::onGUI() {
 }
 
 void AllPages::drawLines(Page& page) {
-  if (mVerticalText) {
+  if (verticalText()) {
     drawColumns(page);
     return;
   }
-  const float f = mPageLineSpaceFactor;
-  const float s = static_cast<float>(mPageStyle.fontSize);
-  const float x = (mPageRect.width - mPageWidth) * 0.5f;
+  const float f = mPaginator.lineSpaceFactor();
+  const float s = static_cast<float>(mPaginator.pageStyle().fontSize);
+  const float width = mPaginator.pageWidth();
+  const float x = (mPaginator.pageRect().width - width) * 0.5f;
   const Color text = UIStyles::scheme.txtColor;
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    const Rect r{x, f * (static_cast<float>(i) * s), mPageWidth, f * s};
+    const Rect r{x, f * (static_cast<float>(i) * s), width, f * s};
     if (line.lastAt >= 0)
       drawHeldLine(r, line);
     else
       ImmediateGui::label(r, line.str, line.style);
   }
+}
+
+void AllPages::drawColumns(Page& page) {
+  // Column i stands i + 1 pitches left of the right edge of the text area, which the side space centres.
+  const float pitch = mPaginator.lineHeight();
+  const Rect& area = mPaginator.pageRect();
+  const float right = (area.width + mPaginator.pageWidth()) * 0.5f;
+  const Color text = UIStyles::scheme.txtColor;
+  for (size_t i = 0; i < page.lines.size(); ++i) {
+    Line& line = page.lines[i];
+    line.style.normal.textColor = text;
+    const Rect r{right - pitch * static_cast<float>(i + 1), 0, pitch, area.height};
+    if (line.lastAt >= 0)
+      drawHeldLine(r, line);
+    else
+      ImmediateGui::verticalLabel(r, line.str, line.style);
+  }
+}
+
+void AllPages::drawHeldLine(const Rect& r, const Line& line) {
+  // The line without its held characters, then each of them at its place.
+  auto startOfLast = [&](size_t end) {
+    size_t b = end;
+    while (b > 0 && (static_cast<unsigned char>(line.str[b - 1]) & 0xC0) == 0x80) --b;
+    return b > 0 ? b - 1 : 0;
+  };
+  const size_t last = startOfLast(line.str.size());
+  const size_t penult = line.penultAt >= 0 ? startOfLast(last) : last;
+  const bool columns = verticalText();
+  auto draw = [&](const std::string& text, float at) {
+    if (columns)
+      ImmediateGui::verticalLabel({r.x, r.y + at, r.width, r.height - at}, text, line.style);
+    else
+      ImmediateGui::label({r.x + at, r.y, r.width - at, r.height}, text, line.style);
+  };
+  draw(line.str.substr(0, penult), 0);
+  if (penult < last) draw(line.str.substr(penult, last - penult), line.penultAt);
+  draw(line.str.substr(last), line.lastAt);
 }
 
 void AllPages::drawPage() {
@@ -69,7 +108,7 @@ void AllPages::drawPage() {
   ImmediateGui::drawTexture(screen, scheme.bkTexture);
   ImmediateGui::color() = Color::white();
 
-  ImmediateGui::beginGroup(mPageRect);
+  ImmediateGui::beginGroup(mPaginator.pageRect());
   Chapter& chp = mChapters[mChapterIndex];
   if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) drawLines(chp.pages[mPageIndex]);
   ImmediateGui::endGroup();
@@ -92,7 +131,7 @@ void AllPages::drawPageEffect() {
   if (GuiEvent::current().type != EventType::Repaint) return;
 
   // Columns read right to left, so there the next page comes from the left and the old one slides right.
-  const bool towardsRight = (direction == TurnPageEfxState::Prev) != mVerticalText;
+  const bool towardsRight = (direction == TurnPageEfxState::Prev) != verticalText();
   const float d = towardsRight ? mTurnPageEfxOffset : -mTurnPageEfxOffset;
   const Scheme& scheme = UIStyles::scheme;
   const Rect screen = Rector::screenRect();
@@ -103,7 +142,7 @@ void AllPages::drawPageEffect() {
   ImmediateGui::color() = Color::white();
 
   const bool known = mLastChapterIndex >= 0 && mLastChapterIndex < static_cast<int>(mChapters.size());
-  ImmediateGui::beginGroup(shifted(mPageRect, d));
+  ImmediateGui::beginGroup(shifted(mPaginator.pageRect(), d));
   // A repagination while the page slides may have shortened the old chapter: then its page is gone.
   if (known && mLastPageIndex >= 0 &&
       mLastPageIndex < static_cast<int>(mChapters[mLastChapterIndex].pages.size()))
@@ -172,8 +211,8 @@ void AllPages::inputHandler() {
   // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open;
   // the arrows point the way the text reads.
   if (!mIndexesPage->visible() && !mShowingMoreMenu) {
-    const KeyCode back = mVerticalText ? KeyCode::Right : KeyCode::Left;
-    const KeyCode forward = mVerticalText ? KeyCode::Left : KeyCode::Right;
+    const KeyCode back = verticalText() ? KeyCode::Right : KeyCode::Left;
+    const KeyCode forward = verticalText() ? KeyCode::Left : KeyCode::Right;
     if (Input::getKeyDown(back) || Input::getKeyDown(KeyCode::PageUp)) prevPage();
     if (Input::getKeyDown(forward) || Input::getKeyDown(KeyCode::PageDown) ||
         Input::getKeyDown(KeyCode::Space))
@@ -199,9 +238,9 @@ void AllPages::inputHandler() {
     toggleBar();
   } else if (p.x >= 0 && p.x < w * 0.25f) {
     // Columns: the left quarter goes on, the right one back.
-    if (turns) mVerticalText ? nextPage() : prevPage();
+    if (turns) verticalText() ? nextPage() : prevPage();
   } else if (p.x >= w * 0.75f && p.x < w) {
-    if (turns) mVerticalText ? prevPage() : nextPage();
+    if (turns) verticalText() ? prevPage() : nextPage();
   } else if (p.x > w * 0.3f && p.x < w * 0.7f) {
     toggleBar();
   }

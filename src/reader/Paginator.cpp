@@ -1,14 +1,13 @@
-// Typesetting: chapters into lines and pages from whole-pixel advances, with the centred heading rule.
+// Typesetting: chapters into lines and pages from whole-pixel advances, with the centred heading rule, the
+// line-start and line-end rules and columns.
+#include "reader/Paginator.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
 #include "base/Log.h"
 #include "base/Utf.h"
 #include "platform/VerticalText.h"
-#include "reader/AllPages.h"
 #include "reader/LineRules.h"
 
 namespace lantai {
@@ -41,7 +40,7 @@ void forEachParagraph(std::string_view text, F&& f) {
 
 }  // namespace
 
-void AllPages::AdvanceCache::reset(const Font& f, int s, bool v) {
+void Paginator::AdvanceCache::reset(const Font& f, int s, bool v) {
   font = f;
   size = s;
   vertical = v;
@@ -49,7 +48,7 @@ void AllPages::AdvanceCache::reset(const Font& f, int s, bool v) {
   supplementary.clear();
 }
 
-int AllPages::AdvanceCache::advance(char32_t cp) {
+int Paginator::AdvanceCache::advance(char32_t cp) {
   // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
   auto measure = [&] {
     const int a = vertical ? VerticalText::advance(font, cp, size) : FontMetrics::advance(font, cp, size);
@@ -71,37 +70,69 @@ int AllPages::AdvanceCache::advance(char32_t cp) {
   return slot;
 }
 
-AllPages::AdvanceCache& AllPages::advances(const TextStyle& style) {
+Paginator::AdvanceCache& Paginator::advances(const TextStyle& style) {
   const Font font = style.effectiveFont();
   const int size = style.effectiveFontSize();
+  const bool vertical = mOptions.verticalText;
   for (auto& c : mAdvanceCaches)
-    if (c.size == size && c.font == font && c.vertical == mVerticalText) return c;
+    if (c.size == size && c.font == font && c.vertical == vertical) return c;
   if (mAdvanceCaches.size() < kAdvanceCaches) {
     mAdvanceCaches.emplace_back();
-    mAdvanceCaches.back().reset(font, size, mVerticalText);
+    mAdvanceCaches.back().reset(font, size, vertical);
     return mAdvanceCaches.back();
   }
   AdvanceCache& c = mAdvanceCaches[mAdvanceCacheNext];
   mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
-  c.reset(font, size, mVerticalText);
+  c.reset(font, size, vertical);
   return c;
 }
 
-bool AllPages::validChar(char16_t ch) {
+float Paginator::lineHeight() const {
+  return mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
+}
+
+float Paginator::lineLength() const {
+  return mOptions.verticalText ? mPageRect.height : mPageWidth;
+}
+
+float Paginator::pageDepth() const {
+  return mOptions.verticalText ? mPageWidth : mPageRect.height;
+}
+
+bool Paginator::validChar(char16_t ch) {
   return !utf::isSurrogate(ch);
 }
 
-AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, const std::string& str,
-                                          RunningSize& rz) {
-  std::string text = utf::trim(str);
+float Paginator::heldMarkAt(const TextStyle& style, char32_t cp, float used, float advance) const {
+  float begin = 0, end = 0;
+  bool ink = false;
+  if (mOptions.verticalText) {
+    ink = VerticalText::inkExtent(style.effectiveFont(), cp, style.effectiveFontSize(), begin, end);
+  } else {
+    CharacterInfo info;
+    ink = FontMetrics::characterInfo(style.effectiveFont(), cp, style.effectiveFontSize(), FontStyle::Normal,
+                                     info);
+    begin = static_cast<float>(info.minX);
+    end = static_cast<float>(info.maxX);
+  }
+  if (!ink) return used;
+  // Move the mark back until its ink ends within the half cell, but not before the cell's start.
+  const float shift = std::clamp(end - advance / 2, 0.0f, std::max(begin, 0.0f));
+  return used - shift;
+}
+
+Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeight, std::string_view paragraph,
+                                                RunningSize& rz) {
+  std::string text = utf::trim(paragraph);
   // The largest size whose width fits, 1 when none does. Widths never shrink as the size grows, so halving
   // finds the size that trying each one downwards would, in a few measurements at any stored size.
   style.fontSize = style.effectiveFontSize();
   const float limit = lineLength();
   auto fits = [&] {
     const float length =
-        mVerticalText ? static_cast<float>(VerticalText::length(style.effectiveFont(), text, style.fontSize))
-                      : style.singleLineWidth(text);
+        mOptions.verticalText
+            ? static_cast<float>(VerticalText::length(style.effectiveFont(), text, style.fontSize))
+            : style.singleLineWidth(text);
     return length <= limit;
   };
   if (!fits()) {
@@ -126,24 +157,16 @@ AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, con
   return Line{std::move(text), std::move(style)};
 }
 
-AllPages::Line AllPages::calculateOneLine(TextStyle style, float lineHeight, std::string& str,
-                                          RunningSize& rz) {
-  std::string_view view = str;
-  Line line = textLine(std::move(style), lineHeight, view, rz);
-  str.erase(0, str.size() - view.size());
-  return line;
-}
-
-AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::string_view& str,
-                                  RunningSize& rz) {
+Paginator::Line Paginator::calculateOneLine(TextStyle style, float lineHeight, std::string_view& rest,
+                                            RunningSize& rz) {
   AdvanceCache& cache = advances(style);
   const float width = lineLength();
   size_t i = 0;      // byte position of the code point being measured
   size_t chars = 0;  // characters before it
-  while (i < str.size()) {
+  while (i < rest.size()) {
     const size_t at = i;
     // Every character is measured, those beyond the BMP too: a line never runs past its width.
-    const char32_t cp = utf::next(str, i);
+    const char32_t cp = utf::next(rest, i);
     const int advance = cache.advance(cp);
     rz.x += static_cast<float>(advance);
     if (rz.x > width) {
@@ -155,17 +178,17 @@ AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::stri
         lineChars = 1;
       }
       float lastAt = -1, penultAt = -1;
-      if (mPunctuationRules && chars > 0) {
+      if (mOptions.punctuationRules && chars > 0) {
         float used = rz.x - static_cast<float>(advance);
         const LineRules::Break b =
-            LineRules::lineBreak(str, at, used, width, [&cache](char32_t c) { return cache.advance(c); });
-        cut = b.cut;
+            LineRules::lineBreak(rest, at, used, width, [&cache](char32_t c) { return cache.advance(c); });
+        cut = b.byteEnd;
         if (b.beforeHalf) {
           // The mark before the held one: the last character of the line as it stood.
           size_t back = at - 1;
-          while (back > 0 && (static_cast<unsigned char>(str[back]) & 0xC0) == 0x80) --back;
+          while (back > 0 && (static_cast<unsigned char>(rest[back]) & 0xC0) == 0x80) --back;
           size_t k = back;
-          const char32_t before = utf::next(str, k);
+          const char32_t before = utf::next(rest, k);
           const float a = static_cast<float>(cache.advance(before));
           penultAt = heldMarkAt(style, before, used - a, a);
           used -= a / 2;
@@ -175,61 +198,98 @@ AllPages::Line AllPages::textLine(TextStyle&& style, float lineHeight, std::stri
         else if (b.beforeHalf)
           lastAt = used;
       }
-      Line line{std::string(str.substr(0, cut)), std::move(style)};
+      Line line{std::string(rest.substr(0, cut)), std::move(style)};
       line.lastAt = lastAt;
       line.penultAt = penultAt;
-      str.remove_prefix(cut);
-      if (lineChars <= 1) Log::error("{0} : {1}", rz.x, str);
+      rest.remove_prefix(cut);
+      if (lineChars <= 1) Log::error("{0} : {1}", rz.x, rest);
       rz.x = 0;
       rz.y += lineHeight;
       return line;
     }
     ++chars;
   }
-  Line line{std::string(str), std::move(style)};
-  str = {};
+  Line line{std::string(rest), std::move(style)};
+  rest = {};
   rz.x = 0;
   rz.y += lineHeight;
   return line;
 }
 
-void AllPages::calculatePages(Chapter& chp) {
-  chp.pages.clear();
-  chp.pages.emplace_back();
-  const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
-  const float pageHeight = pageDepth();
-  const char* base = chp.content.data();
-  RunningSize rz{0, lineHeight};
-  auto place = [&](Line&& line, std::string_view from) {
-    line.begin = static_cast<int32_t>(from.data() - base);
-    if (rz.y > pageHeight) {
-      rz = {0, lineHeight};
-      chp.pages.emplace_back();
-    }
-    chp.pages.back().lines.push_back(std::move(line));
-  };
-  forEachParagraph(chp.content, [&](std::string_view p) {
-    if (isHeading(p)) {
-      TextStyle style = mPageStyle;
-      style.alignment = TextAnchor::MiddleCenter;
-      place(calculateOneLine(std::move(style), lineHeight, std::string(p), rz), p);
-      return;
-    }
-    while (!p.empty()) {
-      TextStyle style = mPageStyle;
-      style.alignment = TextAnchor::MiddleLeft;
-      const std::string_view from = p;
-      place(textLine(std::move(style), lineHeight, p, rz), from);
-    }
-  });
+Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages, float startDepth)
+    : mPaginator(paginator),
+      mText(text),
+      mPages(pages),
+      mLineHeight(paginator.lineHeight()),
+      mPageDepth(paginator.pageDepth()),
+      mRz{0, startDepth} {
+  mPages.clear();
+  mPages.emplace_back();
 }
 
-size_t AllPages::fewestPages(std::string_view text, float lineHeight, float pageHeight) {
+bool Paginator::Flow::nextParagraph() {
+  if (!mMore) return false;
+  size_t lf = mText.find('\n', mNextParagraph);
+  if (lf == std::string_view::npos) {
+    lf = mText.size();
+    mMore = false;
+  }
+  mRest = mText.substr(mNextParagraph, lf - mNextParagraph);
+  mNextParagraph = lf + 1;
+  mHeading = isHeading(mRest);
+  return true;
+}
+
+Paginator::Flow::Step Paginator::Flow::next() {
+  if (mHasPending) {
+    mPages.back().lines.push_back(std::move(mPending));
+    mHasPending = false;
+  }
+  // An empty paragraph makes no line: blank lines take no room.
+  while (!mHeading && mRest.empty())
+    if (!nextParagraph()) return Step::End;
+  TextStyle style = mPaginator.mPageStyle;
+  const auto begin = static_cast<int32_t>(mRest.data() - mText.data());
+  Line line;
+  if (mHeading) {
+    style.alignment = TextAnchor::MiddleCenter;
+    line = mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz);
+    mHeading = false;
+    mRest = {};
+  } else {
+    style.alignment = TextAnchor::MiddleLeft;
+    line = mPaginator.calculateOneLine(std::move(style), mLineHeight, mRest, mRz);
+  }
+  line.byteBegin = begin;
+  // The break test follows the line: the line that does not fit opens the next page.
+  if (mRz.y > mPageDepth) {
+    mRz = {0, mLineHeight};
+    mPages.emplace_back();
+    mPending = std::move(line);
+    mHasPending = true;
+    return Step::NewPage;
+  }
+  mPages.back().lines.push_back(std::move(line));
+  return Step::Line;
+}
+
+Paginator::Flow Paginator::flow(std::string_view text, std::vector<Page>& pages) {
+  return Flow(*this, text, pages, 0);
+}
+
+void Paginator::calculatePages(std::string_view text, std::vector<Page>& pages) {
+  Flow f(*this, text, pages, lineHeight());
+  while (f.next() != Flow::Step::End) {
+  }
+}
+
+size_t Paginator::fewestPages(std::string_view text) {
   // Each line holds at most its length of advances (a character wider than that counts as the length),
-  // plus at most one em of marks held at its end; each page at most pageHeight / lineHeight lines.
+  // plus at most one em of marks held at its end; each page at most its depth / the line height lines.
+  const float height = lineHeight();
   const float length = lineLength();
   const float perLine = length + static_cast<float>(mPageStyle.effectiveFontSize());
-  const auto perPage = static_cast<size_t>(lineHeight > 0 ? pageHeight / lineHeight : 0);
+  const auto perPage = static_cast<size_t>(height > 0 ? pageDepth() / height : 0);
   if (length <= 0 || perPage == 0) return 0;
   AdvanceCache& cache = advances(mPageStyle);
   size_t lines = 0;
@@ -246,56 +306,22 @@ size_t AllPages::fewestPages(std::string_view text, float lineHeight, float page
   return (lines + perPage - 1) / perPage;
 }
 
-FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
-  chp.pages.clear();
-  chp.pages.emplace_back();
-  const float lineHeight = mPageLineSpaceFactor * static_cast<float>(mPageStyle.fontSize);
-  const float pageHeight = pageDepth();
-  RunningSize rz{0, 0};
-  // A chapter that is sure to be longer than a usual one is typeset a budget a frame from its start.
-  const bool longChapter = fewestPages(chp.content, lineHeight, pageHeight) > kPagesOneAFrame;
-  auto resumed = std::chrono::steady_clock::now();
-  // The paragraphs are walked by hand: the task yields in the middle of one at every page break.
-  const std::string& text = chp.content;
-  size_t start = 0;
-  bool more = true;
-  while (more) {
-    size_t lf = text.find('\n', start);
-    if (lf == std::string::npos) {
-      lf = text.size();
-      more = false;
-    }
-    std::string_view p(text.data() + start, lf - start);
-    start = lf + 1;
-    const bool heading = isHeading(p);
-    while (heading || !p.empty()) {
-      TextStyle style = mPageStyle;
-      Line line;
-      const auto begin = static_cast<int32_t>(p.data() - text.data());
-      if (heading) {
-        style.alignment = TextAnchor::MiddleCenter;
-        line = calculateOneLine(std::move(style), lineHeight, std::string(p), rz);
-      } else {
-        style.alignment = TextAnchor::MiddleLeft;
-        line = textLine(std::move(style), lineHeight, p, rz);
-      }
-      line.begin = begin;
-      if (rz.y > pageHeight) {
-        rz = {0, lineHeight};
-        chp.pages.emplace_back();
-        mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
-        // A page a frame; past the length of a usual chapter, as many pages as fit in the frame's budget.
-        if ((!longChapter && chp.pages.size() <= kPagesOneAFrame) ||
-            std::chrono::steady_clock::now() - resumed >= kLoadingFrameBudget) {
-          warmGlyphs(kWarmGlyphsPerFrame);
-          co_await seconds(0);
-          resumed = std::chrono::steady_clock::now();
-        }
-      }
-      chp.pages.back().lines.push_back(std::move(line));
-      if (heading) break;
-    }
+size_t Paginator::pageByteBegin(const std::vector<Page>& pages, int page) {
+  if (page < 0 || page >= static_cast<int>(pages.size())) return 0;
+  const Page& p = pages[static_cast<size_t>(page)];
+  return p.lines.empty() ? 0 : static_cast<size_t>(p.lines.front().byteBegin);
+}
+
+int Paginator::pageOfByteOffset(const std::vector<Page>& pages, size_t byteOffset) {
+  // Pages start in text order.
+  int found = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const Page& p = pages[i];
+    if (p.lines.empty()) continue;
+    if (static_cast<size_t>(p.lines.front().byteBegin) > byteOffset) break;
+    found = static_cast<int>(i);
   }
+  return found;
 }
 
 }  // namespace lantai

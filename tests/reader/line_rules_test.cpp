@@ -11,8 +11,8 @@
 #include "platform/FontMetrics.h"
 #include "platform/Runtime.h"
 #include "platform/VerticalText.h"
-#include "reader/AllPages.h"
 #include "reader/LineRules.h"
+#include "reader/Paginator.h"
 
 namespace lantai {
 namespace {
@@ -35,12 +35,13 @@ class LineRulesTest : public ::testing::TestWithParam<bool> {  // param: columns
     Runtime::reset();
     font = Font::defaultFont();
     vertical = GetParam();
-    pages.mPageStyle.font = font;
-    pages.mPageStyle.fontSize = kSize;
-    pages.mPageStyle.alignment = TextAnchor::MiddleLeft;
-    pages.mPageLineSpaceFactor = 2;
-    pages.mPunctuationRules = true;
-    pages.mVerticalText = vertical;
+    TextStyle style;
+    style.font = font;
+    style.fontSize = kSize;
+    style.alignment = TextAnchor::MiddleLeft;
+    pages.setPageStyle(style);
+    pages.setLineSpaceFactor(2);
+    pages.setOptions({true, vertical});
     advance = measure(U'一');
     for (char32_t cp : {U'。', U'，', U'」', U'「', U'…'})
       EXPECT_EQ(measure(cp), advance) << std::hex << static_cast<uint32_t>(cp);
@@ -57,16 +58,15 @@ class LineRulesTest : public ::testing::TestWithParam<bool> {  // param: columns
   // A line length of `halves` half advances; pages long enough for every case.
   void setLength(int halves) {
     const float length = static_cast<float>(advance * halves) / 2;
-    pages.mPageRect = vertical ? Rect{0, 0, 2000, length} : Rect{0, 0, length, 2000};
-    pages.mPageWidth = vertical ? 2000 : length;
+    pages.setPageRect(vertical ? Rect{0, 0, 2000, length} : Rect{0, 0, length, 2000});
+    pages.setPageWidth(vertical ? 2000 : length);
   }
 
-  std::vector<AllPages::Line> lines(const std::string& text) {
-    AllPages::Chapter c;
-    c.content = text;
-    pages.calculatePages(c);
-    std::vector<AllPages::Line> out;
-    for (auto& p : c.pages)
+  std::vector<Paginator::Line> lines(const std::string& text) {
+    std::vector<Paginator::Page> made;
+    pages.calculatePages(text, made);
+    std::vector<Paginator::Line> out;
+    for (auto& p : made)
       for (auto& l : p.lines) out.push_back(l);
     return out;
   }
@@ -74,7 +74,7 @@ class LineRulesTest : public ::testing::TestWithParam<bool> {  // param: columns
   Font font;
   bool vertical = false;
   int advance = 0;
-  AllPages pages;
+  Paginator pages;
 };
 
 TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
@@ -147,7 +147,7 @@ TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
 }
 
 TEST_P(LineRulesTest, OffBreaksWhereverTheLineIsFull) {
-  pages.mPunctuationRules = false;
+  pages.setOptions({false, vertical});
   setLength(21);
   const auto got = lines(k10 + "。二二");
   ASSERT_EQ(got.size(), 2u);
@@ -160,21 +160,21 @@ TEST_P(LineRulesTest, OffBreaksWhereverTheLineIsFull) {
 TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
   const std::string path = std::string(LANTAI_CORPUS_DIR) + "/sgyy.txt";
   if (!files::isFile(path)) GTEST_SKIP() << "skipped: corpus not found";
-  AllPages::Chapter c;
-  c.content = files::readText(path);
+  const std::string content = files::readText(path);
+  std::vector<Paginator::Page> made;
   for (int size : {36, 58, 91}) {
     SCOPED_TRACE(size);
-    pages.mPageStyle.fontSize = size;
-    pages.mPageRect = {0, 0, 1026, 2010.9375f};
-    pages.mPageWidth = 1026;
-    pages.calculatePages(c);
+    pages.setFontSize(size);
+    pages.setPageRect({0, 0, 1026, 2010.9375f});
+    pages.setPageWidth(1026);
+    pages.calculatePages(content, made);
     const float limit = pages.lineLength();
     const int perPage = static_cast<int>(pages.pageDepth() / (2.0f * static_cast<float>(size)));
     size_t lines = 0, held = 0, bad = 0, wide = 0;
-    for (const auto& p : c.pages) {
+    for (const auto& p : made) {
       EXPECT_LE(static_cast<int>(p.lines.size()), perPage);
       for (size_t i = 0; i < p.lines.size(); ++i) {
-        const AllPages::Line& l = p.lines[i];
+        const Paginator::Line& l = p.lines[i];
         ++lines;
         if (l.lastAt >= 0) ++held;
         // Inside the line length, at the line's own size (a heading may be set smaller); a held mark
@@ -191,15 +191,15 @@ TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
         if (l.lastAt >= 0) used = l.lastAt + lastAdvance / 2;
         if (used > limit && ++wide <= 5)
           ADD_FAILURE() << "a line of " << used << " past " << limit << ": " << l.str;
-        const bool continued = l.begin > 0 && c.content[static_cast<size_t>(l.begin) - 1] != '\n';
+        const bool continued = l.byteBegin > 0 && content[static_cast<size_t>(l.byteBegin) - 1] != '\n';
         if (!continued) continue;
         size_t at = 0;
         const char32_t first = utf::next(l.str, at);
-        const std::string_view before(c.content.data(), static_cast<size_t>(l.begin));
+        const std::string_view before(content.data(), static_cast<size_t>(l.byteBegin));
         size_t back = before.size();
         while (back > 0 && (static_cast<unsigned char>(before[back - 1]) & 0xC0) == 0x80) --back;
         size_t k = back - 1;
-        const char32_t previous = utf::next(c.content, k);
+        const char32_t previous = utf::next(content, k);
         if (!LineRules::mayBreak(previous, first) && ++bad <= 5)
           ADD_FAILURE() << "a broken line starts with " << l.str.substr(0, 12) << " after U+" << std::hex
                         << static_cast<uint32_t>(previous);

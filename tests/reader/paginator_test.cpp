@@ -1,15 +1,17 @@
-// Typesetting against the real book font, whose CJK advances the test measures first: every ideograph has
-// the same advance A, so page and line counts follow from H, L and W exactly.
+// The paginator on its own, against the real book font, whose CJK advances the test measures first: every
+// ideograph has the same advance A, so page and line counts follow from H, L and W exactly.
+#include "reader/Paginator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/Log.h"
 #include "base/Utf.h"
 #include "platform/FontMetrics.h"
-#include "platform/FrameTask.h"
 #include "platform/Runtime.h"
-#include "reader/AllPages.h"
 
 namespace lantai {
 namespace {
@@ -28,6 +30,12 @@ std::string oneCharLines(int n) {
   return repeat("\xE4\xB8\x80\n", n);
 }  // 一
 
+// A chapter's text and what the paginator made of it.
+struct Chapter {
+  std::string content;
+  std::vector<Paginator::Page> pages;
+};
+
 class PaginatorTest : public ::testing::Test {
  protected:
   static constexpr int kSize = 30;  // with f = 2: L = 60
@@ -38,40 +46,34 @@ class PaginatorTest : public ::testing::Test {
     advance = FontMetrics::advance(font, U'\u4E00', kSize);
     ASSERT_GT(advance, 0);
     ASSERT_EQ(FontMetrics::advance(font, U'\u4E8C', kSize), advance) << "CJK ideographs share one advance";
-    pages.mPageStyle.font = font;
-    pages.mPageStyle.fontSize = kSize;
-    pages.mPageStyle.alignment = TextAnchor::MiddleLeft;
-    pages.mPageRect = {0, 0, 760, 1100};
-    pages.mPageWidth = static_cast<float>(advance * 20);
-    pages.mPageLineSpaceFactor = 2;
+    TextStyle style;
+    style.font = font;
+    style.fontSize = kSize;
+    style.alignment = TextAnchor::MiddleLeft;
+    pages.setPageStyle(style);
+    pages.setPageRect({0, 0, 760, 1100});
+    pages.setPageWidth(static_cast<float>(advance * 20));
+    pages.setLineSpaceFactor(2);
   }
 
-  AllPages::Chapter chapter(std::string text) {
-    AllPages::Chapter c;
-    c.content = std::move(text);
-    return c;
-  }
+  static Chapter chapter(std::string text) { return Chapter{std::move(text), {}}; }
+  void calculatePages(Chapter& c) { pages.calculatePages(c.content, c.pages); }
 
-  // Runs the asynchronous form to its end, recording the progress at every page break.
-  std::vector<float> runAsync(AllPages::Chapter& chp, int maxSteps = 1000) {
-    std::vector<float> progress;
-    TaskRunner runner;
-    pages.mLoadingProgress = 0;
-    const int id = runner.start(pages.calculatePagesAsync(chp));
-    for (int i = 0; runner.running(id) && i < maxSteps; ++i) {
-      progress.push_back(pages.mLoadingProgress);
-      runner.step();
-    }
-    EXPECT_FALSE(runner.running(id));
-    return progress;
+  // Runs the pagination a line at a time to its end; returns the number of pages it began on the way.
+  int runFlow(Chapter& c) {
+    Paginator::Flow flow = pages.flow(c.content, c.pages);
+    int begun = 0;
+    for (auto step = flow.next(); step != Paginator::Flow::Step::End; step = flow.next())
+      if (step == Paginator::Flow::Step::NewPage) ++begun;
+    return begun;
   }
 
   Font font;
   int advance = 0;
-  AllPages pages;
+  Paginator pages;
 };
 
-std::vector<size_t> lineCounts(const AllPages::Chapter& c) {
+std::vector<size_t> lineCounts(const Chapter& c) {
   std::vector<size_t> out;
   for (const auto& p : c.pages) out.push_back(p.lines.size());
   return out;
@@ -79,12 +81,12 @@ std::vector<size_t> lineCounts(const AllPages::Chapter& c) {
 
 TEST_F(PaginatorTest, EmptyChapterIsOnePageWithoutLines) {
   auto c = chapter("");
-  pages.calculatePages(c);
+  calculatePages(c);
   ASSERT_EQ(c.pages.size(), 1u);
   EXPECT_TRUE(c.pages[0].lines.empty());
 
   auto a = chapter("");
-  runAsync(a);
+  EXPECT_EQ(runFlow(a), 0);
   ASSERT_EQ(a.pages.size(), 1u);
   EXPECT_TRUE(a.pages[0].lines.empty());
 }
@@ -92,23 +94,23 @@ TEST_F(PaginatorTest, EmptyChapterIsOnePageWithoutLines) {
 TEST_F(PaginatorTest, FirstPageHoldsOneLineFewerOnlyInTheOneCallForm) {
   // H = 1100, L = 60: n = 18.
   auto c = chapter(oneCharLines(17 + 18 + 5));
-  pages.calculatePages(c);
+  calculatePages(c);
   EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 18, 5}));
 
   auto a = chapter(oneCharLines(18 + 18 + 4));
-  runAsync(a);
+  runFlow(a);
   EXPECT_EQ(lineCounts(a), (std::vector<size_t>{18, 18, 4}));
 }
 
 TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
   auto c = chapter(kMarker + "\xE5\x9B\x9E\n\xE4\xB8\x80");  // heading 回, then text 一
-  pages.calculatePages(c);
+  calculatePages(c);
   ASSERT_EQ(c.pages[0].lines.size(), 2u);
   EXPECT_EQ(c.pages[0].lines[0].style.alignment, TextAnchor::MiddleCenter);
   EXPECT_EQ(c.pages[0].lines[1].style.alignment, TextAnchor::MiddleLeft);
   c.pages[0].lines[1].style.fontSize = 99;
-  EXPECT_EQ(pages.mPageStyle.fontSize, kSize);
-  EXPECT_EQ(pages.mPageStyle.alignment, TextAnchor::MiddleLeft);
+  EXPECT_EQ(pages.pageStyle().fontSize, kSize);
+  EXPECT_EQ(pages.pageStyle().alignment, TextAnchor::MiddleLeft);
 }
 
 // Extension B ideographs the book font draws (classical texts have them): four UTF-8 bytes, a surrogate
@@ -136,27 +138,27 @@ TEST_F(PaginatorTest, WidthTestIsStrictForEveryCharacter) {
   for (const bool beyondBmp : {false, true}) {
     for (const Case& tc : cases) {
       SCOPED_TRACE(std::string(tc.name) + (beyondBmp ? ", with Extension B" : ""));
-      pages.mPageWidth = static_cast<float>(advance * 10 + tc.widthDelta);
+      pages.setPageWidth(static_cast<float>(advance * 10 + tc.widthDelta));
       std::string text;
       for (int i = 0; i < tc.chars; ++i)
         text += beyondBmp && i % 3 == 1 ? kExtB[(i / 3) % 3] : std::string("\xE4\xB8\x80");
       auto c = chapter(text);
-      pages.calculatePages(c);
+      calculatePages(c);
       ASSERT_EQ(c.pages.size(), 1u);
       std::vector<size_t> lengths;
       std::string joined;
       for (const auto& l : c.pages[0].lines) {
         lengths.push_back(utf::toUtf32(l.str).size());
         joined += l.str;
-        EXPECT_LE(l.style.singleLineWidth(l.str), pages.mPageWidth) << "nothing of the line is cut off";
+        EXPECT_LE(l.style.singleLineWidth(l.str), pages.pageWidth()) << "nothing of the line is cut off";
       }
       EXPECT_EQ(lengths, tc.lineLengths);
       EXPECT_EQ(joined, text) << "no character is lost or split";
     }
   }
-  EXPECT_TRUE(AllPages::validChar(u'\u4E00'));
-  EXPECT_FALSE(AllPages::validChar(0xD840));
-  EXPECT_FALSE(AllPages::validChar(0xDC00));
+  EXPECT_TRUE(Paginator::validChar(u'\u4E00'));
+  EXPECT_FALSE(Paginator::validChar(0xD840));
+  EXPECT_FALSE(Paginator::validChar(0xDC00));
 }
 
 TEST_F(PaginatorTest, HeadingRule) {
@@ -173,11 +175,11 @@ TEST_F(PaginatorTest, HeadingRule) {
       {"32 code units is text", title32, false},
       {"three ideographic spaces is text", kIdeoSpace + kIdeoSpace + kIdeoSpace + "\xE4\xB8\x80", false},
   };
-  pages.mPageWidth = static_cast<float>(advance * 40);
+  pages.setPageWidth(static_cast<float>(advance * 40));
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     auto c = chapter(tc.paragraph);
-    pages.calculatePages(c);
+    calculatePages(c);
     ASSERT_EQ(c.pages[0].lines.size(), 1u);
     const auto& line = c.pages[0].lines[0];
     if (tc.heading) {
@@ -191,17 +193,17 @@ TEST_F(PaginatorTest, HeadingRule) {
 }
 
 TEST_F(PaginatorTest, WideHeadingShrinksToTheLargestSizeThatFitsAndKeepsItsSlot) {
-  pages.mPageWidth = static_cast<float>(advance * 10);
+  pages.setPageWidth(static_cast<float>(advance * 10));
   const std::string title = repeat("\xE5\x9B\x9E", 20);  // 20 ideographs: twice W at the page size
   auto c = chapter(kMarker + title + "\n" + oneCharLines(17));
-  pages.calculatePages(c);
+  calculatePages(c);
   const auto& heading = c.pages[0].lines[0];
   EXPECT_EQ(heading.str, title);
   EXPECT_LT(heading.style.fontSize, kSize);
-  EXPECT_LE(heading.style.singleLineWidth(title), pages.mPageWidth);
+  EXPECT_LE(heading.style.singleLineWidth(title), pages.pageWidth());
   TextStyle bigger = heading.style;
   bigger.fontSize += 1;
-  EXPECT_GT(bigger.singleLineWidth(title), pages.mPageWidth);
+  EXPECT_GT(bigger.singleLineWidth(title), pages.pageWidth());
   // The heading still takes a whole line: 1 + 16 lines fill the first page, the 17th text line moves on.
   EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
 }
@@ -210,7 +212,7 @@ TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
   const std::string title = repeat("\xE5\x9B\x9E", 20);
   // What trying every size downwards from the page size gives.
   auto tryEach = [&](float width) {
-    TextStyle st = pages.mPageStyle;
+    TextStyle st = pages.pageStyle();
     for (int s = kSize; s >= 1; --s) {
       st.fontSize = s;
       if (st.singleLineWidth(title) <= width) return s;
@@ -233,14 +235,14 @@ TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     const int expected = tryEach(tc.width);
-    pages.mPageWidth = tc.width;
+    pages.setPageWidth(tc.width);
     for (int start : starts) {
       if (start > kSize && expected == kSize) continue;  // larger sizes may fit too
       SCOPED_TRACE(start);
-      TextStyle style = pages.mPageStyle;
+      TextStyle style = pages.pageStyle();
       style.fontSize = start;
-      AllPages::RunningSize rz{0, 0};
-      const AllPages::Line line = pages.calculateOneLine(style, 60, kMarker + title, rz);
+      Paginator::RunningSize rz{0, 0};
+      const Paginator::Line line = pages.calculateHeadingLine(style, 60, kMarker + title, rz);
       EXPECT_EQ(line.style.fontSize, expected);
       EXPECT_EQ(rz.y, 60);
     }
@@ -248,10 +250,10 @@ TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
 }
 
 TEST_F(PaginatorTest, CharacterWiderThanTheLineIsALineOfItsOwnAndLogged) {
-  pages.mPageWidth = static_cast<float>(advance - 1);
+  pages.setPageWidth(static_cast<float>(advance - 1));
   Log::Capture log;
   auto c = chapter("\xE4\xB8\x80\xE4\xBA\x8C\n\xE4\xB8\x89\n" + kExtB[0] + kExtB[1]);  // 一二, 三, two Ext B
-  pages.calculatePages(c);
+  calculatePages(c);
   std::vector<std::string> lines;
   for (const auto& l : c.pages[0].lines) lines.push_back(l.str);
   EXPECT_EQ(lines,
@@ -263,16 +265,16 @@ TEST_F(PaginatorTest, CharacterWiderThanTheLineIsALineOfItsOwnAndLogged) {
 
 TEST_F(PaginatorTest, BlankLinesTakeNoSpace) {
   auto c = chapter("\xE4\xB8\x80\n\n\n\xE4\xBA\x8C\n");
-  pages.calculatePages(c);
+  calculatePages(c);
   ASSERT_EQ(c.pages.size(), 1u);
   EXPECT_EQ(c.pages[0].lines.size(), 2u);
 }
 
-TEST_F(PaginatorTest, ReferenceFormConsumesTheLineFromTheText) {
-  pages.mPageWidth = static_cast<float>(advance * 2);
-  std::string rest = "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89";  // 一二三
-  AllPages::RunningSize rz{0, 60};
-  AllPages::Line line = pages.calculateOneLine(pages.mPageStyle, 60, rest, rz);
+TEST_F(PaginatorTest, TextLineConsumesItsCharactersFromTheText) {
+  pages.setPageWidth(static_cast<float>(advance * 2));
+  std::string_view rest = "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89";  // 一二三
+  Paginator::RunningSize rz{0, 60};
+  Paginator::Line line = pages.calculateOneLine(pages.pageStyle(), 60, rest, rz);
   EXPECT_EQ(line.str, "\xE4\xB8\x80\xE4\xBA\x8C");
   EXPECT_EQ(rest, "\xE4\xB8\x89");
   EXPECT_EQ(rz.x, 0);
@@ -297,14 +299,13 @@ TEST_F(PaginatorTest, FewestPagesIsNeverMoreThanThePagesMade) {
   };
   for (const bool rules : {false, true}) {
     for (const bool vertical : {false, true}) {
-      pages.setTypesetting(rules, vertical);
+      pages.setOptions({rules, vertical});
       for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (rules ? ", line rules" : "") + (vertical ? ", vertical" : ""));
-        pages.mPageWidth = static_cast<float>(c.widthDelta != 0 ? advance + c.widthDelta : advance * 20);
+        pages.setPageWidth(static_cast<float>(c.widthDelta != 0 ? advance + c.widthDelta : advance * 20));
         auto chp = chapter(c.text);
-        runAsync(chp, 100000);
-        const float lineHeight = pages.mPageLineSpaceFactor * static_cast<float>(kSize);
-        const size_t fewest = pages.fewestPages(c.text, lineHeight, pages.pageDepth());
+        runFlow(chp);
+        const size_t fewest = pages.fewestPages(c.text);
         EXPECT_LE(fewest, chp.pages.size());
         if (c.tight && !vertical) {
           EXPECT_GE(fewest * 10, chp.pages.size() * 9);
@@ -314,16 +315,52 @@ TEST_F(PaginatorTest, FewestPagesIsNeverMoreThanThePagesMade) {
   }
 }
 
-TEST_F(PaginatorTest, AsyncProgressCountsPagesAndStopsAt98) {
+TEST_F(PaginatorTest, FlowBeginsEachPageInAStepOfItsOwn) {
+  // A caller that waits a frame at every new page gets one page a frame.
   auto a = chapter(oneCharLines(18 * 30));
-  const std::vector<float> progress = runAsync(a);
-  ASSERT_EQ(a.pages.size(), 30u);
-  // One yield per page break: 29 of them, so one page per frame.
-  ASSERT_EQ(progress.size(), 29u);
-  EXPECT_EQ(progress[0], 82);
-  EXPECT_EQ(progress[1], 83);
-  for (float p : progress) EXPECT_LE(p, 98);
-  EXPECT_EQ(progress.back(), 98);
+  Paginator::Flow flow = pages.flow(a.content, a.pages);
+  int lines = 0, begun = 0;
+  for (auto step = flow.next(); step != Paginator::Flow::Step::End; step = flow.next()) {
+    if (step == Paginator::Flow::Step::Line) {
+      ++lines;
+      continue;
+    }
+    ++begun;
+    // The new page is there, still empty: the line that opens it is placed by the next step.
+    ASSERT_EQ(a.pages.size(), static_cast<size_t>(begun) + 1);
+    EXPECT_TRUE(a.pages.back().lines.empty());
+    EXPECT_EQ(a.pages[a.pages.size() - 2].lines.size(), 18u);
+  }
+  EXPECT_EQ(begun, 29);
+  EXPECT_EQ(lines + begun, 18 * 30);
+  EXPECT_EQ(lineCounts(a), std::vector<size_t>(30, 18));
+}
+
+TEST_F(PaginatorTest, LinesKnowTheirByteOffsetsAndPagesAreFoundByThem) {
+  pages.setPageWidth(static_cast<float>(advance * 4));
+  // A heading, a paragraph of three lines, a blank line, one of two with Extension B, 12 more: 18 lines.
+  const std::string text = kMarker + "\xE5\x9B\x9E\n" + repeat("\xE4\xB8\x80", 10) + "\n\n" +
+                           repeat(kExtB[0] + "\xE4\xBA\x8C", 3) + "\n" + oneCharLines(12);
+  auto c = chapter(text);
+  calculatePages(c);
+  ASSERT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
+  EXPECT_EQ(c.pages[0].lines[0].byteBegin, 0) << "a heading's offset is its paragraph's";
+  size_t lineStarts = 0;
+  for (size_t p = 0; p < c.pages.size(); ++p) {
+    for (const auto& l : c.pages[p].lines) {
+      const auto at = static_cast<size_t>(l.byteBegin);
+      if (l.style.alignment == TextAnchor::MiddleLeft) {
+        EXPECT_EQ(text.compare(at, l.str.size(), l.str), 0) << "a text line starts at its offset";
+      }
+      EXPECT_EQ(Paginator::pageOfByteOffset(c.pages, at), static_cast<int>(p));
+      ++lineStarts;
+    }
+  }
+  EXPECT_EQ(lineStarts, 18u);
+  EXPECT_EQ(Paginator::pageByteBegin(c.pages, 1), static_cast<size_t>(c.pages[1].lines[0].byteBegin));
+  EXPECT_EQ(Paginator::pageOfByteOffset(c.pages, text.size()), 1)
+      << "past the last line start: the last page";
+  EXPECT_EQ(Paginator::pageByteBegin(c.pages, 2), 0u) << "no such page";
 }
 
 }  // namespace

@@ -132,20 +132,20 @@ TEST_F(Bar, TapsOnTheBarOrItsPanelNeverTurnPages) {
   open(bookOf({17 * 5}), 0, 2);
   showBar();
   tapPointer(10, 40);  // on the bar, in the left quarter: would turn back a page
-  EXPECT_EQ(reader().mPageIndex, 2);
+  EXPECT_EQ(reader().pageIndex(), 2);
   EXPECT_TRUE(bar().visible());
   tapPointer(10, 100);  // just above the bar: the page turns (and the bar hides)
-  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_EQ(reader().pageIndex(), 1);
   EXPECT_FALSE(bar().visible());
   runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
-  reader().mTurnPageEfxState = AllPages::TurnPageEfxState::None;
+  settle();
 
   showBar();
   tapRect(bar().mBarOptionRect);
   ASSERT_EQ(bar().mOptionMode, BottomBar::OptionMode::TextAndFont);
   const Rect panel = bar().mOptionMenuRect;
   host->tap(10, panel.y + 10);  // the panel's left edge, away from the sliders
-  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_EQ(reader().pageIndex(), 1);
   EXPECT_TRUE(bar().visible());
 }
 
@@ -184,14 +184,14 @@ TEST_F(Bar, TitleAndPageNumberTakeTheNewSchemeInTheFrameOfTheChoice) {
   ASSERT_EQ(UIStyles::scheme.index, 4);
   const Scheme& scheme = UIStyles::scheme;
   AllPages& r = reader();
-  const float numberWidth = r.mIndexStyle.singleLineWidth(r.mIndexText);
-  const float titleWidth = r.mTitleStyle.singleLineWidth(r.mTitleShown);
+  const float numberWidth = r.indexStyle().singleLineWidth(r.indexText());
+  const float titleWidth = r.titleStyle().singleLineWidth(r.titleShown());
   ASSERT_GT(numberWidth, 0);
   ASSERT_GT(titleWidth, 0);
-  Rect number = r.mIndexRect;
+  Rect number = r.indexRect();
   number.x = number.xMax() - numberWidth;
   number.width = numberWidth;
-  Rect title = r.mTitleRect;
+  Rect title = r.titleRect();
   title.width = titleWidth;
   EXPECT_LT(ink(number), scheme.txtColor.r + 0.1f) << "page number in the new text colour";
   EXPECT_LT(ink(title), scheme.titleTxtColor.r + 0.1f) << "title in the new title colour";
@@ -282,16 +282,16 @@ TEST_F(Bar, StoredSizesOutsideTheSlidersAreClampedOnLoad) {
     book.chapters[0] =
         "\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE5\x9B\x9E\n" + book.chapters[0];  // a heading
     open(book);
-    EXPECT_EQ(reader().mPageStyle.fontSize, c.fontSize);
+    EXPECT_EQ(reader().paginator().pageStyle().fontSize, c.fontSize);
     EXPECT_EQ(StaticData::fontSize, c.fontSize);
-    EXPECT_EQ(reader().mPageLineSpaceFactor, c.lineFactor);
+    EXPECT_EQ(reader().paginator().lineSpaceFactor(), c.lineFactor);
     EXPECT_EQ(bar().mSideSpaceBar.curValue, c.sideSpace);
     showBar();
     tapRect(bar().mBarOptionRect);
     host->step();
     EXPECT_EQ(bar().mFontSliderBar.curValue, static_cast<float>(c.fontSize))
         << "the slider shows the page's size";
-    EXPECT_EQ(reader().mPageStyle.fontSize, c.fontSize);
+    EXPECT_EQ(reader().paginator().pageStyle().fontSize, c.fontSize);
     host.reset();
   }
 }
@@ -310,7 +310,7 @@ TEST_F(Bar, LineFactorIsNeverBelowOneOnAnyScreen) {
     HSlider& line = bar().mLineSpaceBar;
     EXPECT_EQ(line.mMinValue, -1);
     EXPECT_EQ(line.mMaxValue, c.lineMax);
-    EXPECT_EQ(reader().mPageLineSpaceFactor, 1);
+    EXPECT_EQ(reader().paginator().lineSpaceFactor(), 1);
     // Dragged all the way to the tight end.
     showBar();
     tapRect(bar().mBarOptionRect);
@@ -320,8 +320,8 @@ TEST_F(Bar, LineFactorIsNeverBelowOneOnAnyScreen) {
     const Rect k = line.mBtnRect;
     host->drag(k.x + k.width / 2, k.y + k.height / 2, 0, k.y + k.height / 2, 0.2);
     EXPECT_EQ(line.curValue, -1);
-    EXPECT_EQ(reader().mPageLineSpaceFactor, 1);
-    const auto& lines = reader().mChapters[0].pages[0].lines;
+    EXPECT_EQ(reader().paginator().lineSpaceFactor(), 1);
+    const auto& lines = reader().chapters()[0].pages[0].lines;
     EXPECT_GT(lines.size(), 1u);
     host.reset();
   }
@@ -334,11 +334,11 @@ TEST_F(Bar, FontSliderDragRepaginates) {
   tapRect(bar().mBarOptionRect);
   host->step();
   const Rect k = bar().mFontSliderBar.mBtnRect;
-  const size_t before = reader().mChapters[0].pages.size();
+  const size_t before = reader().chapters()[0].pages.size();
   host->drag(k.x + k.width / 2, k.y + k.height / 2, k.x + k.width / 2 - 200, k.y + k.height / 2, 0.3);
-  EXPECT_LT(reader().mPageStyle.fontSize, 32);
-  EXPECT_LT(reader().mChapters[0].pages.size(), before);
-  EXPECT_EQ(reader().mIndexText, "1/" + std::to_string(reader().mChapters[0].pages.size()));
+  EXPECT_LT(reader().paginator().pageStyle().fontSize, 32);
+  EXPECT_LT(reader().chapters()[0].pages.size(), before);
+  EXPECT_EQ(reader().indexText(), "1/" + std::to_string(reader().chapters()[0].pages.size()));
 }
 
 TEST_F(Bar, AdvertisingFollowsLoadingTheBarAndTheMoreView) {
@@ -353,11 +353,11 @@ TEST_F(Bar, AdvertisingFollowsLoadingTheBarAndTheMoreView) {
   JavaBridge::clearPluginCalls();
   showBar();
   tapRect(bar().mBarMoreRect);
-  EXPECT_TRUE(reader().mShowingMoreMenu);
+  EXPECT_TRUE(reader().showingMoreMenu());
   EXPECT_EQ(bar().mOptionMode, BottomBar::OptionMode::More);
   reader().showMoreMenu();  // a second opening asks for nothing more
   tapRect(bar().mBarMoreRect);
-  EXPECT_FALSE(reader().mShowingMoreMenu);
+  EXPECT_FALSE(reader().showingMoreMenu());
   reader().hideMoreMenu();
   bar().setVisible(false);
   EXPECT_EQ(pluginCalls(), (std::vector<std::string>{"hideBannerAd()", "loadAndShowWinBannerAd(800)",
@@ -390,10 +390,10 @@ TEST_F(Bar, HomeLeavesThroughTheLoadingView) {
   StaticData::storeSate = BookStore::State::Cover;
   tapRect(bar().mBarHomeRect);
   EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
-  EXPECT_EQ(reader().mLoadingProgress, 18);
+  EXPECT_EQ(reader().loadingProgress(), 18);
   EXPECT_EQ(AllPages::loadingLabel(18), "91 LOADING...");
-  runUntil([this] { return reader().mLoadingProgress != 18; }, 10);
-  EXPECT_LE(reader().mLoadingProgress, 58);
+  runUntil([this] { return reader().loadingProgress() != 18; }, 10);
+  EXPECT_LE(reader().loadingProgress(), 58);
   ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
   EXPECT_NE(SettingsStore::getString("testbook").find("\"pageIndex\":1"), std::string::npos);
   EXPECT_EQ(StaticData::readedBooks.back(), "testbook");

@@ -111,7 +111,7 @@ class ReaderScreenTest : public ::testing::Test {
     ASSERT_TRUE(runUntil([] { return Runtime::find<AllPages>() != nullptr; }, 5));
     if (waitForPage) {
       const int frames = static_cast<int>(book.chapters.size()) + 400;
-      ASSERT_TRUE(runUntil([this] { return reader().mLoadingProgress >= 100; }, frames));
+      ASSERT_TRUE(runUntil([this] { return reader().loadingProgress() >= 100; }, frames));
     }
   }
 
@@ -124,8 +124,8 @@ class ReaderScreenTest : public ::testing::Test {
   }
 
   AllPages& reader() { return *Runtime::find<AllPages>(); }
-  BottomBar& bar() { return *reader().mBottomBar; }
-  IndexesPage& index() { return *reader().mIndexesPage; }
+  BottomBar& bar() { return reader().bottomBar(); }
+  IndexesPage& index() { return reader().indexesPage(); }
 
   // A tap at a platform pointer position (origin bottom-left, y up).
   void tapPointer(float px, float py) { host->tap(px, h - py); }
@@ -133,7 +133,7 @@ class ReaderScreenTest : public ::testing::Test {
   void tapRect(const Rect& r) { host->tap(r.x + r.width / 2, r.y + r.height / 2); }
   // Waits for the page-turn effect to end.
   void settle() {
-    runUntil([this] { return reader().mTurnPageEfxState == AllPages::TurnPageEfxState::None; }, 60);
+    runUntil([this] { return reader().turnPageEfxState() == AllPages::TurnPageEfxState::None; }, 60);
   }
   // Shows the bar and lets it slide to rest.
   void showBar() {

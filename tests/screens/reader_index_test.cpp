@@ -17,7 +17,7 @@ class Index : public ReaderScreenTest {
   }
   // Screen y of the middle of row i at the current offset.
   float rowY(int i) const {
-    const IndexesPage& p = *Runtime::find<AllPages>()->mIndexesPage;
+    const IndexesPage& p = Runtime::find<AllPages>()->indexesPage();
     return p.mIndexesRect.y + p.mIndexOffsetY +
            p.mIndexSpaceing * Rector::yscale * (static_cast<float>(i) + 0.5f);
   }
@@ -62,7 +62,7 @@ TEST_F(Index, TapChoosesARowAndADragDoesNot) {
   host->step();
   EXPECT_EQ(p.mIndexOffsetY, offset - 3 * slop);
   EXPECT_TRUE(p.visible());
-  EXPECT_EQ(reader().mChapterIndex, 0);
+  EXPECT_EQ(reader().chapterIndex(), 0);
 
   // The title line is outside the index area: no tap starts there.
   host->tap(300, p.mTitleRect.y + p.mTitleRect.height / 2);
@@ -77,11 +77,11 @@ TEST_F(Index, TapChoosesARowAndADragDoesNot) {
   host->step();
   host->release(300, y12 - slop / 2);
   host->step();
-  EXPECT_EQ(reader().mChapterIndex, 12);
-  EXPECT_EQ(reader().mPageIndex, 0);
+  EXPECT_EQ(reader().chapterIndex(), 12);
+  EXPECT_EQ(reader().pageIndex(), 0);
   EXPECT_FALSE(p.visible());
   EXPECT_FALSE(bar().visible());
-  EXPECT_FALSE(reader().mChapters[12].dirty) << "paginated on entry";
+  EXPECT_FALSE(reader().chapters()[12].dirty) << "paginated on entry";
 
   // Reopened: the list is where it was left and marks the new chapter.
   settle();
@@ -119,7 +119,7 @@ TEST_F(Index, ListThatFitsDoesNotScroll) {
   EXPECT_EQ(p.mIndexOffsetY, 0);
   // The rows stay where they were drawn: a tap on row 2 chooses chapter 2.
   host->tap(500, rowY(2));
-  EXPECT_EQ(reader().mChapterIndex, 2);
+  EXPECT_EQ(reader().chapterIndex(), 2);
 }
 
 TEST_F(Index, CurrentRowStandsOutInEveryScheme) {
@@ -189,11 +189,11 @@ TEST_F(Index, PagesAreNotTurnedWhileTheIndexIsShown) {
   open(bookOf({17 * 4}), 0, 1);
   openIndex();
   host->key(KeyCode::Right);
-  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_EQ(reader().pageIndex(), 1);
   bar().setVisible(false);  // leave only the index over the page
   runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
   tapPointer(0.9f * w, 0.02f * h);  // the right quarter, below the index area
-  EXPECT_EQ(reader().mPageIndex, 1);
+  EXPECT_EQ(reader().pageIndex(), 1);
   host->key(KeyCode::Escape);  // hides the index
   EXPECT_FALSE(index().visible());
 }

@@ -27,18 +27,37 @@ TEST_F(Loading, OneChapterThenOnePageAFrameAndTheFirstPageAfterThat) {
   open(book, 1, 0, false);
   // The switch is carried out at the end of the frame after the request: that frame read chapter 0.
   AllPages& r = reader();
-  std::vector<float> progress{r.mLoadingProgress};
+  std::vector<float> progress{r.loadingProgress()};
   int frames = 1;
-  while (r.mLoadingProgress < 100 && frames < 50) {
+  while (r.loadingProgress() < 100 && frames < 50) {
     host->step();
     ++frames;
-    progress.push_back(r.mLoadingProgress);
+    progress.push_back(r.loadingProgress());
   }
   EXPECT_EQ(progress, (std::vector<float>{20, 40, 60, 80, 82, 83, 84, 99, 100}));
   // Frames after the one that asked for the switch: the chapters, the pages and one more; the frame that
   // asked, where the user tapped, makes it chapters + pages + 2.
   EXPECT_EQ(frames, static_cast<int>(book.chapters.size()) + pages + 1);
-  EXPECT_EQ(r.mChapters[1].pages.size(), 4u);
+  EXPECT_EQ(r.chapters()[1].pages.size(), 4u);
+}
+
+TEST_F(Loading, PageProgressCountsAPageAFrameAndStopsAt98) {
+  boot(800, 1280);
+  open(bookOf({17 * 30}), 0, 0, false);
+  AllPages& r = reader();
+  std::vector<float> progress{r.loadingProgress()};
+  while (r.loadingProgress() < 100 && progress.size() < 100) {
+    host->step();
+    progress.push_back(r.loadingProgress());
+  }
+  // The chapter read, then one frame for each of the 29 page breaks: 82 with two pages, 83 with three.
+  std::vector<float> expected{80};
+  for (int pages = 2; pages <= 30; ++pages)
+    expected.push_back(std::min(80.0f + static_cast<float>(pages), 98.0f));
+  expected.push_back(99);
+  expected.push_back(100);
+  EXPECT_EQ(progress, expected);
+  EXPECT_EQ(r.chapters()[0].pages.size(), 30u);
 }
 
 TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
@@ -62,16 +81,16 @@ TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
     book.chapters[0] = oneCharLines(17 * c.firstChapterPages);
     open(book, 0, 0, false);
     AllPages& r = reader();
-    std::vector<float> progress{r.mLoadingProgress};
+    std::vector<float> progress{r.loadingProgress()};
     int frames = 1;
-    while (r.mLoadingProgress < 100 && frames < 5000) {
+    while (r.loadingProgress() < 100 && frames < 5000) {
       host->step();
       ++frames;
-      progress.push_back(r.mLoadingProgress);
+      progress.push_back(r.loadingProgress());
     }
-    ASSERT_EQ(r.mLoadingProgress, 100);
-    EXPECT_EQ(r.mChapters.size(), static_cast<size_t>(c.chapters));
-    EXPECT_EQ(r.mChapters[0].pages.size(), static_cast<size_t>(c.firstChapterPages));
+    ASSERT_EQ(r.loadingProgress(), 100);
+    EXPECT_EQ(r.chapters().size(), static_cast<size_t>(c.chapters));
+    EXPECT_EQ(r.chapters()[0].pages.size(), static_cast<size_t>(c.firstChapterPages));
     const int oneAFrame = c.chapters + c.firstChapterPages + 1;
     if (c.usual) {
       EXPECT_EQ(frames, oneAFrame);
@@ -90,7 +109,7 @@ TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
   open(bookOf(std::vector<int>(30, 17)), 0, 0, false);
   host->step(3);
   AllPages& r = reader();
-  ASSERT_LT(r.mLoadingProgress, 100);
+  ASSERT_LT(r.loadingProgress(), 100);
   const Image& img = host->canvas();
   // The label: 40 units from the right edge and 30 from the bottom, white on the clear colour.
   const Rect label = Rector::scaleRect(-40, -30, 480, 32, GUIAlign::RightBottom);
@@ -112,7 +131,7 @@ TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
   host->key(KeyCode::Escape);
   EXPECT_FALSE(bar().visible());
   EXPECT_EQ(Runtime::currentScreen(), "Book");
-  ASSERT_TRUE(runUntil([&] { return r.mLoadingProgress >= 100; }, 60));
+  ASSERT_TRUE(runUntil([&] { return r.loadingProgress() >= 100; }, 60));
   EXPECT_FALSE(bar().visible());
 }
 

@@ -17,14 +17,14 @@ TEST_F(Navigation, OpensAtTheHandedOverPositionWithItsPageNumber) {
   boot(800, 1280);
   open(bookOf({kLines * 12, kLines * 3}), 0, 4);
   AllPages& r = reader();
-  EXPECT_EQ(r.mChapters.size(), 2u);
-  EXPECT_EQ(r.mChapterIndex, 0);
-  EXPECT_EQ(r.mPageIndex, 4);
-  EXPECT_EQ(r.mChapters[0].pages.size(), 12u);
-  EXPECT_FALSE(r.mChapters[0].dirty);
-  EXPECT_TRUE(r.mChapters[1].dirty) << "only the chapter shown is paginated";
-  EXPECT_EQ(r.mIndexText, "5/12");
-  EXPECT_EQ(r.mTitleText,
+  EXPECT_EQ(r.chapters().size(), 2u);
+  EXPECT_EQ(r.chapterIndex(), 0);
+  EXPECT_EQ(r.pageIndex(), 4);
+  EXPECT_EQ(r.chapters()[0].pages.size(), 12u);
+  EXPECT_FALSE(r.chapters()[0].dirty);
+  EXPECT_TRUE(r.chapters()[1].dirty) << "only the chapter shown is paginated";
+  EXPECT_EQ(r.indexText(), "5/12");
+  EXPECT_EQ(r.titleText(),
             "\xE7\xAC\xAC"
             "1\xE5\x9B\x9E");
 }
@@ -33,14 +33,14 @@ TEST_F(Navigation, SavedPositionsOutsideTheBookAreBroughtBack) {
   boot(800, 1280);
   std::vector<int> chapters(100, kLines * 5);
   open(bookOf(chapters), 120, 3);
-  EXPECT_EQ(reader().mChapterIndex, 99);
-  EXPECT_EQ(reader().mPageIndex, 3);
+  EXPECT_EQ(reader().chapterIndex(), 99);
+  EXPECT_EQ(reader().pageIndex(), 3);
   host.reset();
 
   boot(800, 1280);
   open(bookOf({kLines * 12}), 0, 40);
-  EXPECT_EQ(reader().mPageIndex, 11);
-  EXPECT_EQ(reader().mIndexText, "12/12");
+  EXPECT_EQ(reader().pageIndex(), 11);
+  EXPECT_EQ(reader().indexText(), "12/12");
 }
 
 TEST_F(Navigation, PagesAndChaptersTurnAcrossTheirEnds) {
@@ -49,33 +49,33 @@ TEST_F(Navigation, PagesAndChaptersTurnAcrossTheirEnds) {
   open(bookOf({kLines * 2, 16 + kLines * 2, kLines}), 0, 1);
   AllPages& r = reader();
   r.nextPage();  // last page of chapter 0: into chapter 1, paginated now
-  EXPECT_EQ(r.mChapterIndex, 1);
-  EXPECT_EQ(r.mPageIndex, 0);
-  EXPECT_FALSE(r.mChapters[1].dirty);
-  EXPECT_EQ(r.mChapters[1].pages.size(), 3u);
-  EXPECT_EQ(r.mIndexText, "1/3");
-  EXPECT_EQ(r.mLastChapterIndex, 0) << "the effect slides the page that was shown";
-  EXPECT_EQ(r.mLastPageIndex, 1);
+  EXPECT_EQ(r.chapterIndex(), 1);
+  EXPECT_EQ(r.pageIndex(), 0);
+  EXPECT_FALSE(r.chapters()[1].dirty);
+  EXPECT_EQ(r.chapters()[1].pages.size(), 3u);
+  EXPECT_EQ(r.indexText(), "1/3");
+  EXPECT_EQ(r.lastChapterIndex(), 0) << "the effect slides the page that was shown";
+  EXPECT_EQ(r.lastPageIndex(), 1);
   settle();
   r.prevPage();  // page 0: back to the last page of chapter 0
-  EXPECT_EQ(r.mChapterIndex, 0);
-  EXPECT_EQ(r.mPageIndex, 1);
+  EXPECT_EQ(r.chapterIndex(), 0);
+  EXPECT_EQ(r.pageIndex(), 1);
   settle();
   r.prevPage();
   settle();
   r.prevPage();  // first page of the book: nothing happens
-  EXPECT_EQ(r.mChapterIndex, 0);
-  EXPECT_EQ(r.mPageIndex, 0);
-  EXPECT_EQ(r.mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+  EXPECT_EQ(r.chapterIndex(), 0);
+  EXPECT_EQ(r.pageIndex(), 0);
+  EXPECT_EQ(r.turnPageEfxState(), AllPages::TurnPageEfxState::None);
 }
 
 TEST_F(Navigation, LastPageOfTheBookStaysPut) {
   boot(800, 1280);
   open(bookOf({kLines, kLines * 2}), 1, 1);
   reader().nextPage();
-  EXPECT_EQ(reader().mChapterIndex, 1);
-  EXPECT_EQ(reader().mPageIndex, 1);
-  EXPECT_EQ(reader().mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+  EXPECT_EQ(reader().chapterIndex(), 1);
+  EXPECT_EQ(reader().pageIndex(), 1);
+  EXPECT_EQ(reader().turnPageEfxState(), AllPages::TurnPageEfxState::None);
 }
 
 TEST_F(Navigation, TouchZonesAndDeadBands) {
@@ -105,7 +105,7 @@ TEST_F(Navigation, TouchZonesAndDeadBands) {
     for (const Zone& z : zones) {
       SCOPED_TRACE(testing::Message() << z.x << ", " << z.y);
       tapPointer(z.x * w, z.y * h);
-      EXPECT_EQ(r.mPageIndex, z.pageAfter);
+      EXPECT_EQ(r.pageIndex(), z.pageAfter);
       EXPECT_EQ(bar().visible(), z.barAfter);
       settle();
       runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
@@ -119,15 +119,15 @@ TEST_F(Navigation, TapWhileTheEffectRunsIsIgnoredButAChosenChapterIsNot) {
   open(bookOf({kLines * 5, kLines * 5}), 0, 0);
   AllPages& r = reader();
   tapPointer(0.9f * w, 0.2f * h);
-  ASSERT_NE(r.mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+  ASSERT_NE(r.turnPageEfxState(), AllPages::TurnPageEfxState::None);
   tapPointer(0.9f * w, 0.2f * h);
-  EXPECT_EQ(r.mPageIndex, 1);
+  EXPECT_EQ(r.pageIndex(), 1);
   r.onChapterIndexClicked(1);
-  EXPECT_EQ(r.mChapterIndex, 1);
-  EXPECT_EQ(r.mPageIndex, 0);
-  EXPECT_EQ(r.mTurnPageEfxOffset, 0) << "the jump restarts the effect";
-  EXPECT_EQ(r.mLastChapterIndex, 0);
-  EXPECT_EQ(r.mLastPageIndex, 1);
+  EXPECT_EQ(r.chapterIndex(), 1);
+  EXPECT_EQ(r.pageIndex(), 0);
+  EXPECT_EQ(r.turnPageEfxOffset(), 0) << "the jump restarts the effect";
+  EXPECT_EQ(r.lastChapterIndex(), 0);
+  EXPECT_EQ(r.lastPageIndex(), 1);
 }
 
 TEST_F(Navigation, EffectEndsOnThePassThatPassesTheScreenWidth) {
@@ -139,13 +139,13 @@ TEST_F(Navigation, EffectEndsOnThePassThatPassesTheScreenWidth) {
     r.nextPage();  // started outside a frame: from here every frame has two passes
     int frames = 0;
     std::vector<float> offsets;
-    while (r.mTurnPageEfxState != AllPages::TurnPageEfxState::None && frames < 100) {
+    while (r.turnPageEfxState() != AllPages::TurnPageEfxState::None && frames < 100) {
       host->step();
       ++frames;
-      offsets.push_back(r.mTurnPageEfxOffset);
+      offsets.push_back(r.turnPageEfxOffset());
     }
     const int passes = width / 30 + 1;  // the first multiple of 30 above the width
-    EXPECT_EQ(r.mTurnPageEfxOffset, 30.0f * passes);
+    EXPECT_EQ(r.turnPageEfxOffset(), 30.0f * passes);
     EXPECT_EQ(frames, (passes + 1) / 2);
     for (size_t i = 0; i + 1 < offsets.size(); ++i) EXPECT_EQ(offsets[i], 60.0f * (i + 1));
     host.reset();
@@ -170,7 +170,7 @@ TEST_F(Navigation, TheTurningPageSlidesInTheDirectionOfTheTurn) {
   // columns and the new page's text is hidden under its background to the right of it.
   r.nextPage();
   host->step(3);  // six passes: offset 180
-  EXPECT_EQ(r.mTurnPageEfxOffset, 180);
+  EXPECT_EQ(r.turnPageEfxOffset(), 180);
   EXPECT_EQ(textInColumns(20, 300), 0) << "the old page has moved off the left columns";
   settle();
   host->step();
@@ -188,20 +188,19 @@ TEST_F(Navigation, BackKeyGoesBackAPageThenLeavesForTheShelf) {
   AllPages& r = reader();
   StaticData::storeSate = BookStore::State::Cover;
   host->key(KeyCode::Escape);
-  EXPECT_EQ(r.mPageIndex, 2);
+  EXPECT_EQ(r.pageIndex(), 2);
   settle();
 
   showBar();
   host->key(KeyCode::Escape);
   EXPECT_FALSE(bar().visible()) << "with the bar shown the back key only hides it";
-  EXPECT_EQ(r.mPageIndex, 2);
+  EXPECT_EQ(r.pageIndex(), 2);
   EXPECT_EQ(SettingsStore::getString("readedBooks"), R"(["jpmch","testbook"])") << "and saves";
 
-  r.mPageIndex = 0;
-  r.onPageIndexChanged();
+  r.showPage(0);
   host->key(KeyCode::Escape);
   EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
-  EXPECT_EQ(r.mLoadingProgress, 18);
+  EXPECT_EQ(r.loadingProgress(), 18);
   ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
   EXPECT_EQ(SettingsStore::getString("testbook").find("\"pageIndex\":0") != std::string::npos, true);
 }
@@ -210,10 +209,10 @@ TEST_F(Navigation, DesktopKeysTurnPages) {
   boot(800, 1280);
   open(bookOf({kLines * 5}), 0, 2);
   host->key(KeyCode::Right);
-  EXPECT_EQ(reader().mPageIndex, 3);
+  EXPECT_EQ(reader().pageIndex(), 3);
   settle();
   host->key(KeyCode::PageUp);
-  EXPECT_EQ(reader().mPageIndex, 2);
+  EXPECT_EQ(reader().pageIndex(), 2);
 }
 
 TEST_F(Navigation, RepaginationKeepsTheFirstCharacterOfThePage) {
@@ -221,53 +220,53 @@ TEST_F(Navigation, RepaginationKeepsTheFirstCharacterOfThePage) {
   // 169 one-character lines: 10 pages when opened (17 a page).
   open(bookOf({169}), 0, 9);
   AllPages& r = reader();
-  ASSERT_EQ(r.mChapters[0].pages.size(), 10u);
-  const size_t first = AllPages::pageStart(r.mChapters[0], 9);
+  ASSERT_EQ(r.chapters()[0].pages.size(), 10u);
+  const size_t first = Paginator::pageByteBegin(r.chapters()[0].pages, 9);
   EXPECT_EQ(first, 153u * 4) << "line 153 (each line is 3 bytes and a line feed)";
   auto holds = [&](size_t offset) {
-    const AllPages::Chapter& c = r.mChapters[0];
-    const int p = r.mPageIndex;
-    return AllPages::pageStart(c, p) <= offset &&
-           (p + 1 >= static_cast<int>(c.pages.size()) || AllPages::pageStart(c, p + 1) > offset);
+    const AllPages::Chapter& c = r.chapters()[0];
+    const int p = r.pageIndex();
+    return Paginator::pageByteBegin(c.pages, p) <= offset &&
+           (p + 1 >= static_cast<int>(c.pages.size()) || Paginator::pageByteBegin(c.pages, p + 1) > offset);
   };
   r.onFontSizeChanged(20.7f);  // L = 40: 26 lines on the first page, 27 on the others, 7 pages
-  EXPECT_EQ(r.mPageStyle.fontSize, 20);
+  EXPECT_EQ(r.paginator().pageStyle().fontSize, 20);
   EXPECT_EQ(StaticData::fontSize, 20);
-  EXPECT_EQ(r.mChapters[0].pages.size(), 7u);
-  EXPECT_EQ(r.mPageIndex, 5) << "lines 134 to 160";
+  EXPECT_EQ(r.chapters()[0].pages.size(), 7u);
+  EXPECT_EQ(r.pageIndex(), 5) << "lines 134 to 160";
   EXPECT_TRUE(holds(first));
-  EXPECT_EQ(r.mIndexText, "6/7");
+  EXPECT_EQ(r.indexText(), "6/7");
   r.onFontSizeChanged(32);
-  EXPECT_EQ(r.mChapters[0].pages.size(), 10u);
-  EXPECT_EQ(r.mPageIndex, 9) << "not moved since: the page it was read at, not the one that holds line 134";
+  EXPECT_EQ(r.chapters()[0].pages.size(), 10u);
+  EXPECT_EQ(r.pageIndex(), 9) << "not moved since: the page it was read at, not the one that holds line 134";
   // Side space and line space keep it too.
   for (auto change :
        {+[](AllPages& a) { a.onSideSpaceChanged(40); }, +[](AllPages& a) { a.onLineSpaceChanged(-0.5f); },
         +[](AllPages& a) { a.onLineSpaceChanged(1); }, +[](AllPages& a) { a.onLineSpaceChanged(0); }}) {
     change(r);
-    EXPECT_TRUE(holds(first)) << r.mPageIndex;
+    EXPECT_TRUE(holds(first)) << r.pageIndex();
   }
 
   // A drag of the font slider repaginates at every size it passes: the place does not creep back.
   for (int s = 31; s >= 14; --s) r.onFontSizeChanged(static_cast<float>(s));
-  EXPECT_TRUE(holds(first)) << r.mPageIndex;
+  EXPECT_TRUE(holds(first)) << r.pageIndex();
   for (int s = 15; s <= 32; ++s) r.onFontSizeChanged(static_cast<float>(s));
-  EXPECT_EQ(r.mPageIndex, 9);
+  EXPECT_EQ(r.pageIndex(), 9);
 
   // Once the reader moves, the page moved to is the one kept.
   r.prevPage();
   settle();
-  ASSERT_EQ(r.mPageIndex, 8);
-  const size_t turned = AllPages::pageStart(r.mChapters[0], 8);
+  ASSERT_EQ(r.pageIndex(), 8);
+  const size_t turned = Paginator::pageByteBegin(r.chapters()[0].pages, 8);
   r.onFontSizeChanged(20);
-  EXPECT_TRUE(holds(turned)) << r.mPageIndex;
+  EXPECT_TRUE(holds(turned)) << r.pageIndex();
 }
 
 TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   boot(800, 1280);
   open(bookOf({169}), 0, 9);
   reader().onFontSizeChanged(20);  // page 5 (lines 134 to 160) holds the first character of page 9
-  ASSERT_EQ(reader().mPageIndex, 5);
+  ASSERT_EQ(reader().pageIndex(), 5);
   reader().saveConfig();
   const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
   ASSERT_TRUE(record && record->find("charOffset"));
@@ -284,8 +283,8 @@ TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   BookStore::charOffset = StaticData::charOffset;
   ScreenSwitch::load("Book");
   ASSERT_TRUE(
-      runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
-  EXPECT_EQ(reader().mPageIndex, 7) << "17 lines a page: line 134 is on page 7, not the stored page 5";
+      runUntil([this] { return Runtime::find<AllPages>() && reader().loadingProgress() >= 100; }, 400));
+  EXPECT_EQ(reader().pageIndex(), 7) << "17 lines a page: line 134 is on page 7, not the stored page 5";
 
   // A record without the offset (an older file) opens at its page index.
   ScreenSwitch::load("BookStore");
@@ -297,22 +296,22 @@ TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   BookStore::charOffset = StaticData::charOffset;
   ScreenSwitch::load("Book");
   ASSERT_TRUE(
-      runUntil([this] { return Runtime::find<AllPages>() && reader().mLoadingProgress >= 100; }, 400));
-  EXPECT_EQ(reader().mPageIndex, 4);
+      runUntil([this] { return Runtime::find<AllPages>() && reader().loadingProgress() >= 100; }, 400));
+  EXPECT_EQ(reader().pageIndex(), 4);
 }
 
 TEST_F(Navigation, OptionChangesDirtyEveryOtherChapter) {
   boot(1600, 1280);  // x scale 2
   open(bookOf({kLines * 3, kLines * 3}), 0, 0);
   AllPages& r = reader();
-  const float full = r.mPageRect.width;
+  const float full = r.paginator().pageRect().width;
   r.onSideSpaceChanged(50);
-  EXPECT_EQ(r.mPageWidth, full - 100);
-  EXPECT_TRUE(r.mChapters[1].dirty);
-  EXPECT_FALSE(r.mChapters[0].dirty);
+  EXPECT_EQ(r.paginator().pageWidth(), full - 100);
+  EXPECT_TRUE(r.chapters()[1].dirty);
+  EXPECT_FALSE(r.chapters()[0].dirty);
   r.onLineSpaceChanged(-1);
-  EXPECT_EQ(r.mPageLineSpaceFactor, 1);
-  EXPECT_EQ(r.mChapters[0].pages.size(), 2u) << "L = 32: 33 lines on a later page, 32 on the first";
+  EXPECT_EQ(r.paginator().lineSpaceFactor(), 1);
+  EXPECT_EQ(r.chapters()[0].pages.size(), 2u) << "L = 32: 33 lines on a later page, 32 on the first";
 }
 
 TEST_F(Navigation, SideAndLineSpacePersistWithTheBook) {
@@ -329,8 +328,8 @@ TEST_F(Navigation, SideAndLineSpacePersistWithTheBook) {
   EXPECT_NE(record.find("\"lineSpace\":0.5"), std::string::npos) << record;
 
   open(bookOf({kLines * 3}), 0, 0);
-  EXPECT_EQ(reader().mPageWidth, reader().mPageRect.width - 40);
-  EXPECT_EQ(reader().mPageLineSpaceFactor, 2.5f);
+  EXPECT_EQ(reader().paginator().pageWidth(), reader().paginator().pageRect().width - 40);
+  EXPECT_EQ(reader().paginator().lineSpaceFactor(), 2.5f);
   EXPECT_EQ(bar().mSideSpaceBar.curValue, 40);
   EXPECT_EQ(bar().mLineSpaceBar.curValue, 0.5f);
 }
@@ -350,7 +349,7 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
     Log::Capture log;
     open(c.book, 0, 0, false);
     host->step(3);
-    EXPECT_LT(reader().mLoadingProgress, 100);
+    EXPECT_LT(reader().loadingProgress(), 100);
     EXPECT_FALSE(reader().mLoadingError.empty());
     EXPECT_EQ(Runtime::currentScreen(), "Book");
     bool logged = false;
@@ -370,14 +369,14 @@ TEST_F(Navigation, MissingChapterFilesShowANoticeAndTheBookOpens) {
   Log::Capture log;
   open(book, 1, 0);
   AllPages& r = reader();
-  ASSERT_EQ(r.mLoadingProgress, 100);
-  ASSERT_EQ(r.mChapters.size(), 3u);
-  ASSERT_EQ(r.mChapters[1].pages.size(), 1u);
-  ASSERT_EQ(r.mChapters[1].pages[0].lines.size(), 1u) << "one line in place of the text";
-  const std::string notice = r.mChapters[1].pages[0].lines[0].str;
+  ASSERT_EQ(r.loadingProgress(), 100);
+  ASSERT_EQ(r.chapters().size(), 3u);
+  ASSERT_EQ(r.chapters()[1].pages.size(), 1u);
+  ASSERT_EQ(r.chapters()[1].pages[0].lines.size(), 1u) << "one line in place of the text";
+  const std::string notice = r.chapters()[1].pages[0].lines[0].str;
   EXPECT_FALSE(notice.empty());
-  EXPECT_EQ(r.mTitleText, StaticData::chineseSimplifiedString("\xE7\xAC\xAC"
-                                                              "2\xE5\x9B\x9E"));
+  EXPECT_EQ(r.titleText(), StaticData::chineseSimplifiedString("\xE7\xAC\xAC"
+                                                               "2\xE5\x9B\x9E"));
   int logged = 0;
   for (const auto& line : log.lines())
     if (line.level == Log::Level::Error && line.text.find("testbook chapter ") != std::string::npos &&
@@ -387,11 +386,11 @@ TEST_F(Navigation, MissingChapterFilesShowANoticeAndTheBookOpens) {
 
   // The rest of the book reads as before, and the other missing chapter shows the same notice.
   tapPointer(0.1f * w, 0.2f * h);
-  EXPECT_EQ(r.mChapterIndex, 0);
-  EXPECT_EQ(r.mPageIndex, static_cast<int>(r.mChapters[0].pages.size()) - 1);
+  EXPECT_EQ(r.chapterIndex(), 0);
+  EXPECT_EQ(r.pageIndex(), static_cast<int>(r.chapters()[0].pages.size()) - 1);
   settle();
   r.onChapterIndexClicked(2);
-  EXPECT_EQ(r.mChapters[2].pages[0].lines[0].str, notice);
+  EXPECT_EQ(r.chapters()[2].pages[0].lines[0].str, notice);
 }
 
 TEST_F(Navigation, PageTapsAndKeysTurnNothingUnderTheMoreView) {
@@ -400,23 +399,23 @@ TEST_F(Navigation, PageTapsAndKeysTurnNothingUnderTheMoreView) {
   AllPages& r = reader();
   showBar();
   tapRect(bar().mBarMoreRect);
-  ASSERT_TRUE(r.mShowingMoreMenu);
+  ASSERT_TRUE(r.showingMoreMenu());
   bar().setVisible(false);
   runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
   tapPointer(0.1f * w, 0.2f * h);
   tapPointer(0.9f * w, 0.2f * h);
   host->key(KeyCode::Right);
   host->key(KeyCode::Left);
-  EXPECT_EQ(r.mPageIndex, 5);
-  EXPECT_EQ(r.mTurnPageEfxState, AllPages::TurnPageEfxState::None);
+  EXPECT_EQ(r.pageIndex(), 5);
+  EXPECT_EQ(r.turnPageEfxState(), AllPages::TurnPageEfxState::None);
   // The bar still comes, and its button closes the view; then the zones turn pages again.
   tapPointer(0.5f * w, 0.8f * h);
   EXPECT_TRUE(bar().visible());
   runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);
   tapRect(bar().mBarMoreRect);
-  EXPECT_FALSE(r.mShowingMoreMenu);
+  EXPECT_FALSE(r.showingMoreMenu());
   tapPointer(0.9f * w, 0.2f * h);
-  EXPECT_EQ(r.mPageIndex, 6);
+  EXPECT_EQ(r.pageIndex(), 6);
 }
 
 TEST_F(Navigation, LongChapterTitleIsCutBeforeThePageNumber) {
@@ -427,22 +426,22 @@ TEST_F(Navigation, LongChapterTitleIsCutBeforeThePageNumber) {
   book.titles = {longTitle, "\xE7\x9F\xAD"};                 // 短
   open(book, 0, 9);
   AllPages& r = reader();
-  ASSERT_EQ(r.mIndexText, "10/12");
+  ASSERT_EQ(r.indexText(), "10/12");
   const std::string ellipsis = "\xE2\x80\xA6";
-  const std::string shown = r.mTitleShown;
+  const std::string shown = r.titleShown();
   ASSERT_TRUE(shown.ends_with(ellipsis)) << shown;
   EXPECT_TRUE(longTitle.starts_with(shown.substr(0, shown.size() - ellipsis.size())));
 
   // On the screen: the columns between the title's end and the number hold no ink.
-  TextStyle index = r.mIndexStyle;
-  const float numberLeft = r.mIndexRect.xMax() - index.singleLineWidth(r.mIndexText);
-  const float titleEnd = r.mTitleRect.x + r.mTitleStyle.singleLineWidth(shown);
+  TextStyle index = r.indexStyle();
+  const float numberLeft = r.indexRect().xMax() - index.singleLineWidth(r.indexText());
+  const float titleEnd = r.titleRect().x + r.titleStyle().singleLineWidth(shown);
   ASSERT_LT(titleEnd + 4, numberLeft);
-  EXPECT_LT(numberLeft - titleEnd, 2.5f * static_cast<float>(r.mTitleStyle.fontSize))
+  EXPECT_LT(numberLeft - titleEnd, 2.5f * static_cast<float>(r.titleStyle().fontSize))
       << "cut near the number";
   const Color back = UIStyles::scheme.bkColor;
   int ink = 0;
-  for (int y = static_cast<int>(r.mTitleRect.y); y < static_cast<int>(r.mTitleRect.yMax()); ++y)
+  for (int y = static_cast<int>(r.titleRect().y); y < static_cast<int>(r.titleRect().yMax()); ++y)
     for (int x = static_cast<int>(titleEnd) + 2; x < static_cast<int>(numberLeft) - 1; ++x) {
       const Color c = host->canvas().pixel(x, y);
       if (std::abs(c.r - back.r) + std::abs(c.g - back.g) + std::abs(c.b - back.b) > 0.1f) ++ink;
@@ -451,8 +450,8 @@ TEST_F(Navigation, LongChapterTitleIsCutBeforeThePageNumber) {
 
   // A title that fits is drawn whole; the title sliding away keeps its cut form.
   r.onChapterIndexClicked(1);
-  EXPECT_EQ(r.mTitleShown, "\xE7\x9F\xAD");
-  EXPECT_EQ(r.mLastTitleShown, shown);
+  EXPECT_EQ(r.titleShown(), "\xE7\x9F\xAD");
+  EXPECT_EQ(r.lastTitleShown(), shown);
 }
 
 }  // namespace

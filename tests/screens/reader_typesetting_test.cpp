@@ -29,9 +29,9 @@ TEST_F(Typesetting, ColumnsFillThePageFromTheRight) {
   open(bookOf({kColumns + 3}), 0, 1);  // opened over frames: 11 columns on the first page, 3 on the second
   AppConfig::set("verticalText", "0");
   AllPages& r = reader();
-  ASSERT_TRUE(r.mVerticalText);
-  ASSERT_EQ(r.mChapters[0].pages.size(), 2u);
-  EXPECT_EQ(r.mChapters[0].pages[1].lines.size(), 3u);
+  ASSERT_TRUE(r.paginator().options().verticalText);
+  ASSERT_EQ(r.chapters()[0].pages.size(), 2u);
+  EXPECT_EQ(r.chapters()[0].pages[1].lines.size(), 3u);
   host->step();
   // Text area: x from 20 to 780 on screen; three columns of 64 px from its right edge.
   EXPECT_GT(inkIn(host->canvas(), 780 - 3 * 64, 780), 0);
@@ -55,29 +55,29 @@ TEST_F(Typesetting, TapZonesKeysAndThePageTurnAreMirrored) {
   AppConfig::set("verticalText", "0");
   AllPages& r = reader();
   tapPointer(0.1f * w, 0.2f * h);  // left quarter of the lower half: the next page
-  EXPECT_EQ(r.mPageIndex, 3);
+  EXPECT_EQ(r.pageIndex(), 3);
   settle();
   tapPointer(0.9f * w, 0.2f * h);  // right quarter: back
-  EXPECT_EQ(r.mPageIndex, 2);
+  EXPECT_EQ(r.pageIndex(), 2);
   settle();
   host->key(KeyCode::Left);
-  EXPECT_EQ(r.mPageIndex, 3);
+  EXPECT_EQ(r.pageIndex(), 3);
   settle();
   host->key(KeyCode::Right);
-  EXPECT_EQ(r.mPageIndex, 2);
+  EXPECT_EQ(r.pageIndex(), 2);
   settle();
   host->key(KeyCode::PageDown);
   host->step();
   settle();
   host->key(KeyCode::Left);
-  EXPECT_EQ(r.mPageIndex, 4);
+  EXPECT_EQ(r.pageIndex(), 4);
   settle();
   host->step();
 
   // On to the page of one column: the old full page slides right, so the left of the screen already
   // shows the new page, whose only column stands at the right, under the old page.
   r.nextPage();
-  ASSERT_EQ(r.mPageIndex, 5);
+  ASSERT_EQ(r.pageIndex(), 5);
   host->step(3);  // offset 180
   EXPECT_EQ(inkIn(host->canvas(), 20, 170), 0);
   EXPECT_GT(inkIn(host->canvas(), 600, 780), 0) << "the old page's columns, moved right";
@@ -92,23 +92,23 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   boot(800, 1280);
   open(bookOf({kColumns * 4}), 0, 2);
   AllPages& r = reader();
-  ASSERT_FALSE(r.mVerticalText);
-  ASSERT_FALSE(r.mPunctuationRules);
-  const size_t first = AllPages::pageStart(r.mChapters[0], 2);
+  ASSERT_FALSE(r.paginator().options().verticalText);
+  ASSERT_FALSE(r.paginator().options().punctuationRules);
+  const size_t first = Paginator::pageByteBegin(r.chapters()[0].pages, 2);
   showBar();
   r.onBarButtonClicked("more");
   host->step();
   tapRect(AllPages::toggleRect(1));  // 直排
-  EXPECT_TRUE(r.mVerticalText);
-  EXPECT_FALSE(r.mPunctuationRules);
-  EXPECT_LE(AllPages::pageStart(r.mChapters[0], r.mPageIndex), first) << "the place is kept";
+  EXPECT_TRUE(r.paginator().options().verticalText);
+  EXPECT_FALSE(r.paginator().options().punctuationRules);
+  EXPECT_LE(Paginator::pageByteBegin(r.chapters()[0].pages, r.pageIndex()), first) << "the place is kept";
   tapRect(AllPages::toggleRect(0));  // 標點避頭尾
-  EXPECT_TRUE(r.mPunctuationRules);
+  EXPECT_TRUE(r.paginator().options().punctuationRules);
   EXPECT_TRUE(bar().visible()) << "a tap on a switch is not a tap on the page";
   r.onBarButtonClicked("more");  // closes the view, saving
   host->step();
   tapRect(AllPages::toggleRect(0));
-  EXPECT_TRUE(r.mPunctuationRules) << "the switches take taps only while the view shows";
+  EXPECT_TRUE(r.paginator().options().punctuationRules) << "the switches take taps only while the view shows";
 
   const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
   ASSERT_TRUE(record && record->isObject());
@@ -120,15 +120,15 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
   AppConfig::set("verticalText", "0");
   open(bookOf({kColumns * 4}), 0, 0);
-  EXPECT_TRUE(reader().mVerticalText);
+  EXPECT_TRUE(reader().paginator().options().verticalText);
   ScreenSwitch::load("BookStore");
   ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
   AppConfig::set("punctuationRules", "1");
   TestBook other = bookOf({kColumns});
   other.id = "otherbook";
   open(other, 0, 0);
-  EXPECT_TRUE(reader().mPunctuationRules);
-  EXPECT_FALSE(reader().mVerticalText);
+  EXPECT_TRUE(reader().paginator().options().punctuationRules);
+  EXPECT_FALSE(reader().paginator().options().verticalText);
   AppConfig::set("punctuationRules", "0");
 }
 

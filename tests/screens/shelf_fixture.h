@@ -108,7 +108,7 @@ class App {
     return stepUntil(
         [] {
           AllPages* reader = Runtime::find<AllPages>();
-          return reader && !shelf() && reader->mLoadingProgress >= 100;
+          return reader && !shelf() && reader->loadingProgress() >= 100;
         },
         maxFrames);
   }

@@ -65,10 +65,10 @@ TEST_F(ShelfTest, ADroppedNovelIsOnTheShelfOpensAndKeepsItsPlaceAfterARestart) {
     EXPECT_EQ(StaticData::chapterCount, 3);
     EXPECT_EQ(StaticData::chapters.at(1), "第一回\u2000回目");
     AllPages* reader = Runtime::find<AllPages>();
-    for (int i = 0; i < 60 && reader->mChapterIndex == 0; ++i) app.host().key(KeyCode::Right);
+    for (int i = 0; i < 60 && reader->chapterIndex() == 0; ++i) app.host().key(KeyCode::Right);
     app.host().key(KeyCode::Right);
-    ASSERT_EQ(reader->mChapterIndex, 1);
-    page = reader->mPageIndex;
+    ASSERT_EQ(reader->chapterIndex(), 1);
+    page = reader->pageIndex();
   }  // the app quits, as a reader closes it mid-book
   App& again = start();
   ASSERT_TRUE(again.waitForShelf());
@@ -76,8 +76,8 @@ TEST_F(ShelfTest, ADroppedNovelIsOnTheShelfOpensAndKeepsItsPlaceAfterARestart) {
   EXPECT_EQ(again.shownIds()[0], "my_novel");
   again.tapCover(0);
   ASSERT_TRUE(again.waitForReader());
-  EXPECT_EQ(Runtime::find<AllPages>()->mChapterIndex, 1);
-  EXPECT_EQ(Runtime::find<AllPages>()->mPageIndex, page);
+  EXPECT_EQ(Runtime::find<AllPages>()->chapterIndex(), 1);
+  EXPECT_EQ(Runtime::find<AllPages>()->pageIndex(), page);
 }
 
 TEST_F(ShelfTest, ADroppedFileThatIsNoNovelChangesNothing) {

@@ -154,7 +154,7 @@ TEST_F(ShelfTest, HistoryFiltersPositionsAndOptionsSurviveARestart) {
     app.host().step(30);
     app.host().key(KeyCode::Right);
     app.host().step(30);
-    ASSERT_EQ(Runtime::find<AllPages>()->mPageIndex + Runtime::find<AllPages>()->mChapterIndex, 1);
+    ASSERT_EQ(Runtime::find<AllPages>()->pageIndex() + Runtime::find<AllPages>()->chapterIndex(), 1);
     Runtime::find<AllPages>()->onFontSizeChanged(40);
     app.host().step(30);
   }

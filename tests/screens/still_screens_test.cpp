@@ -44,12 +44,12 @@ TEST_F(StillScreens, AStillShelfAndAStillPagePresentNothingAndAPageTurnPresentsI
 
   // The lower right quarter turns the page; the old page slides away over several frames.
   AllPages& reader = *Runtime::find<AllPages>();
-  const int page = reader.mPageIndex, chapter = reader.mChapterIndex;
+  const int page = reader.pageIndex(), chapter = reader.chapterIndex();
   const uint64_t before = Runtime::presentCount();
   app.host().tap(0.9f * 800, 0.8f * 1280);
-  ASSERT_TRUE(reader.mPageIndex != page || reader.mChapterIndex != chapter);
+  ASSERT_TRUE(reader.pageIndex() != page || reader.chapterIndex() != chapter);
   ASSERT_TRUE(
-      app.stepUntil([&] { return reader.mTurnPageEfxState == AllPages::TurnPageEfxState::None; }, 60));
+      app.stepUntil([&] { return reader.turnPageEfxState() == AllPages::TurnPageEfxState::None; }, 60));
   const uint64_t slide = Runtime::presentCount() - before;
   EXPECT_GE(slide, 5u) << "every frame of the slide is shown";
   EXPECT_LE(slide, static_cast<uint64_t>(Runtime::frameCount() - framesBefore));
