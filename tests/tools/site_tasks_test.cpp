@@ -2,17 +2,17 @@
 // and pages that fail.
 #include <gtest/gtest.h>
 
-#include "TestHttpServer.h"
 #include "ToolFolder.h"
 #include "base/Format.h"
 #include "base/Log.h"
+#include "support/LoopbackServer.h"
 #include "tools/TextEdit.h"
 
 namespace lantai {
 namespace {
 
 using testing::fixture;
-using testing::TestHttpServer;
+using testing::LoopbackServer;
 using testing::ToolFolder;
 using textedit::readLinesOf;
 
@@ -38,14 +38,14 @@ class SiteTasks : public ::testing::Test {
   }
 
   ToolFolder folder;
-  TestHttpServer server;
+  LoopbackServer server;
   Log::Capture log;
 };
 
 TEST_F(SiteTasks, JhyCutsTheChapterOutOfTheWikiPageAndSkipsFailedPages) {
   server.set(format(kJhy, "001"), fixture("siteA/jhy_001.html"));
   server.set(format(kJhy, "002"), fixture("siteA/jhy_002.html"));
-  server.set(format(kJhy, "003"), TestHttpServer::Response{500, "server error page"});
+  server.set(format(kJhy, "003"), LoopbackServer::Response{500, "server error page"});
 
   ASSERT_EQ(run('A', "downloadBook_jhy"), 0);
 
@@ -101,7 +101,7 @@ TEST_F(SiteTasks, LzzyWritesOneChapterPerStoryAndThreeVolumesPerBook) {
 TEST_F(SiteTasks, SgyyWritesEveryChapterOfAPage) {
   server.set("/thread-590-1-1.html", fixture("siteB/sgyy_1.html"));
   server.set("/thread-590-2-1.html", fixture("siteB/sgyy_2.html"));
-  server.set("/thread-590-3-1.html", TestHttpServer::Response{503, "busy"});
+  server.set("/thread-590-3-1.html", LoopbackServer::Response{503, "busy"});
 
   ASSERT_EQ(run('B', "downloadBook_sgyy"), 0);
 
@@ -151,7 +151,7 @@ TEST_F(SiteTasks, JpmWritesBesideTheWorkingDirectory) {
 TEST_F(SiteTasks, XyjIndexesAndPages) {
   server.set("/minqingstory/ss2/fly.htm", fixture("siteE/fly.htm"));
   server.set("/minqingstory/ss2/syj_001.htm", fixture("siteE/syj_001.htm"));
-  server.set("/minqingstory/ss2/syj_002.htm", TestHttpServer::Response{500, "<html>error</html>"});
+  server.set("/minqingstory/ss2/syj_002.htm", LoopbackServer::Response{500, "<html>error</html>"});
   server.set("/minqingstory/ss2/syj_009.htm", fixture("siteE/syj_009.htm"));
 
   ASSERT_EQ(run('E', "downloadxyjindexes"), 0);
@@ -222,7 +222,7 @@ TEST_F(SiteTasks, FiftyThousandChapterMarkersMakeNoFiles) {
 }
 
 TEST_F(SiteTasks, AnEndlessPageStopsAtTheSizeLimit) {
-  server.set(format(kJhy, "001"), TestHttpServer::Response{200, std::string(64 * 1024, 'z'), true});
+  server.set(format(kJhy, "001"), LoopbackServer::Response{200, std::string(64 * 1024, 'z'), true});
   EXPECT_EQ(run('A', "downloadBookOnePage_jhy", {"1"}), 1);
   EXPECT_EQ(errorLines("[downloadBookOnePage_jhy] error : Response body larger than 8388608 bytes"), 1u);
   EXPECT_FALSE(folder.exists("res/book/jhy/page_1.txt"));
@@ -237,7 +237,7 @@ TEST_F(SiteTasks, UnreachableOrUnsetSiteEndsWithAFailure) {
   // A port that nothing listens on.
   std::string deadBase;
   {
-    TestHttpServer closed;
+    LoopbackServer closed;
     deadBase = closed.base();
   }
   EXPECT_EQ(folder.run({"--set", "siteE=" + deadBase, "--set", "pageDelay=0", "downloadxyjindexes"}), 1);
