@@ -37,7 +37,7 @@ struct WriteOptions {
   std::function<void()> beforeReplace;
 };
 // Writes through a temporary file in the same folder and renames it into place, so a reader never sees
-// a half-written file and a failed write leaves the old one. This is the one way files are written.
+// a half-written file and a failed write leaves the old one: the one atomic write of the tree.
 void writeBytes(const std::string& path, const Bytes& data, const WriteOptions& options = {});
 void writeText(const std::string& path, std::string_view text, const WriteOptions& options = {});
 void createDirectories(const std::string& path);

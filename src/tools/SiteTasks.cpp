@@ -87,18 +87,17 @@ std::string pageFile(const std::string& id, size_t n) {
 
 }  // namespace
 
-enum class Decoding { Utf8, Gb2312 };
-
-// One downloaded page, decoded, for the cutter of its book.
-struct SitePage {
-  const SiteBook& book;
-  int index;
-  const std::string& text;
-  size_t bodySize;                   // bytes received, the measure of what the page may write
-  std::vector<std::string>& titles;  // the chapter list so far (lzzy, sgyy)
-};
-
 struct SiteBook {
+  enum class Decoding { Utf8, Gb2312 };
+  // One downloaded page, decoded, for the cutter.
+  struct Page {
+    const SiteBook& book;
+    int index;
+    const std::string& text;
+    size_t bodySize;                   // bytes received, the measure of what the page may write
+    std::vector<std::string>& titles;  // the chapter list so far (lzzy, sgyy)
+  };
+
   std::string_view id;
   // The two tasks, by the names their log lines give.
   std::string_view pageTask;
@@ -108,7 +107,7 @@ struct SiteBook {
   int digits;             // the page number padded with 0 to this many digits (0: as it is)
   Decoding decoding;
   // Writes the page's files; false when it wrote nothing.
-  bool (*cut)(const SitePage& page);
+  bool (*cut)(const Page& page);
   std::string_view marker;  // the cutter's own: a wiki chapter's start, a story page's closing phrase
   int first, last;          // pages
   int volumesPerBook = 0;   // lzzy: every book of so many volumes has a chapter list of its own
@@ -116,32 +115,34 @@ struct SiteBook {
 
 namespace {
 
-bool wikiChapter(const SitePage& page) {
+using Decoding = SiteBook::Decoding;
+
+bool wikiChapter(const SiteBook::Page& page) {
   writeFile(pageFile(std::string(page.book.id), static_cast<size_t>(page.index)),
             cutWikiChapter(page.text, page.book.marker));
   return true;
 }
 
-bool storyPage(const SitePage& page) {
+bool storyPage(const SiteBook::Page& page) {
   writeFile(pageFile(std::string(page.book.id), static_cast<size_t>(page.index)),
             cutStoryPage(page.text, page.book.marker));
   return true;
 }
 
 // jpm: written beside the working directory.
-bool fontBlock(const SitePage& page) {
+bool fontBlock(const SiteBook::Page& page) {
   writeFile("../book/page_" + std::to_string(page.index) + ".txt",
             between(page.text, "<font size=\"3\">", "</font>"));
   return true;
 }
 
-void logTooLarge(const SitePage& page, const PageWrites& writes) {
+void logTooLarge(const SiteBook::Page& page, const PageWrites& writes) {
   Log::error("[{0}] error : page {1} would write more than {2} bytes; nothing written", page.book.pageTask,
              page.index, writes.budget());
 }
 
 // lzzy: one story per headline; a volume's stories go to book lzzy1 to lzzy4, three volumes each.
-bool volumeStories(const SitePage& page) {
+bool volumeStories(const SiteBook::Page& page) {
   static constexpr std::string_view kHeadline = "<span class=\"mw-headline\" id=\"";
   const std::string id =
       std::string(page.book.id) + std::to_string((page.index - 1) / page.book.volumesPerBook + 1);
@@ -184,7 +185,7 @@ bool volumeStories(const SitePage& page) {
 }
 
 // sgyy: several chapters per page.
-bool forumChapters(const SitePage& page) {
+bool forumChapters(const SiteBook::Page& page) {
   static const std::string kChapterStart =
       "<table cellspacing=\"0\" class=\"t_table\" style=\"width:98%\"><tr><td width=\"30%\"><strong>";
   static const std::string kTitleEnd = "</strong></td></tr></table>";
@@ -263,7 +264,7 @@ FrameTask WebTextDownloader::downloadSitePage(const SiteBook& book, int index,
     co_return;
   }
   const std::string text = book.decoding == Decoding::Utf8 ? utf8Body(*request) : gb2312Body(*request);
-  mPageWritten = book.cut(SitePage{book, index, text, request->body().size(), titles});
+  mPageWritten = book.cut(SiteBook::Page{book, index, text, request->body().size(), titles});
 }
 
 FrameTask WebTextDownloader::downloadSiteBook(const SiteBook& book) {

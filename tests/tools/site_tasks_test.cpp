@@ -183,6 +183,40 @@ TEST_F(SiteTasks, OnePageTaskRunAloneFailsWhenThePageFails) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// A page task run on its own fetches the same page and writes the same file as its book task does.
+TEST_F(SiteTasks, EveryPageTaskRunAloneWritesWhatItsBookTaskWrites) {
+  struct Case {
+    char site;
+    std::string pageTask, bookTask, page, path, fixture, written;
+  } cases[] = {
+      {'A', "downloadBookOnePage_jhy", "downloadBook_jhy", "1", format(kJhy, "001"), "siteA/jhy_001.html",
+       "res/book/jhy/page_1.txt"},
+      {'A', "downloadBookOnePage_rlws", "downloadBook_rlws", "1", format(kRlws, "01"), "siteA/rlws_01.html",
+       "res/book/rlws/page_1.txt"},
+      {'A', "downloadBookOnePage_lzzy", "downloadBook_lzzy", "1", format(kLzzy, "01"), "siteA/lzzy_01.html",
+       "res/book/lzzy1/page_1.txt"},
+      {'B', "downloadBookOnePage_sgyy", "downloadBook_sgyy", "1", "/thread-590-1-1.html", "siteB/sgyy_1.html",
+       "res/book/sgyy/page_1.txt"},
+      {'C', "downloadFsyyOnePage", "downloadFsyyImpl", "0", "/xiaosuo/0001/fsyy/000.htm",
+       "siteC/fsyy_000.htm", "res/book/fsyy/page_0.txt"},
+      {'C', "downloadJpmchOnePage", "downloadJpmchImpl", "0", "/xiaosuo/jd/jpmch/000.htm",
+       "siteC/jpmch_000.htm", "res/book/jpmch/page_0.txt"},
+      {'D', "downloadOnePage", "downloadImpl", "1", "/jpm/001.htm", "siteD/jpm_001.htm",
+       "../book/page_1.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pageTask);
+    server.set(c.path, fixture(c.fixture));
+    ASSERT_EQ(run(c.site, c.pageTask, {c.page}), 0);
+    ASSERT_TRUE(folder.exists(c.written));
+    const std::string alone = folder.read(c.written);
+    files::removeFile(files::join(folder.work, c.written));
+    ASSERT_EQ(run(c.site, c.bookTask), 0);
+    EXPECT_EQ(folder.read(c.written), alone);
+    EXPECT_FALSE(alone.empty());
+  }
+}
+
 // Hostile pages: what one page writes stays within a few times its size, and a page has a size limit.
 std::string lzzyPage(int stories, const std::string& storyText, bool ownText) {
   std::string page = "<html><body>\n";
