@@ -17,12 +17,20 @@ namespace fs = std::filesystem;
 
 namespace lantai::pwpack {
 
+namespace {
+
+UsageError valueError(const std::string& why) {
+  return UsageError(why, UsageError::Kind::Value);
+}
+
+}  // namespace
+
 std::set<int> parseChapterList(const std::string& listText) {
   std::set<int> out;
   size_t start = 0;
   auto number = [&](const std::string& s) {
     if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 6)
-      throw std::invalid_argument("bad chapter list: " + listText);
+      throw valueError("bad chapter list: " + listText);
     return std::stoi(s);
   };
   while (start <= listText.size()) {
@@ -35,33 +43,33 @@ std::set<int> parseChapterList(const std::string& listText) {
     } else {
       const int a = number(item.substr(0, dash));
       const int b = number(item.substr(dash + 1));
-      if (b < a) throw std::invalid_argument("bad chapter list: " + listText);
+      if (b < a) throw valueError("bad chapter list: " + listText);
       for (int i = a; i <= b; ++i) out.insert(i);
     }
     start = comma + 1;
   }
-  if (out.count(0)) throw std::invalid_argument("chapters are numbered from 1: " + listText);
+  if (out.count(0)) throw valueError("chapters are numbered from 1: " + listText);
   return out;
 }
 
 void checkBookId(const std::string& id) {
   // The id names the book's folder and its record in the reading state, so it is a safe id there too.
   if (!StaticData::isSafeBookId(id) || id.front() == '-')
-    throw std::invalid_argument(
-        "book id \"" + id + "\" refused: only letters, digits, _ and - and no key of the reader's settings");
+    throw valueError("book id \"" + id +
+                     "\" refused: only letters, digits, _ and - and no key of the reader's settings");
 }
 
 void checkKey(const std::string& key) {
   for (unsigned char c : key)
-    if (c >= 0x80) throw std::invalid_argument("the key must be ASCII");
-  if (key.size() < 12) throw std::invalid_argument("the key must have at least 12 characters");
+    if (c >= 0x80) throw valueError("the key must be ASCII");
+  if (key.size() < 12) throw valueError("the key must have at least 12 characters");
 }
 
 BookResult makeBook(const BookOptions& o) {
   checkBookId(o.id);
   const bool anyEnciphered = o.encipherAll || !o.encipherChapters.empty();
   if (anyEnciphered) {
-    if (o.key.empty()) throw std::invalid_argument("--encipher-chapters needs --key KEY");
+    if (o.key.empty()) throw valueError("--encipher-chapters needs --key KEY");
     checkKey(o.key);
   }
 
@@ -71,7 +79,7 @@ BookResult makeBook(const BookOptions& o) {
   result.encoding = novel.encoding;
   for (int n : o.encipherChapters)
     if (static_cast<size_t>(n) > book.chapters.size())
-      throw std::invalid_argument(
+      throw valueError(
           format("chapter {0} to encipher is past the last chapter ({1})", n, book.chapters.size()));
 
   BookIntro given;
@@ -85,8 +93,7 @@ BookResult makeBook(const BookOptions& o) {
   Bytes cover;
   if (!o.coverPath.empty()) {
     cover = files::readBytes(o.coverPath);
-    if (Image::decode(cover).empty())
-      throw std::invalid_argument(o.coverPath + " is not a PNG or JPEG image");
+    if (Image::decode(cover).empty()) throw valueError(o.coverPath + " is not a PNG or JPEG image");
   } else {
     cover = drawCover(intro.title, intro.writer, o.fontName);
   }

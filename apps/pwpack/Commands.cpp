@@ -36,11 +36,6 @@ const char* const kUsage =
     "  pwpack server-tree BOOKSDIR OUT --key KEY\n"
     "  pwpack survey DIR\n";
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct Parsed {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
@@ -370,6 +365,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (cmd == "survey") return cmdSurvey(parse(args, 1, {}, {}), out);
     throw UsageError("unknown command " + cmd);
   } catch (const UsageError& e) {
+    if (e.kind == UsageError::Kind::Value) {
+      err << "pwpack " << cmd << ": " << e.what() << "\n";
+      return 1;
+    }
     err << "pwpack: " << e.what() << "\n" << kUsage;
     return 2;
   } catch (const std::exception& e) {

@@ -2,12 +2,24 @@
 // The pwpack commands: book archives from the command line, the packaged books and the book server tree.
 #include <iosfwd>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/Files.h"
 
 namespace lantai::pwpack {
+
+// A command line pwpack cannot act on. A Syntax error (an unknown command or option, a missing argument or
+// value) is answered with the usage text and exit status 2; a Value it refuses (a key, id, chapter list
+// or cover it cannot use) with the reason alone and exit status 1, as any other failure.
+class UsageError : public std::runtime_error {
+ public:
+  enum class Kind { Syntax, Value };
+  explicit UsageError(const std::string& what, Kind kind = Kind::Syntax)
+      : std::runtime_error(what), kind(kind) {}
+  Kind kind;
+};
 
 // Runs one command line (without the program name). Output bytes go to out, messages to err. Returns the
 // exit status: 0 on success, 1 when the command failed, 2 for a usage error.
@@ -39,12 +51,12 @@ struct BookResult {
 // folder first and moves it into place, replacing an older one.
 BookResult makeBook(const BookOptions& options);
 
-// "1,3,5-9" -> {1,3,5,6,7,8,9}. Raises std::invalid_argument on anything else.
+// "1,3,5-9" -> {1,3,5,6,7,8,9}. Raises a Value UsageError on anything else.
 std::set<int> parseChapterList(const std::string& listText);
 
-// Rejects ids that are not a single plain path segment.
+// Rejects ids that are not a single plain path segment (a Value UsageError).
 void checkBookId(const std::string& id);
-// Rejects key strings the cipher cannot use (fewer than 12 characters, or not ASCII).
+// Rejects key strings the cipher cannot use, fewer than 12 characters or not ASCII (a Value UsageError).
 void checkKey(const std::string& key);
 
 // OUT/books/external/<id>.pw for every book under booksDir (a book folder <id>/ or a plain archive

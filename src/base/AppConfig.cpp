@@ -2,9 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "base/Json.h"
 
 namespace lantai {
 
@@ -20,11 +21,11 @@ void layFile(const std::string& file) {
   if (!in) throw std::runtime_error("Cannot read configuration file " + file);
   std::stringstream buf;
   buf << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (doc.is_discarded()) throw std::runtime_error("Configuration file " + file + " is not valid JSON");
-  if (!doc.is_object()) throw std::runtime_error("Configuration file " + file + " is not a JSON object");
-  for (auto it = doc.begin(); it != doc.end(); ++it)
-    values()[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+  const std::optional<Json> doc = Json::parse(buf.str());
+  if (!doc) throw std::runtime_error("Configuration file " + file + " is not valid JSON");
+  if (!doc->isObject()) throw std::runtime_error("Configuration file " + file + " is not a JSON object");
+  for (const auto& [key, value] : doc->asObject())
+    values()[key] = value.isString() ? value.asString() : value.dump();
 }
 
 bool isPrintableAscii(const std::string& s) {

@@ -97,36 +97,53 @@ std::string readText(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
-void writeBytes(const std::string& path, const Bytes& data) {
+namespace {
+
+void writeAtomically(const std::string& path, const char* data, size_t size, const WriteOptions& options) {
   const std::string tmp = path + ".tmp-" + uniqueSuffix();
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(options.mode));
   if (fd < 0) fail("cannot create", tmp);
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      fail("cannot write", path, err);
+  try {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, data + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail("cannot write", path);
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
+    if (options.durable && ::fsync(fd) != 0) fail("cannot sync", path);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail("cannot write", path);
+    if (options.beforeReplace) options.beforeReplace();
+    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace", path);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    fail("cannot write", path, err);
+    throw;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    fail("cannot replace", path, err);
+  if (options.durable) {
+    // The rename lasts only once the folder's entry is on disk; a folder that cannot be synced still
+    // holds the new file.
+    const std::string dir = fs::path(path).has_parent_path() ? fs::path(path).parent_path().string() : ".";
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
   }
 }
 
-void writeText(const std::string& path, const std::string& text) {
-  writeBytes(path, Bytes(text.begin(), text.end()));
+}  // namespace
+
+void writeBytes(const std::string& path, const Bytes& data, const WriteOptions& options) {
+  writeAtomically(path, reinterpret_cast<const char*>(data.data()), data.size(), options);
+}
+
+void writeText(const std::string& path, std::string_view text, const WriteOptions& options) {
+  writeAtomically(path, text.data(), text.size(), options);
 }
 
 void createDirectories(const std::string& path) {

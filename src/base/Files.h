@@ -1,8 +1,10 @@
 #pragma once
 // File system access used by the app and the tools. Errors raise FileError with the path in the message.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lantai {
@@ -24,10 +26,20 @@ Bytes readBytes(const std::string& path);
 // without being followed or read, also when the name was swapped for one after a listing.
 Bytes readRegularFile(const std::string& path);
 std::string readText(const std::string& path);
+struct WriteOptions {
+  // The file is synced to the disk before it replaces the old one, and its folder after, so that even a
+  // power cut leaves the old file or the new one whole (the settings file; most files can be made again).
+  bool durable = false;
+  // Permissions of the new file (before the umask).
+  unsigned mode = 0644;
+  // Called when the temporary file is complete (and synced, when durable), before it replaces the old one;
+  // an exception there ends the write as failed, the old file left as it was (tests).
+  std::function<void()> beforeReplace;
+};
 // Writes through a temporary file in the same folder and renames it into place, so a reader never sees
-// a half-written file and a failed write leaves the old one.
-void writeBytes(const std::string& path, const Bytes& data);
-void writeText(const std::string& path, const std::string& text);
+// a half-written file and a failed write leaves the old one: the one atomic write of the tree.
+void writeBytes(const std::string& path, const Bytes& data, const WriteOptions& options = {});
+void writeText(const std::string& path, std::string_view text, const WriteOptions& options = {});
 void createDirectories(const std::string& path);
 void removeAll(const std::string& path);   // no error when absent
 void removeFile(const std::string& path);  // no error when absent

@@ -23,61 +23,93 @@ constexpr size_t kMaxDepth = 512;
   throw std::runtime_error(std::string("JSON value is not ") + wanted);
 }
 
-void appendEscaped(std::string& out, std::string_view s) {
+void appendUnit(std::string& out, uint32_t u) {
   static constexpr char kHex[] = "0123456789abcdef";
-  auto unit = [&out](uint32_t u) {
-    out += "\\u";
-    out += kHex[(u >> 12) & 15];
-    out += kHex[(u >> 8) & 15];
-    out += kHex[(u >> 4) & 15];
-    out += kHex[u & 15];
-  };
+  out += "\\u";
+  out += kHex[(u >> 12) & 15];
+  out += kHex[(u >> 8) & 15];
+  out += kHex[(u >> 4) & 15];
+  out += kHex[u & 15];
+}
+
+// Quote, backslash and the short escapes; false for any other character.
+bool appendShortEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Non-ASCII text as it is; a broken sequence becomes one U+FFFD.
+void appendKeepingUtf8(std::string& out, std::string_view s) {
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (!appendShortEscape(out, c)) {
+        if (c < 0x20)
+          appendUnit(out, c);
+        else
+          out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    if (const uint8_t length = utf::decode(s, i, cp)) {
+      out.append(s, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += utf::brokenLength(s, i);
+    }
+  }
+  out += '"';
+}
+
+void appendEscaped(std::string& out, std::string_view s) {
   out += '"';
   size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      if (c == '"')
-        out += "\\\"";
-      else if (c == '\\')
-        out += "\\\\";
-      else
-        out += static_cast<char>(c);
+    if (appendShortEscape(out, c)) {
       ++i;
       continue;
     }
-    switch (c) {
-      case '\b':
-        out += "\\b";
-        ++i;
-        continue;
-      case '\f':
-        out += "\\f";
-        ++i;
-        continue;
-      case '\n':
-        out += "\\n";
-        ++i;
-        continue;
-      case '\r':
-        out += "\\r";
-        ++i;
-        continue;
-      case '\t':
-        out += "\\t";
-        ++i;
-        continue;
-      default:
-        break;
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
     }
     // Invalid UTF-8 comes out as U+FFFD, so the text written always parses.
     const char32_t cp = utf::next(s, i);
     if (cp >= 0x10000) {
       const uint32_t v = static_cast<uint32_t>(cp) - 0x10000;
-      unit(0xd800 + (v >> 10));
-      unit(0xdc00 + (v & 0x3ff));
+      appendUnit(out, 0xd800 + (v >> 10));
+      appendUnit(out, 0xdc00 + (v & 0x3ff));
     } else {
-      unit(static_cast<uint32_t>(cp));
+      appendUnit(out, static_cast<uint32_t>(cp));
     }
   }
   out += '"';
@@ -247,8 +279,20 @@ void Json::push(Json value) {
   asArray().push_back(std::move(value));
 }
 
-void Json::write(const Json& value, std::string& out) {
+void Json::write(const Json& value, const Style& style, int depth, std::string& out) {
   const auto& v = value.mValue;
+  const auto string = [&style, &out](std::string_view s) {
+    if (style.keepUtf8)
+      appendKeepingUtf8(out, s);
+    else
+      appendEscaped(out, s);
+  };
+  // A new line `level` levels in, when indenting.
+  const auto lineStart = [&style, &out](int level) {
+    if (style.indent < 0) return;
+    out += '\n';
+    out.append(static_cast<size_t>(style.indent) * static_cast<size_t>(level), ' ');
+  };
   if (std::holds_alternative<std::monostate>(v)) {
     out += "null";
   } else if (auto* b = std::get_if<bool>(&v)) {
@@ -262,15 +306,17 @@ void Json::write(const Json& value, std::string& out) {
   } else if (auto* f = std::get_if<Float>(&v)) {
     appendFloat(out, f->v);
   } else if (auto* s = std::get_if<std::string>(&v)) {
-    appendEscaped(out, *s);
+    string(*s);
   } else if (auto* a = std::get_if<std::shared_ptr<Array>>(&v)) {
     out += '[';
     bool first = true;
     for (const Json& e : **a) {
       if (!first) out += ',';
       first = false;
-      write(e, out);
+      lineStart(depth + 1);
+      write(e, style, depth + 1, out);
     }
+    if (!first) lineStart(depth);
     out += ']';
   } else if (auto* o = std::get_if<std::shared_ptr<Object>>(&v)) {
     out += '{';
@@ -278,17 +324,19 @@ void Json::write(const Json& value, std::string& out) {
     for (const auto& [key, e] : **o) {
       if (!first) out += ',';
       first = false;
-      appendEscaped(out, key);
-      out += ':';
-      write(e, out);
+      lineStart(depth + 1);
+      string(key);
+      out += style.indent < 0 ? ":" : ": ";
+      write(e, style, depth + 1, out);
     }
+    if (!first) lineStart(depth);
     out += '}';
   }
 }
 
-std::string Json::dump() const {
+std::string Json::dump(const Style& style) const {
   std::string out;
-  write(*this, out);
+  write(*this, style, 0, out);
   return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A JSON value (copies are deep) and its text form. Numbers read as doubles. The writer escapes every
-// character outside printable ASCII as \uXXXX (lowercase hex, surrogate pairs beyond the BMP), uses the short
-// escapes for quote, backslash, \b \f \n \r \t, writes integers as integers and other numbers with ".".
+// A JSON value (copies are deep) and its text form: the one JSON reader and writer of the tree. Numbers
+// read as doubles. The writer uses the short escapes for quote, backslash, \b \f \n \r \t, writes integers
+// as integers and other numbers with "."; by default it is compact and escapes every other character
+// outside printable ASCII as \uXXXX (lowercase hex, surrogate pairs beyond the BMP).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,7 +59,16 @@ class Json {
   void set(const std::string& key, Json value);
   void push(Json value);
 
-  std::string dump() const;
+  struct Style {
+    // Spaces per level, members and elements one a line with ": " after a name; -1: all on one line.
+    int indent = -1;
+    // Text outside ASCII as UTF-8 as it is, only control characters escaped (and 7F left as it is).
+    bool keepUtf8 = false;
+  };
+  // Invalid UTF-8 is written as U+FFFD, so the text always parses: one for every bad byte when escaping,
+  // one for every broken sequence with keepUtf8 (the form the settings file has always had).
+  std::string dump(const Style& style) const;
+  std::string dump() const { return dump(Style()); }
   // nullopt for text that is not exactly one JSON value (trailing text other than white space fails).
   static std::optional<Json> parse(std::string_view text);
 
@@ -70,7 +80,7 @@ class Json {
   struct Float {
     float v;
   };
-  static void write(const Json& value, std::string& out);
+  static void write(const Json& value, const Style& style, int depth, std::string& out);
   std::variant<std::monostate, bool, Integer, double, Float, std::string, std::shared_ptr<Array>,
                std::shared_ptr<Object>>
       mValue;

@@ -2,68 +2,42 @@
 
 namespace lantai::utf {
 
-char32_t next(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
-  char32_t cp = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    cp = b0 & 0x07;
+uint8_t brokenLength(std::string_view s, size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+  const size_t left = s.size() - i;
+  const unsigned char b0 = p[0];
+  uint8_t length = 0;
+  // The second byte's range depends on the lead; the others are 80..BF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
   } else {
-    ++i;
-    return 0xFFFD;
+    return 1;
   }
-  if (i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
+  for (uint8_t k = 1; k < length; ++k) {
+    if (k >= left || p[k] < low || p[k] > high) return k;
+    low = 0x80;
+    high = 0xBF;
   }
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are invalid.
-  static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return cp;
+  return length;  // a whole valid sequence: decode's, not broken
 }
 
-void append(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp <= 0x10FFFF) {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    append(out, 0xFFFD);
+void append(std::string& out, char32_t cp, BadBytes bad) {
+  if (bad == BadBytes::Keep && isKeptByte(cp)) {
+    out.push_back(static_cast<char>(cp - 0xDC00));
+    return;
   }
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  char buf[4];
+  out.append(buf, encode(cp, buf));
 }
 
 std::u16string toUtf16(std::string_view s) {
@@ -135,12 +109,11 @@ bool isSurrogate(char16_t c) {
 }
 
 bool isValid(std::string_view s) {
+  char32_t cp = 0;
   for (size_t i = 0; i < s.size();) {
-    const size_t at = i;
-    if (next(s, i) == 0xFFFD) {
-      // U+FFFD itself, correctly encoded, is valid.
-      if (!(i - at == 3 && s.substr(at, 3) == "\xEF\xBF\xBD")) return false;
-    }
+    const uint8_t length = decode(s, i, cp);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

@@ -14,7 +14,7 @@ namespace {
 size_t cjkIn(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size();)
-    if (isCjk(utf::next(s, i))) ++n;
+    if (isIdeograph(utf::next(s, i))) ++n;
   return n;
 }
 
@@ -29,7 +29,7 @@ bool titleHeading(const std::string& title, Heading& h) {
 std::string cjkCore(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size();)
-    if (const char32_t c = utf::next(s, i); isCjk(c)) utf::append(out, c);
+    if (const char32_t c = utf::next(s, i); isIdeograph(c)) utf::append(out, c);
   return out;
 }
 

@@ -223,7 +223,7 @@ std::u32string trimNovelSpace(std::u32string_view s) {
   return std::u32string(s.substr(b, e - b));
 }
 
-bool isCjk(char32_t c) {
+bool isIdeograph(char32_t c) {
   return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
@@ -393,11 +393,11 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
       size_t j = di + 1;
       std::u32string digits;
       while (j < line.size() && isNumeral(line[j])) digits += line[j++];
-      const bool unit = j + 1 == line.size() && isCjk(line[j]) && !isNumeral(line[j]);
+      const bool unit = j + 1 == line.size() && isIdeograph(line[j]) && !isNumeral(line[j]);
       if (!digits.empty() && (j == line.size() || unit)) {
         const std::u32string name = trimNovelSpace(std::u32string_view(line).substr(0, di));
-        if (name.size() >= 2 &&
-            std::all_of(name.begin(), name.end(), [](char32_t c) { return isCjk(c) || isNovelSpace(c); })) {
+        if (name.size() >= 2 && std::all_of(name.begin(), name.end(),
+                                            [](char32_t c) { return isIdeograph(c) || isNovelSpace(c); })) {
           h.form = HeadingForm::Suffixed;
           h.kind = unit ? line[j] : 0;
           h.number = parseChineseNumber(digits);

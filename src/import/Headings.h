@@ -38,7 +38,7 @@ long parseChineseNumber(std::u32string_view digits);
 std::string chineseNumeral(long n);
 
 // Whether the code point is a CJK ideograph (the characters the importer counts).
-bool isCjk(char32_t c);
+bool isIdeograph(char32_t c);
 // White space as novel files have it (U+3000 and a stray byte-order mark included), and a text without it
 // at either end.
 bool isNovelSpace(char32_t c);

@@ -47,7 +47,7 @@ Census censusOf(std::string_view text) {
     ++c.visible;
     if (cp == 0xFFFD || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
       ++c.bad;
-    } else if (isCjk(cp)) {
+    } else if (isIdeograph(cp)) {
       ++c.cjk;
       if (common.count(cp)) ++c.common;
     } else if ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || (cp >= U'0' && cp <= U'9')) {
@@ -66,30 +66,14 @@ struct Utf8Share {
 Utf8Share utf8Share(std::string_view s) {
   Utf8Share r;
   for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
     }
-    size_t n = 0;
-    char32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF)
-      n = 1, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF)
-      n = 2, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4)
-      n = 3, min = 0x10000;
-    bool ok = n > 0 && i + n < s.size();
-    char32_t cp = n == 1 ? b & 0x1F : n == 2 ? b & 0x0F : b & 0x07;
-    for (size_t k = 1; ok && k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
+    char32_t cp = 0;
+    if (const uint8_t length = utf::decode(s, i, cp)) {
       ++r.multi;
-      i += n + 1;
+      i += length;
     } else {
       ++r.bad;
       ++i;

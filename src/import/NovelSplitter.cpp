@@ -28,12 +28,12 @@ constexpr size_t kFallbackChapter = 10000;
 constexpr size_t kMaxPieceLines = 20000;
 
 bool isWordChar(char32_t c) {
-  return isCjk(c) || (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+  return isIdeograph(c) || (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
          (c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ');
 }
 
 size_t cjkCount(std::u32string_view s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), isCjk));
+  return static_cast<size_t>(std::count_if(s.begin(), s.end(), isIdeograph));
 }
 
 std::string u8(std::u32string_view s) {
@@ -483,7 +483,7 @@ class Splitter {
       return tokens;
     };
     auto isTitle = [](const std::u32string& tok) {
-      return !tok.empty() && tok.size() <= 12 && std::all_of(tok.begin(), tok.end(), isCjk);
+      return !tok.empty() && tok.size() <= 12 && std::all_of(tok.begin(), tok.end(), isIdeograph);
     };
     size_t l = 0;
     while (l < mLines.size()) {

@@ -1,14 +1,8 @@
 #include "platform/SettingsStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
@@ -32,10 +26,6 @@ struct State {
 State& st() {
   static State s;
   return s;
-}
-
-std::string errnoText() {
-  return std::strerror(errno);
 }
 
 std::string timestamp() {
@@ -70,18 +60,6 @@ void removeStaleTemps(const std::string& path) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.rfind(prefix, 0) == 0) fs::remove(it->path(), ec);
-  }
-}
-
-void writeAll(int fd, const std::string& data, const std::string& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError("Cannot write " + path + ": " + errnoText());
-    }
-    done += static_cast<size_t>(n);
   }
 }
 
@@ -142,41 +120,17 @@ void SettingsStore::flush() {
   std::error_code ec;
   if (!s.dirty && fs::exists(s.path, ec)) return;
 
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [k, v] : s.values) doc[k] = v;
-  // Invalid UTF-8 cannot be stored in JSON; it is replaced rather than failing the whole save.
-  std::string text = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+  Json::Object doc;
+  for (const auto& [k, v] : s.values) doc.emplace_back(k, v);
+  // One member a line, text as UTF-8; invalid UTF-8 is replaced rather than failing the whole save.
+  std::string text = Json(std::move(doc)).dump({.indent = 1, .keepUtf8 = true});
   text += '\n';
 
   fs::path target(s.path);
-  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  fs::create_directories(dir, ec);
-  std::string temp = s.path + ".tmp-" + std::to_string(::getpid());
-
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw FileError("Cannot write " + temp + ": " + errnoText());
-  try {
-    writeAll(fd, text, temp);
-    if (::fsync(fd) != 0) throw FileError("Cannot sync " + temp + ": " + errnoText());
-    if (::close(fd) != 0) {
-      fd = -1;
-      throw FileError("Cannot close " + temp + ": " + errnoText());
-    }
-    fd = -1;
-    if (s.hook) s.hook("temp-written");
-    if (::rename(temp.c_str(), s.path.c_str()) != 0)
-      throw FileError("Cannot replace " + s.path + ": " + errnoText());
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  // The rename is durable only once the folder's entry is on disk.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  fs::create_directories(target.has_parent_path() ? target.parent_path() : fs::path("."), ec);
+  files::WriteOptions options{.durable = true, .mode = 0600};
+  if (s.hook) options.beforeReplace = [&s] { s.hook("temp-written"); };
+  files::writeText(s.path, text, options);
   s.dirty = false;
 }
 

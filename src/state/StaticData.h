@@ -66,6 +66,10 @@ class StaticData {
   inline static std::string booksExPath;
   inline static std::optional<std::string> booksExListFile;  // none while there is no downloaded catalogue
 
+  // Every field above back to its default (what a fresh start has; tests start from it). Defined right
+  // below the class: a new field gets its line there.
+  static void reset();
+
   // Read-only properties.
   static bool fullscreenAdsShowing() { return interstitialGoogleShowing; }
   static bool isDebug();
@@ -114,5 +118,45 @@ class StaticData {
   // Raises FileError when the file cannot be read.
   static std::string md5File(const std::string& path);
 };
+
+inline void StaticData::reset() {
+  store = nullptr;
+  storeSate = BookStoreState::Books;
+  pageIndex = 0;
+  chapterIndex = 0;
+  chapterCount = 100;
+  fontSize = 30;
+  brightness = 8;
+  brightnessStored = false;
+  scheme = 0;
+  sideSpace = 0;
+  lineSpace = 0;
+  darkMode = false;
+  charOffset = -1;
+  punctuationRules = false;
+  verticalText = false;
+  firstRead = false;
+  adDisplayed = false;
+  bookName = "jpmch";
+  lastBook = "jpmch";
+  bookItem.reset();
+  policy.clear();
+  chapters.clear();
+  cnCharTable.clear();
+  lanTable.clear();
+  filters.clear();
+  knownFilters.clear();
+  readedBooks.clear();
+  bannerGoogleReady = false;
+  interstitialGoogleReady = false;
+  interstitialGoogleShowing = false;
+  encryptMark = "@vexlorn";
+  storeString.clear();
+  internalBooks = "jpmch;jpm;fsyy;jhy;rlws;lzzy1;lzzy2;lzzy3;lzzy4;sgyy";
+  booksPath.clear();
+  booksTpPath.clear();
+  booksExPath.clear();
+  booksExListFile.reset();
+}
 
 }  // namespace lantai

@@ -52,124 +52,56 @@ char32_t firstCodePoint(std::string_view piece) {
   return utf::next(piece, i);
 }
 
-// Length of the valid UTF-8 sequence at p (1 to 4) and its code point; 0 for an invalid sequence.
-inline int decode(const unsigned char* p, const unsigned char* end, char32_t& cp) {
-  const unsigned char b0 = p[0];
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  const ptrdiff_t left = end - p;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (left < 2 || (p[1] & 0xC0) != 0x80) return 0;
-    cp = (char32_t{b0} & 0x1F) << 6 | (p[1] & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
-    if (b0 == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-    if (b0 == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-    cp = (char32_t{b0} & 0x0F) << 12 | char32_t{p[1] & 0x3Fu} << 6 | (p[2] & 0x3F);
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
-    if (b0 == 0xF0 && p[1] < 0x90) return 0;   // overlong
-    if (b0 == 0xF4 && p[1] >= 0x90) return 0;  // beyond U+10FFFF
-    cp = (char32_t{b0} & 0x07) << 18 | char32_t{p[1] & 0x3Fu} << 12 | char32_t{p[2] & 0x3Fu} << 6 |
-         (p[3] & 0x3F);
-    return 4;
-  }
-  return 0;
-}
-
-inline int encodedLength(char32_t cp) {
-  if (cp < 0x80) return 1;
-  if (cp < 0x800) return 2;
-  if (cp < 0x10000) return 3;
-  return 4;
-}
-
-inline void encodeAt(char* out, char32_t cp, int len) {
-  switch (len) {
-    case 1:
-      out[0] = static_cast<char>(cp);
-      break;
-    case 2:
-      out[0] = static_cast<char>(0xC0 | (cp >> 6));
-      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      break;
-    case 3:
-      out[0] = static_cast<char>(0xE0 | (cp >> 12));
-      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      break;
-    default:
-      out[0] = static_cast<char>(0xF0 | (cp >> 18));
-      out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      break;
-  }
-}
-
 bool validTarget(char32_t cp) {
   return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
 }
 
-// Converts str with lookup(cp) -> replacement or kNone. Invalid UTF-8 bytes are kept as they are.
+// Converts str with lookup(cp) -> replacement or kNone. Damaged UTF-8 is kept as it is, byte for byte.
 // Replacements of the same encoded length are written in place into a copy; any other takes the
 // general path that rebuilds the text.
 template <typename Lookup>
 std::string convert(const std::string& str, bool asciiMapped, Lookup&& lookup) {
+  using utf::BadBytes;
   std::string out = str;
-  const auto* begin = reinterpret_cast<const unsigned char*>(str.data());
-  const auto* end = begin + str.size();
-  const auto* p = begin;
-  while (p < end) {
-    if (*p < 0x80 && !asciiMapped) {
+  const std::string_view s(str);
+  size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80 && !asciiMapped) {
       // Runs of ASCII are skipped eight bytes at a time.
-      while (end - p >= 8) {
+      while (s.size() - i >= 8) {
         uint64_t w;
-        std::memcpy(&w, p, 8);
+        std::memcpy(&w, s.data() + i, 8);
         if (w & 0x8080808080808080ull) break;
-        p += 8;
+        i += 8;
       }
-      while (p < end && *p < 0x80) ++p;
+      while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
       continue;
     }
     char32_t cp = 0;
-    const int len = decode(p, end, cp);
-    if (len == 0) {
-      ++p;
+    const uint8_t length = utf::decode(s, i, cp);
+    if (length == 0) {
+      ++i;
       continue;
     }
+    const size_t at = i;
+    i += length;
     const uint32_t to = lookup(cp);
-    if (to != kNone && to != cp && validTarget(to)) {
-      const int toLen = encodedLength(to);
-      if (toLen != len) {
-        // Rare (the table changes a character's encoded length): rebuild from here on.
-        std::string rebuilt(out.data(), static_cast<size_t>(p - begin));
-        while (p < end) {
-          char32_t c = 0;
-          const int l = decode(p, end, c);
-          if (l == 0) {
-            rebuilt.push_back(static_cast<char>(*p));
-            ++p;
-            continue;
-          }
-          const uint32_t t = lookup(c);
-          if (t != kNone && validTarget(t))
-            utf::append(rebuilt, t);
-          else
-            rebuilt.append(reinterpret_cast<const char*>(p), static_cast<size_t>(l));
-          p += l;
-        }
-        return rebuilt;
+    if (to == kNone || to == cp || !validTarget(to)) continue;
+    if (utf::encodedLength(to) != length) {
+      // Rare (the table changes a character's encoded length): rebuild from here on.
+      std::string rebuilt(out, 0, at);
+      for (size_t j = at; j < s.size();) {
+        const size_t from = j;
+        const char32_t c = utf::next(s, j, BadBytes::Keep);
+        const uint32_t t = utf::isKeptByte(c) ? kNone : lookup(c);
+        if (t != kNone && validTarget(t))
+          utf::append(rebuilt, t);
+        else
+          rebuilt.append(s, from, j - from);
       }
-      encodeAt(out.data() + (p - begin), to, toLen);
+      return rebuilt;
     }
-    p += len;
+    utf::encode(to, out.data() + at);
   }
   return out;
 }

@@ -1,5 +1,7 @@
-// One pair of tasks per source site: the book task walks the site's pages one after the other, the page
-// task fetches one page and cuts the chapter text out of that site's markup.
+// One pair of tasks per source site book: the book task walks the site's pages one after the other, the
+// page task fetches one page and cuts the chapter text out of that site's markup. The books are rows of one
+// table (site, path, decoding, cutter, pages) that one book task and one page task run; the xyj tasks,
+// which differ in more than that, are written out.
 #include "base/DataServices.h"
 #include "base/Log.h"
 #include "base/Utf.h"
@@ -85,137 +87,116 @@ std::string pageFile(const std::string& id, size_t n) {
 
 }  // namespace
 
-// ---- site A: jhy, rlws, lzzy ----
+struct SiteBook {
+  enum class Decoding { Utf8, Gb2312 };
+  // One downloaded page, decoded, for the cutter.
+  struct Page {
+    const SiteBook& book;
+    int index;
+    const std::string& text;
+    size_t bodySize;                   // bytes received, the measure of what the page may write
+    std::vector<std::string>& titles;  // the chapter list so far (lzzy, sgyy)
+  };
 
-FrameTask WebTextDownloader::downloadBookOnePage_jhy(int index) {
-  mPageWritten = false;
-  auto request =
-      startGet(settings.site('A') +
-               format("/wiki/%E9%8F%A1%E8%8A%B1%E7%B7%A3/%E7%AC%AC{0}%E5%9B%9E", padNumber(index, 3)));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadBookOnePage_jhy] error : {0}", request->error());
-    co_return;
-  }
-  writeFile(pageFile("jhy", static_cast<size_t>(index)),
-            cutWikiChapter(utf8Body(*request), "</tr></tbody></table>★<p><br />"));
-  mPageWritten = true;
+  std::string_view id;
+  // The two tasks, by the names their log lines give.
+  std::string_view pageTask;
+  std::string_view bookTask;
+  char site;
+  std::string_view path;  // {0}: the page number
+  int digits;             // the page number padded with 0 to this many digits (0: as it is)
+  Decoding decoding;
+  // Writes the page's files; false when it wrote nothing.
+  bool (*cut)(const Page& page);
+  std::string_view marker;  // the cutter's own: a wiki chapter's start, a story page's closing phrase
+  int first, last;          // pages
+  int volumesPerBook = 0;   // lzzy: every book of so many volumes has a chapter list of its own
+};
+
+namespace {
+
+using Decoding = SiteBook::Decoding;
+
+bool wikiChapter(const SiteBook::Page& page) {
+  writeFile(pageFile(std::string(page.book.id), static_cast<size_t>(page.index)),
+            cutWikiChapter(page.text, page.book.marker));
+  return true;
 }
 
-FrameTask WebTextDownloader::downloadBook_jhy() {
-  for (int i = 1; i <= 100; ++i) {
-    co_await downloadBookOnePage_jhy(i);
-    co_await seconds(pageDelay());
-    // A page skipped after an HTTP error is not reported as downloaded (here and in every book task).
-    if (mPageWritten) Log::info("[downloadBook_jhy] page {0} downloaded", i);
-  }
+bool storyPage(const SiteBook::Page& page) {
+  writeFile(pageFile(std::string(page.book.id), static_cast<size_t>(page.index)),
+            cutStoryPage(page.text, page.book.marker));
+  return true;
 }
 
-FrameTask WebTextDownloader::downloadBookOnePage_rlws(int index) {
-  mPageWritten = false;
-  auto request =
-      startGet(settings.site('A') + format("/wiki/%E5%84%92%E6%9E%97%E5%A4%96%E5%8F%B2/%E7%AC%AC{0}%E5%9B%9E",
-                                           padNumber(index, 2)));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadBookOnePage_rlws] error : {0}", request->error());
-    co_return;
-  }
-  writeFile(pageFile("rlws", static_cast<size_t>(index)),
-            cutWikiChapter(utf8Body(*request), "</tbody></table>★<p><br />★</p>"));
-  mPageWritten = true;
+// jpm: written beside the working directory.
+bool fontBlock(const SiteBook::Page& page) {
+  writeFile("../book/page_" + std::to_string(page.index) + ".txt",
+            between(page.text, "<font size=\"3\">", "</font>"));
+  return true;
 }
 
-FrameTask WebTextDownloader::downloadBook_rlws() {
-  for (int i = 1; i <= 56; ++i) {
-    co_await downloadBookOnePage_rlws(i);
-    co_await seconds(pageDelay());
-    if (mPageWritten) Log::info("[downloadBook_rlws] page {0} downloaded", i);
-  }
+void logTooLarge(const SiteBook::Page& page, const PageWrites& writes) {
+  Log::error("[{0}] error : page {1} would write more than {2} bytes; nothing written", page.book.pageTask,
+             page.index, writes.budget());
 }
 
-FrameTask WebTextDownloader::downloadBookOnePage_lzzy(int index, std::vector<std::string>& titles) {
+// lzzy: one story per headline; a volume's stories go to book lzzy1 to lzzy4, three volumes each.
+bool volumeStories(const SiteBook::Page& page) {
   static constexpr std::string_view kHeadline = "<span class=\"mw-headline\" id=\"";
-  mPageWritten = false;
-  auto request =
-      startGet(settings.site('A') + format("/wiki/%E8%81%8A%E9%BD%8B%E5%BF%97%E7%95%B0/%E7%AC%AC{0}%E5%8D%B7",
-                                           padNumber(index, 2)));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadBookOnePage_lzzy] error : {0}", request->error());
-    co_return;
-  }
-  // Three volumes make one book.
-  const std::string id = "lzzy" + std::to_string((index - 1) / 3 + 1);
-  const std::string page = replaceWhiteSpace(utf8Body(*request));
-  PageWrites writes(request->body().size());
-  std::vector<std::string> pageTitles = titles;
-  bool refused = false;
+  const std::string id =
+      std::string(page.book.id) + std::to_string((page.index - 1) / page.book.volumesPerBook + 1);
+  const std::string text = WebTextDownloader::replaceWhiteSpace(page.text);
+  PageWrites writes(page.bodySize);
+  std::vector<std::string> titles = page.titles;
   int story = 0;
   // Headlines that come before the same text marker get the same text: it is cut once, so such a page
   // costs one pass instead of one per headline.
   size_t contentStart = npos;
   std::string content;
   for (size_t pos = 0;;) {
-    const size_t headline = page.find(kHeadline, pos);
+    const size_t headline = text.find(kHeadline, pos);
     if (headline == npos) break;
     const size_t nameStart = headline + kHeadline.size();
-    const size_t nameEnd = page.find('"', nameStart);
+    const size_t nameEnd = text.find('"', nameStart);
     if (nameEnd == npos) break;
-    if (contentStart == npos || nameEnd > contentStart) content = chapterContent(page, nameEnd, contentStart);
+    if (contentStart == npos || nameEnd > contentStart)
+      content = WebTextDownloader::chapterContent(text, nameEnd, contentStart);
     if (content.empty()) break;
-    std::string text = restoreWhiteSpace(content);
-    if (!utf::startsWith(text, kTwoIdeographicSpaces)) text = std::string(kTwoIdeographicSpaces) + text;
+    std::string storyText = WebTextDownloader::restoreWhiteSpace(content);
+    if (!utf::startsWith(storyText, kTwoIdeographicSpaces))
+      storyText = std::string(kTwoIdeographicSpaces) + storyText;
     ++story;
-    pageTitles.push_back(format("第{0}卷 故事{1} {2}", StaticData::numToCharacter(index), padNumber(story, 2),
-                                page.substr(nameStart, nameEnd - nameStart)));
-    if (!writes.add(pageFile(id, pageTitles.size()), std::move(text))) {
-      refused = true;
-      break;
+    titles.push_back(format("第{0}卷 故事{1} {2}", StaticData::numToCharacter(page.index),
+                            padNumber(story, 2), text.substr(nameStart, nameEnd - nameStart)));
+    if (!writes.add(pageFile(id, titles.size()), std::move(storyText))) {
+      logTooLarge(page, writes);
+      return false;
     }
     pos = nameEnd;
   }
-  if (refused || !writes.add(bookFile(id, "chapters.txt"), joinLines(pageTitles))) {
-    Log::error("[downloadBookOnePage_lzzy] error : page {0} would write more than {1} bytes; nothing written",
-               index, writes.budget());
-    co_return;
+  if (!writes.add(bookFile(id, "chapters.txt"), joinLines(titles))) {
+    logTooLarge(page, writes);
+    return false;
   }
   writes.writeAll();
-  titles = std::move(pageTitles);
-  mPageWritten = true;
+  page.titles = std::move(titles);
+  return true;
 }
 
-FrameTask WebTextDownloader::downloadBook_lzzy() {
-  std::vector<std::string> titles;
-  for (int v = 1; v <= 12; ++v) {
-    if ((v - 1) % 3 == 0) titles.clear();  // volumes 1, 4, 7 and 10 begin a book
-    co_await downloadBookOnePage_lzzy(v, titles);
-    co_await seconds(pageDelay());
-    if (mPageWritten) Log::info("[downloadBook_lzzy] page {0} downloaded", v);
-  }
-}
-
-// ---- site B: sgyy, several chapters per page ----
-
-FrameTask WebTextDownloader::downloadBookOnePage_sgyy(int index, std::vector<std::string>& titles) {
+// sgyy: several chapters per page.
+bool forumChapters(const SiteBook::Page& page) {
   static const std::string kChapterStart =
       "<table cellspacing=\"0\" class=\"t_table\" style=\"width:98%\"><tr><td width=\"30%\"><strong>";
   static const std::string kTitleEnd = "</strong></td></tr></table>";
   static const std::string kTextEnd = "<br />\n</font></td></tr></table></td></tr></table>";
   static const std::string kTextStart =
       "<table cellspacing=\"0\" class=\"t_table\" style=\"width:98%\"><tr><td><br />\n<font size=\"3\">";
-  mPageWritten = false;
-  auto request = startGet(settings.site('B') + format("/thread-590-{0}-1.html", index));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadBookOnePage_sgyy] error : {0}", request->error());
-    co_return;
-  }
-  std::vector<std::string> pieces = split(utf8Body(*request), {kChapterStart}, false);
-  PageWrites writes(request->body().size());
-  std::vector<std::string> pageTitles = titles;
-  bool refused = false;
-  for (size_t i = 1; i < pieces.size() && !refused; ++i) {
+  const std::string id(page.book.id);
+  std::vector<std::string> pieces = split(page.text, {kChapterStart}, false);
+  PageWrites writes(page.bodySize);
+  std::vector<std::string> titles = page.titles;
+  for (size_t i = 1; i < pieces.size(); ++i) {
     const std::string& piece = pieces[i];
     const size_t cut = piece.find(kTitleEnd);
     if (cut == npos) continue;  // not a chapter heading
@@ -228,92 +209,124 @@ FrameTask WebTextDownloader::downloadBookOnePage_sgyy(int index, std::vector<std
     text = text.substr(0, text.find(kTextEnd));
     text = removeAll(text, kTextStart);
     text = removeAll(text, "<br />");
-    pageTitles.push_back(title);
-    refused = !writes.add(pageFile("sgyy", pageTitles.size()), std::move(text));
+    titles.push_back(title);
+    if (!writes.add(pageFile(id, titles.size()), std::move(text))) {
+      logTooLarge(page, writes);
+      return false;
+    }
   }
-  if (refused || !writes.add(bookFile("sgyy", "chapters.txt"), joinLines(pageTitles))) {
-    Log::error("[downloadBookOnePage_sgyy] error : page {0} would write more than {1} bytes; nothing written",
-               index, writes.budget());
-    co_return;
+  if (!writes.add(bookFile(id, "chapters.txt"), joinLines(titles))) {
+    logTooLarge(page, writes);
+    return false;
   }
   writes.writeAll();
-  titles = std::move(pageTitles);
-  mPageWritten = true;
+  page.titles = std::move(titles);
+  return true;
 }
 
-FrameTask WebTextDownloader::downloadBook_sgyy() {
+// id, its page task and book task, site and path, digits of the page number, decoding, cutter and its
+// marker, first and last page (and volumes per book).
+const SiteBook kSiteBooks[] = {
+    {"jhy", "downloadBookOnePage_jhy", "downloadBook_jhy", 'A',
+     "/wiki/%E9%8F%A1%E8%8A%B1%E7%B7%A3/%E7%AC%AC{0}%E5%9B%9E", 3, Decoding::Utf8, wikiChapter,
+     "</tr></tbody></table>★<p><br />", 1, 100},
+    {"rlws", "downloadBookOnePage_rlws", "downloadBook_rlws", 'A',
+     "/wiki/%E5%84%92%E6%9E%97%E5%A4%96%E5%8F%B2/%E7%AC%AC{0}%E5%9B%9E", 2, Decoding::Utf8, wikiChapter,
+     "</tbody></table>★<p><br />★</p>", 1, 56},
+    {"lzzy", "downloadBookOnePage_lzzy", "downloadBook_lzzy", 'A',
+     "/wiki/%E8%81%8A%E9%BD%8B%E5%BF%97%E7%95%B0/%E7%AC%AC{0}%E5%8D%B7", 2, Decoding::Utf8, volumeStories, "",
+     1, 12, 3},
+    {"sgyy", "downloadBookOnePage_sgyy", "downloadBook_sgyy", 'B', "/thread-590-{0}-1.html", 0,
+     Decoding::Utf8, forumChapters, "", 1, 13},
+    {"fsyy", "downloadFsyyOnePage", "downloadFsyyImpl", 'C', "/xiaosuo/0001/fsyy/{0}.htm", 3,
+     Decoding::Gb2312, storyPage, "下回分解", 0, 99},
+    {"jpmch", "downloadJpmchOnePage", "downloadJpmchImpl", 'C', "/xiaosuo/jd/jpmch/{0}.htm", 3,
+     Decoding::Gb2312, storyPage, "且聽下回分解", 0, 99},
+    {"jpm", "downloadOnePage", "downloadImpl", 'D', "/jpm/{0}.htm", 3, Decoding::Gb2312, fontBlock, "", 1,
+     100},
+};
+
+const SiteBook& siteBook(std::string_view id) {
+  for (const SiteBook& book : kSiteBooks)
+    if (book.id == id) return book;
+  throw std::logic_error("no source site book " + std::string(id));
+}
+
+}  // namespace
+
+FrameTask WebTextDownloader::downloadSitePage(const SiteBook& book, int index,
+                                              std::vector<std::string>& titles) {
+  mPageWritten = false;
+  auto request = startGet(settings.site(book.site) + format(book.path, padNumber(index, book.digits)));
+  co_await request;
+  if (request->failed()) {
+    Log::error("[{0}] error : {1}", book.pageTask, request->error());
+    co_return;
+  }
+  const std::string text = book.decoding == Decoding::Utf8 ? utf8Body(*request) : gb2312Body(*request);
+  mPageWritten = book.cut(SiteBook::Page{book, index, text, request->body().size(), titles});
+}
+
+FrameTask WebTextDownloader::downloadSiteBook(const SiteBook& book) {
   std::vector<std::string> titles;
-  for (int i = 1; i <= 13; ++i) {
-    co_await downloadBookOnePage_sgyy(i, titles);
+  for (int i = book.first; i <= book.last; ++i) {
+    // lzzy: volumes 1, 4, 7 and 10 begin a book.
+    if (book.volumesPerBook > 0 && (i - 1) % book.volumesPerBook == 0) titles.clear();
+    co_await downloadSitePage(book, i, titles);
     co_await seconds(pageDelay());
-    if (mPageWritten) Log::info("[downloadBook_sgyy] page {0} downloaded", i);
+    // A page skipped after an HTTP error is not reported as downloaded.
+    if (mPageWritten) Log::info("[{0}] page {1} downloaded", book.bookTask, i);
   }
 }
 
-// ---- site C: fsyy, jpmch (GB2312) ----
+// The tasks by their own names.
 
-FrameTask WebTextDownloader::downloadFsyyOnePage(int index) {
-  mPageWritten = false;
-  auto request = startGet(settings.site('C') + format("/xiaosuo/0001/fsyy/{0}.htm", padNumber(index, 3)));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadFsyyOnePage] error : {0}", request->error());
-    co_return;
-  }
-  writeFile(pageFile("fsyy", static_cast<size_t>(index)), cutStoryPage(gb2312Body(*request), "下回分解"));
-  mPageWritten = true;
+FrameTask WebTextDownloader::downloadBook_jhy() {
+  return downloadSiteBook(siteBook("jhy"));
 }
-
+FrameTask WebTextDownloader::downloadBookOnePage_jhy(int index) {
+  std::vector<std::string> titles;
+  co_await downloadSitePage(siteBook("jhy"), index, titles);
+}
+FrameTask WebTextDownloader::downloadBook_rlws() {
+  return downloadSiteBook(siteBook("rlws"));
+}
+FrameTask WebTextDownloader::downloadBookOnePage_rlws(int index) {
+  std::vector<std::string> titles;
+  co_await downloadSitePage(siteBook("rlws"), index, titles);
+}
+FrameTask WebTextDownloader::downloadBook_lzzy() {
+  return downloadSiteBook(siteBook("lzzy"));
+}
+FrameTask WebTextDownloader::downloadBookOnePage_lzzy(int index, std::vector<std::string>& titles) {
+  return downloadSitePage(siteBook("lzzy"), index, titles);
+}
+FrameTask WebTextDownloader::downloadBook_sgyy() {
+  return downloadSiteBook(siteBook("sgyy"));
+}
+FrameTask WebTextDownloader::downloadBookOnePage_sgyy(int index, std::vector<std::string>& titles) {
+  return downloadSitePage(siteBook("sgyy"), index, titles);
+}
 FrameTask WebTextDownloader::downloadFsyyImpl() {
-  for (int i = 0; i <= 99; ++i) {
-    co_await downloadFsyyOnePage(i);
-    co_await seconds(pageDelay());
-    if (mPageWritten) Log::info("[downloadFsyyImpl] page {0} downloaded", i);
-  }
+  return downloadSiteBook(siteBook("fsyy"));
 }
-
-FrameTask WebTextDownloader::downloadJpmchOnePage(int index) {
-  mPageWritten = false;
-  auto request = startGet(settings.site('C') + format("/xiaosuo/jd/jpmch/{0}.htm", padNumber(index, 3)));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadJpmchOnePage] error : {0}", request->error());
-    co_return;
-  }
-  writeFile(pageFile("jpmch", static_cast<size_t>(index)),
-            cutStoryPage(gb2312Body(*request), "且聽下回分解"));
-  mPageWritten = true;
+FrameTask WebTextDownloader::downloadFsyyOnePage(int index) {
+  std::vector<std::string> titles;
+  co_await downloadSitePage(siteBook("fsyy"), index, titles);
 }
-
 FrameTask WebTextDownloader::downloadJpmchImpl() {
-  for (int i = 0; i <= 99; ++i) {
-    co_await downloadJpmchOnePage(i);
-    co_await seconds(pageDelay());
-    if (mPageWritten) Log::info("[downloadJpmchImpl] page {0} downloaded", i);
-  }
+  return downloadSiteBook(siteBook("jpmch"));
 }
-
-// ---- site D: jpm (GB2312), written beside the working directory ----
-
-FrameTask WebTextDownloader::downloadOnePage(int index) {
-  mPageWritten = false;
-  auto request = startGet(settings.site('D') + format("/jpm/{0}.htm", padNumber(index, 3)));
-  co_await request;
-  if (request->failed()) {
-    Log::error("[downloadOnePage] error : {0}", request->error());
-    co_return;
-  }
-  writeFile("../book/page_" + std::to_string(index) + ".txt",
-            between(gb2312Body(*request), "<font size=\"3\">", "</font>"));
-  mPageWritten = true;
+FrameTask WebTextDownloader::downloadJpmchOnePage(int index) {
+  std::vector<std::string> titles;
+  co_await downloadSitePage(siteBook("jpmch"), index, titles);
 }
-
 FrameTask WebTextDownloader::downloadImpl() {
-  for (int i = 1; i <= 100; ++i) {
-    co_await downloadOnePage(i);
-    co_await seconds(pageDelay());
-    if (mPageWritten) Log::info("[downloadImpl] page {0} downloaded", i);
-  }
+  return downloadSiteBook(siteBook("jpm"));
+}
+FrameTask WebTextDownloader::downloadOnePage(int index) {
+  std::vector<std::string> titles;
+  co_await downloadSitePage(siteBook("jpm"), index, titles);
 }
 
 // ---- site E: xyj (GB2312) ----

@@ -15,6 +15,7 @@
 namespace lantai {
 
 class HttpGet;
+struct SiteBook;
 
 class WebTextDownloader : public Controller {
  public:
@@ -101,6 +102,9 @@ class WebTextDownloader : public Controller {
  private:
   FrameTask runTask(std::string name, std::vector<std::string> arguments);
   FrameTask startUp();
+  // The page task and the book task of a source site book (SiteTasks.cpp).
+  FrameTask downloadSitePage(const SiteBook& book, int index, std::vector<std::string>& titles);
+  FrameTask downloadSiteBook(const SiteBook& book);
   // A single page task started on its own: its failure to write the page ends the run as failed.
   FrameTask pageOnly(FrameTask page);
   // Starts a GET of a public source page (plain http is allowed for these sites); a body over the

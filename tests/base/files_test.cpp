@@ -30,6 +30,34 @@ TEST(Files, WriteReplacesAtomicallyAndLeavesNoTemporaries) {
   EXPECT_FALSE(files::exists(dir));
 }
 
+// The durable write (the settings file's): its permissions, and the moment before the replace, when the
+// temporary file is complete and a failure still leaves the old file.
+TEST(Files, DurableWriteWithItsModeAndAFailureBeforeTheReplace) {
+  const std::string dir = files::tempDirectory("lantai-files");
+  const std::string path = files::join(dir, "settings.json");
+  files::writeText(path, "old", {.durable = true, .mode = 0600});
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string seen;
+  const auto peek = [&] {
+    for (const std::string& name : files::listFiles(dir))
+      if (name != "settings.json") seen = files::readText(files::join(dir, name));
+    EXPECT_EQ(files::readText(path), "old");
+  };
+  files::writeText(path, "new text", {.durable = true, .beforeReplace = peek});
+  EXPECT_EQ(seen, "new text");
+  EXPECT_EQ(files::readText(path), "new text");
+
+  EXPECT_THROW(
+      files::writeText(path, "lost", {.durable = true, .beforeReplace = [] { throw FileError("full"); }}),
+      FileError);
+  EXPECT_EQ(files::readText(path), "new text");
+  EXPECT_EQ(files::listFiles(dir), std::vector<std::string>{"settings.json"});
+  files::removeAll(dir);
+}
+
 TEST(Files, ListsFoldersAndFilesSeparately) {
   const std::string dir = files::tempDirectory("lantai-files");
   files::createDirectories(dir + "/sub/deeper");

@@ -35,6 +35,41 @@ TEST(JsonText, StringEscapes) {
   }
 }
 
+// The settings file's form: one member a line, UTF-8 kept, and a broken UTF-8 sequence (not every byte of
+// it) written as one U+FFFD.
+TEST(JsonText, IndentedAndKeepingUtf8) {
+  const Json::Style style{.indent = 1, .keepUtf8 = true};
+  const std::pair<std::string, std::string> strings[] = {
+      {"書 \u3000 \xF0\x9F\x98\x80", "\"書 \u3000 \xF0\x9F\x98\x80\""},
+      {"\"\\/\b\f\n\r\t", R"("\"\\/\b\f\n\r\t")"},
+      {std::string("\x01\x1f\x7f\0", 4), "\"\\u0001\\u001f\x7f\\u0000\""},
+      {"a\xFF"
+       "b",
+       "\"a\uFFFDb\""},
+      {"\xE6\x9B"
+       "b",
+       "\"\uFFFDb\""},                             // cut off before its last byte
+      {"\xF0\x9F\x98", "\"\uFFFD\""},              // cut off by the end
+      {"\xE0\x80\x80", "\"\uFFFD\uFFFD\uFFFD\""},  // overlong: no two bytes of it begin a character
+      {"\xED\xA0\x80", "\"\uFFFD\uFFFD\uFFFD\""},  // an encoded surrogate, likewise
+      {"\xC3\xA9\x80", "\"\u00e9\uFFFD\""},        // a stray continuation byte after a character
+  };
+  for (const auto& [value, text] : strings) {
+    EXPECT_EQ(Json(value).dump(style), text);
+    EXPECT_TRUE(Json::parse(text)) << text;
+  }
+
+  Json doc = Json::object();
+  EXPECT_EQ(doc.dump(style), "{}");
+  doc.set("policy", "隱私\n");
+  doc.set("readedBooks", "[\"jpmch\"]");
+  EXPECT_EQ(doc.dump(style), "{\n \"policy\": \"隱私\\n\",\n \"readedBooks\": \"[\\\"jpmch\\\"]\"\n}");
+  Json nested = Json::object();
+  nested.set("a", Json(Json::Array{1, Json::array(), Json::object()}));
+  EXPECT_EQ(nested.dump({.indent = 2}), "{\n  \"a\": [\n    1,\n    [],\n    {}\n  ]\n}");
+  EXPECT_EQ(nested.dump(), R"({"a":[1,[],{}]})");
+}
+
 TEST(JsonText, NumberForms) {
   const std::pair<Json, std::string> cases[] = {
       {Json(30), "30"},

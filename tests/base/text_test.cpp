@@ -39,6 +39,69 @@ TEST(Utf, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(utf::toUtf8(std::u16string(1, u'\xD800')), "\uFFFD");
 }
 
+// The one decoder: where each sequence ends, valid or broken, and the two ways with a bad byte.
+TEST(Utf, SequencesAndTheTwoWaysWithBadBytes) {
+  struct Case {
+    std::string bytes;
+    char32_t cp;     // of a valid sequence
+    uint8_t length;  // of the valid sequence, or of the broken one
+    bool valid;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1, true},
+      {"\xC3\xA9", 0xE9, 2, true},
+      {"\xE6\x9B\xB8", 0x66F8, 3, true},
+      {"\xEF\xBF\xBD", 0xFFFD, 3, true},
+      {"\xF0\xA0\x80\x80", 0x20000, 4, true},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, true},
+      {"\x80", 0, 1, false},      // a continuation byte on its own
+      {"\xC1\xBF", 0, 1, false},  // an overlong lead
+      {"\xE6\x9B"
+       "A",
+       0, 2, false},                      // broken off after two bytes
+      {"\xF0\x9F\x98", 0, 3, false},      // cut off by the end
+      {"\xE0\x9F\x80", 0, 1, false},      // overlong
+      {"\xED\xA0\x80", 0, 1, false},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 1, false},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    char32_t cp = 0;
+    const uint8_t length = utf::decode(c.bytes, 0, cp);
+    if (c.valid) {
+      EXPECT_EQ(length, c.length);
+      EXPECT_EQ(static_cast<uint32_t>(cp), static_cast<uint32_t>(c.cp));
+    } else {
+      EXPECT_EQ(length, 0);
+      EXPECT_EQ(utf::brokenLength(c.bytes, 0), c.length);
+    }
+    EXPECT_EQ(utf::isValid(c.bytes), c.valid && c.length == c.bytes.size());
+  }
+
+  // Replacing: every bad byte is one U+FFFD. Keeping: every bad byte comes back as it was.
+  const std::string damaged =
+      "a\xE6\x9B"
+      "b\xFF\u66F8\xED\xA0\x80";
+  std::string replaced, kept;
+  size_t steps = 0;
+  for (size_t i = 0; i < damaged.size(); ++steps) utf::append(replaced, utf::next(damaged, i));
+  for (size_t i = 0; i < damaged.size();) {
+    const char32_t cp = utf::next(damaged, i, utf::BadBytes::Keep);
+    EXPECT_EQ(utf::isKeptByte(cp), cp != U'a' && cp != U'b' && cp != 0x66F8)
+        << std::hex << static_cast<uint32_t>(cp);
+    utf::append(kept, cp, utf::BadBytes::Keep);
+  }
+  EXPECT_EQ(steps, 9u);
+  EXPECT_EQ(replaced, "a\uFFFD\uFFFDb\uFFFD\u66F8\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(replaced, utf::sanitize(damaged));
+  EXPECT_EQ(kept, damaged);
+  // Without Keep a kept byte has no UTF-8 form of its own.
+  std::string plain;
+  utf::append(plain, 0xDCFF);
+  EXPECT_EQ(plain, "\uFFFD");
+}
+
 TEST(Utf, TrimsUnicodeWhiteSpaceIncludingIdeographicSpace) {
   EXPECT_EQ(utf::trim("\u3000\u3000 \t\u7b2c\u4e00\u56de\u3000\n"), "\u7b2c\u4e00\u56de");
   EXPECT_EQ(utf::trim("\u3000\u3000"), "");

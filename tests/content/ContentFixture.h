@@ -1,6 +1,7 @@
 #pragma once
-// Shared set-up of the archive and loader tests: a fresh temporary folder, quiet logging, the test key
-// string, an empty archive cache, and the settings and resource root put back afterwards.
+// Shared set-up of the archive and loader tests: a fresh temporary folder, quiet logging, a clean
+// StaticData with the test key string, an empty archive cache, and the settings and resource root put back
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,10 +23,8 @@ class ContentTest : public ::testing::Test {
     mDir = files::tempDirectory("lantai-content");
     Log::setEcho(false);
     mOldRoot = ResourceStore::root();
-    mOldKey = StaticData::storeString;
-    mOldMark = StaticData::encryptMark;
+    StaticData::reset();
     StaticData::storeString = kBookKey;
-    StaticData::encryptMark = "@vexlorn";
     AppConfig::set("archiveSizeLimit", "");
     BookLoader::setCacheEnabled(true);
     BookLoader::clearCache();
@@ -33,9 +32,7 @@ class ContentTest : public ::testing::Test {
   void TearDown() override {
     BookLoader::clearCache();
     AppConfig::set("archiveSizeLimit", "");
-    StaticData::storeString = mOldKey;
-    StaticData::encryptMark = mOldMark;
-    StaticData::bookItem.reset();
+    StaticData::reset();
     ResourceStore::setRoot(mOldRoot);
     Log::setEcho(true);
     files::removeAll(mDir);
@@ -49,8 +46,6 @@ class ContentTest : public ::testing::Test {
 
   std::string mDir;
   std::string mOldRoot;
-  std::string mOldKey;
-  std::string mOldMark;
 };
 
 inline std::string textOf(const Bytes& b) {

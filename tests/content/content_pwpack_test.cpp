@@ -142,6 +142,8 @@ TEST_F(PwpackTest, ErrorsExitNonZeroAndLeaveNoOutput) {
       {{"book", path("bad/x.txt"), path("out")}, 2},
       {{"book", path("bad/x.txt"), path("out"), "--id", "../x"}, 1},
       {{"book", path("bad/x.txt"), path("out"), "--id", "x", "--encipher-chapters"}, 1},
+      {{"book", path("bad/x.txt"), path("out"), "--id", "x", "--encipher-chapters=3-1", "--key", kBookKey},
+       1},
       {{"book", path("bad/x.txt"), path("out"), "--id", "x", "--bogus"}, 2},
       {{"server-tree", path("bad"), path("out"), "--key", kBookKey}, 1},
       {{"pack", path("bad"), path("no/such/dir/out.pw")}, 1},
@@ -166,6 +168,8 @@ TEST_F(PwpackTest, ErrorsExitNonZeroAndLeaveNoOutput) {
     const Result r = pw(c.args);
     EXPECT_EQ(r.rc, c.rc);
     EXPECT_FALSE(r.err.empty());
+    // A command line of the wrong shape gets the usage; a value refused, only the reason.
+    EXPECT_EQ(r.err.find("usage:") != std::string::npos, c.rc == 2) << r.err;
     EXPECT_FALSE(files::exists(path("out.pw")));
     EXPECT_FALSE(files::exists(path("out")) && !fs::is_empty(path("out")));
     EXPECT_FALSE(files::exists(path("escape.txt")));

@@ -1,7 +1,8 @@
 #pragma once
 // nginx as the book server of a test: a child process in the foreground ("daemon off"), listening on
-// 127.0.0.1 on a free port, with its configuration, logs and temporary files under a prefix folder of its
-// own. It is always stopped: by stop() or by the destructor.
+// 127.0.0.1 on a free port, with its configuration (scripts/nginx.conf.in, as scripts/book-server fills
+// it), logs and temporary files under a prefix folder of its own. It is always stopped: by stop() or by
+// the destructor.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -93,28 +95,24 @@ class NginxServer {
     return ntohs(a.sin_port);
   }
 
+  static void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+
   void writeConfig() const {
-    std::ofstream out(mPrefix + "/nginx.conf");
-    out << "daemon off;\n"
-        << "worker_processes 1;\n"
-        << "pid " << mPrefix << "/nginx.pid;\n"
-        << "error_log " << mPrefix << "/logs/error.log;\n"
-        << "events { worker_connections 64; }\n"
-        << "http {\n"
-        << "  access_log " << mPrefix << "/logs/access.log;\n"
-        << "  client_body_temp_path " << mPrefix << "/tmp/body;\n"
-        << "  proxy_temp_path " << mPrefix << "/tmp/proxy;\n"
-        << "  fastcgi_temp_path " << mPrefix << "/tmp/fastcgi;\n"
-        << "  uwsgi_temp_path " << mPrefix << "/tmp/uwsgi;\n"
-        << "  scgi_temp_path " << mPrefix << "/tmp/scgi;\n"
-        << "  default_type application/octet-stream;\n"
-        << "  server {\n"
-        << "    listen 127.0.0.1:" << mPort << ";\n"
-        << "    root " << mRoot << ";\n"
-        << "    " << mDirectives << "\n"
-        << "    location / { }\n"
-        << "  }\n"
-        << "}\n";
+    const std::string templatePath = std::string(LANTAI_SOURCE_DIR) + "/scripts/nginx.conf.in";
+    std::ifstream in(templatePath);
+    if (!in) throw std::runtime_error("no nginx configuration template at " + templatePath);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string conf = text.str();
+    replaceAll(conf, "@PREFIX@", mPrefix);
+    replaceAll(conf, "@ROOT@", mRoot);
+    replaceAll(conf, "@PORT@", std::to_string(mPort));
+    replaceAll(conf, "@HTTP@", "");
+    replaceAll(conf, "@SERVER@", mDirectives + "\n    location / { }");
+    std::ofstream(mPrefix + "/nginx.conf") << conf;
   }
 
   void launch() {
@@ -130,8 +128,8 @@ class NginxServer {
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
       }
-      ::execl(kNginx, kNginx, "-p", mPrefix.c_str(), "-c", conf.c_str(), "-e", errorLog.c_str(),
-              static_cast<char*>(nullptr));
+      ::execl(kNginx, kNginx, "-p", mPrefix.c_str(), "-c", conf.c_str(), "-e", errorLog.c_str(), "-g",
+              "daemon off;", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     mPid = pid;

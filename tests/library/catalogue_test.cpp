@@ -20,7 +20,7 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mDir = files::tempDirectory("lantai-library");
-    resetStaticData();
+    StaticData::reset();
     Runtime::reset();
     Runtime::setScreenSize(800, 1280);
     Runtime::setDeviceLanguage("ChineseTraditional");
@@ -33,7 +33,7 @@ class CatalogueTest : public ::testing::Test {
     files::createDirectories(StaticData::booksTpPath);
   }
   void TearDown() override {
-    resetStaticData();
+    StaticData::reset();
     Runtime::reset();
     files::removeAll(mDir);
   }

@@ -17,7 +17,7 @@ namespace {
 
 TEST(ImportedBooksTest, ACatalogueEntryWithAnImportedIdIsSkipped) {
   const std::string dir = files::tempDirectory("lantai-imported");
-  resetStaticData();
+  StaticData::reset();
   Runtime::reset();
   Runtime::setScreenSize(800, 1280);
   Rector::xscale = Rector::yscale = 1;
@@ -47,7 +47,7 @@ TEST(ImportedBooksTest, ACatalogueEntryWithAnImportedIdIsSkipped) {
   EXPECT_TRUE(log.contains("catalogue book mine skipped: an imported book has this id"));
   EXPECT_EQ(files::readBytes(archive), before);
 
-  resetStaticData();
+  StaticData::reset();
   Runtime::reset();
   files::removeAll(dir);
 }
@@ -56,7 +56,7 @@ TEST(ImportedBooksTest, ACatalogueEntryWithAnImportedIdIsSkipped) {
 // the digest id, and such an id given outright is refused; a book imported before is replaced.
 TEST(ImportedBooksTest, AnImportNeverReplacesADownloadedOrPackagedBook) {
   const std::string dir = files::tempDirectory("lantai-import-ids");
-  resetStaticData();
+  StaticData::reset();
   StaticData::storeString = "LantaiTestKey2026";
   files::createDirectories(dir + "/books/temp");
   const std::string downloaded = dir + "/books/temp/mingju.pw";
@@ -95,7 +95,7 @@ TEST(ImportedBooksTest, AnImportNeverReplacesADownloadedOrPackagedBook) {
   EXPECT_EQ(importNovel(request("mine.txt"), packaged).id, "mine");
   EXPECT_TRUE(files::isDirectory(dir + "/books/imported/mine"));
 
-  resetStaticData();
+  StaticData::reset();
   files::removeAll(dir);
 }
 

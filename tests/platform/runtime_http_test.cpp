@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <map>
 #include <thread>
 
 #include "base/Log.h"
@@ -18,91 +16,14 @@
 #include "platform/HttpGet.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
+#include "support/LoopbackServer.h"
 
 namespace lantai {
 namespace {
 
 using namespace std::chrono_literals;
 
-// One connection at a time is enough for these tests; each route writes its whole response.
-class TestServer {
- public:
-  using Route = std::function<void(int fd, const std::atomic<bool>& stopping)>;
-
-  TestServer() {
-    mListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(mListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(mListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(mListen, 8) != 0)
-      throw std::runtime_error("test server cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(mListen, reinterpret_cast<sockaddr*>(&addr), &len);
-    mPort = ntohs(addr.sin_port);
-    mThread = std::thread([this] { loop(); });
-  }
-  ~TestServer() {
-    mStopping = true;
-    mThread.join();
-    ::close(mListen);
-  }
-  void route(const std::string& path, Route r) { mRoutes[path] = std::move(r); }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(mPort) + path;
-  }
-  int port() const { return mPort; }
-
-  static void send(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
-  static void reply(int fd, const std::string& status, const std::string& body,
-                    const std::string& extra = "") {
-    send(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                 "\r\nConnection: close\r\n" + extra + "\r\n" + body);
-  }
-
- private:
-  void loop() {
-    while (!mStopping) {
-      pollfd p{mListen, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      int fd = ::accept(mListen, nullptr, nullptr);
-      if (fd < 0) continue;
-      std::string request;
-      char buf[4096];
-      for (int i = 0; i < 100 && request.find("\r\n\r\n") == std::string::npos; ++i) {
-        pollfd q{fd, POLLIN, 0};
-        if (::poll(&q, 1, 20) <= 0) continue;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, static_cast<size_t>(n));
-      }
-      auto sp1 = request.find(' ');
-      auto sp2 = request.find(' ', sp1 + 1);
-      std::string path = sp1 == std::string::npos ? "" : request.substr(sp1 + 1, sp2 - sp1 - 1);
-      auto it = mRoutes.find(path);
-      if (it != mRoutes.end())
-        it->second(fd, mStopping);
-      else
-        reply(fd, "404 Not Found", "no such page");
-      ::close(fd);
-    }
-  }
-
-  int mListen = -1;
-  int mPort = 0;
-  std::atomic<bool> mStopping{false};
-  std::map<std::string, Route> mRoutes;
-  std::thread mThread;
-};
+using testing::LoopbackServer;
 
 // Steps the transfers the way the runtime does, bounded in time.
 bool finish(const std::shared_ptr<HttpGet>& req, std::vector<float>* progress = nullptr) {
@@ -119,31 +40,33 @@ class RuntimeHttp : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::setEcho(false);
-    server.route("/hello", [](int fd, const auto&) { TestServer::reply(fd, "200 OK", "hello, 世界"); });
-    server.route("/moved",
-                 [](int fd, const auto&) { TestServer::reply(fd, "302 Found", "", "Location: /hello\r\n"); });
-    server.route("/loop",
-                 [](int fd, const auto&) { TestServer::reply(fd, "302 Found", "", "Location: /loop\r\n"); });
+    server.route("/hello", [](int fd, const auto&) { LoopbackServer::reply(fd, "200 OK", "hello, 世界"); });
+    server.route("/moved", [](int fd, const auto&) {
+      LoopbackServer::reply(fd, "302 Found", "", "Location: /hello\r\n");
+    });
+    server.route("/loop", [](int fd, const auto&) {
+      LoopbackServer::reply(fd, "302 Found", "", "Location: /loop\r\n");
+    });
     server.route("/away", [](int fd, const auto&) {
-      TestServer::reply(fd, "301 Moved Permanently", "", "Location: http://example.com/books\r\n");
+      LoopbackServer::reply(fd, "301 Moved Permanently", "", "Location: http://example.com/books\r\n");
     });
     server.route("/error",
-                 [](int fd, const auto&) { TestServer::reply(fd, "500 Internal Server Error", "oops"); });
+                 [](int fd, const auto&) { LoopbackServer::reply(fd, "500 Internal Server Error", "oops"); });
     // 256 KiB in pieces with pauses, so progress is seen between 0 and 1.
     server.route("/big", [](int fd, const std::atomic<bool>& stopping) {
       const size_t total = 256 * 1024;
-      TestServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) +
-                               "\r\nConnection: close\r\n\r\n");
+      LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) +
+                                   "\r\nConnection: close\r\n\r\n");
       std::string piece(16 * 1024, 'x');
       for (size_t sent = 0; sent < total && !stopping; sent += piece.size()) {
-        TestServer::send(fd, piece);
+        LoopbackServer::send(fd, piece);
         std::this_thread::sleep_for(5ms);
       }
     });
     // Headers and a little of the body, then nothing until the client gives up (bounded, so the test
     // never hangs).
     server.route("/stall", [](int fd, const std::atomic<bool>& stopping) {
-      TestServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nabc");
+      LoopbackServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nabc");
       char c;
       for (int i = 0; i < 300 && !stopping; ++i) {
         pollfd p{fd, POLLIN, 0};
@@ -152,7 +75,7 @@ class RuntimeHttp : public ::testing::Test {
     });
   }
   void TearDown() override { Log::setEcho(true); }
-  TestServer server;
+  LoopbackServer server;
 };
 
 TEST_F(RuntimeHttp, BodyOfASuccessfulGetAndOfARedirectedOne) {

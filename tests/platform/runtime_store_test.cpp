@@ -1,5 +1,6 @@
 // The settings store's durable file, the packaged resources lookup and the app configuration layers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,30 @@ TEST_F(RuntimeSettings, ValuesSurviveReopeningWithAnyText) {
   SettingsStore::open(path);
   EXPECT_FALSE(SettingsStore::hasKey("sgyy"));
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"settings.json"}));
+}
+
+// The file is a stored format: the bytes of one save, members in key order, one a line, text as UTF-8.
+TEST_F(RuntimeSettings, FileTextOfASave) {
+  SettingsStore::open(path);
+  SettingsStore::flush();
+  EXPECT_EQ(slurp(path), "{}\n");
+  SettingsStore::setString("sgyy", "{\"pageIndex\":3}");
+  SettingsStore::setString("policy", "隱私 \"一\"\n\t\x01");
+  SettingsStore::setString("empty", "");
+  SettingsStore::setString("bad",
+                           "a\xE6\x9B"
+                           "b\xFF");
+  SettingsStore::flush();
+  EXPECT_EQ(slurp(path),
+            "{\n"
+            " \"bad\": \"a\uFFFDb\uFFFD\",\n"
+            " \"empty\": \"\",\n"
+            " \"policy\": \"隱私 \\\"一\\\"\\n\\t\\u0001\",\n"
+            " \"sgyy\": \"{\\\"pageIndex\\\":3}\"\n"
+            "}\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the settings are the user's own";
 }
 
 TEST_F(RuntimeSettings, ProcessKilledBetweenTempWriteAndRenameLeavesThePreviousFile) {

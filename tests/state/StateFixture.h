@@ -14,51 +14,16 @@
 
 namespace lantai::test {
 
+// The screen tests' fixtures still call it by this name.
 inline void resetStaticData() {
-  StaticData::store = nullptr;
-  StaticData::storeSate = BookStoreState::Books;
-  StaticData::pageIndex = 0;
-  StaticData::chapterIndex = 0;
-  StaticData::chapterCount = 100;
-  StaticData::fontSize = 30;
-  StaticData::brightness = 8;
-  StaticData::brightnessStored = false;
-  StaticData::scheme = 0;
-  StaticData::sideSpace = 0;
-  StaticData::lineSpace = 0;
-  StaticData::darkMode = false;
-  StaticData::charOffset = -1;
-  StaticData::punctuationRules = false;
-  StaticData::verticalText = false;
-  StaticData::firstRead = false;
-  StaticData::adDisplayed = false;
-  StaticData::bookName = "jpmch";
-  StaticData::lastBook = "jpmch";
-  StaticData::bookItem.reset();
-  StaticData::policy.clear();
-  StaticData::chapters.clear();
-  StaticData::cnCharTable.clear();
-  StaticData::lanTable.clear();
-  StaticData::filters.clear();
-  StaticData::knownFilters.clear();
-  StaticData::readedBooks.clear();
-  StaticData::bannerGoogleReady = false;
-  StaticData::interstitialGoogleReady = false;
-  StaticData::interstitialGoogleShowing = false;
-  StaticData::encryptMark = "@vexlorn";
-  StaticData::storeString.clear();
-  StaticData::internalBooks = "jpmch;jpm;fsyy;jhy;rlws;lzzy1;lzzy2;lzzy3;lzzy4;sgyy";
-  StaticData::booksPath.clear();
-  StaticData::booksTpPath.clear();
-  StaticData::booksExPath.clear();
-  StaticData::booksExListFile.reset();
+  StaticData::reset();
 }
 
 class StateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mDir = files::tempDirectory("lantai-state");
-    resetStaticData();
+    StaticData::reset();
     Runtime::reset();
     Runtime::setDataPath(mDir + "/data");
     Runtime::setScreenSize(800, 1280);
@@ -74,7 +39,7 @@ class StateTest : public ::testing::Test {
     SettingsStore::reset();
     ResourceStore::setRoot("");
     Runtime::reset();
-    resetStaticData();
+    StaticData::reset();
     Rector::xscale = 1;
     Rector::yscale = 1;
     files::removeAll(mDir);

@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "TestHttpServer.h"
 #include "ToolFolder.h"
 #include "base/DataServices.h"
+#include "support/LoopbackServer.h"
 
 namespace lantai {
 namespace {
 
-using testing::TestHttpServer;
+using testing::LoopbackServer;
 using testing::ToolFolder;
 
 class ConfiguredDownloads : public ::testing::Test {
@@ -26,7 +26,7 @@ class ConfiguredDownloads : public ::testing::Test {
   }
 
   ToolFolder folder;
-  TestHttpServer server;
+  LoopbackServer server;
   Log::Capture log;
 };
 
@@ -78,8 +78,8 @@ TEST_F(ConfiguredDownloads, OnePageByNameOrByUrl) {
 // line; the exit status says it failed. An empty answer or one cut off at the size limit is not written
 // over the page kept from before.
 TEST_F(ConfiguredDownloads, OnePageErrorKeepsTheAnswerAndGoesOn) {
-  server.set("/gone.htm", TestHttpServer::Response{410, "<html>gone</html>"});
-  server.set("/empty.htm", TestHttpServer::Response{500, ""});
+  server.set("/gone.htm", LoopbackServer::Response{410, "<html>gone</html>"});
+  server.set("/empty.htm", LoopbackServer::Response{500, ""});
   server.set("/large.htm", std::string(100, 'x'));
   struct Case {
     std::string path;

@@ -2,17 +2,17 @@
 // and pages that fail.
 #include <gtest/gtest.h>
 
-#include "TestHttpServer.h"
 #include "ToolFolder.h"
 #include "base/Format.h"
 #include "base/Log.h"
+#include "support/LoopbackServer.h"
 #include "tools/TextEdit.h"
 
 namespace lantai {
 namespace {
 
 using testing::fixture;
-using testing::TestHttpServer;
+using testing::LoopbackServer;
 using testing::ToolFolder;
 using textedit::readLinesOf;
 
@@ -38,14 +38,14 @@ class SiteTasks : public ::testing::Test {
   }
 
   ToolFolder folder;
-  TestHttpServer server;
+  LoopbackServer server;
   Log::Capture log;
 };
 
 TEST_F(SiteTasks, JhyCutsTheChapterOutOfTheWikiPageAndSkipsFailedPages) {
   server.set(format(kJhy, "001"), fixture("siteA/jhy_001.html"));
   server.set(format(kJhy, "002"), fixture("siteA/jhy_002.html"));
-  server.set(format(kJhy, "003"), TestHttpServer::Response{500, "server error page"});
+  server.set(format(kJhy, "003"), LoopbackServer::Response{500, "server error page"});
 
   ASSERT_EQ(run('A', "downloadBook_jhy"), 0);
 
@@ -101,7 +101,7 @@ TEST_F(SiteTasks, LzzyWritesOneChapterPerStoryAndThreeVolumesPerBook) {
 TEST_F(SiteTasks, SgyyWritesEveryChapterOfAPage) {
   server.set("/thread-590-1-1.html", fixture("siteB/sgyy_1.html"));
   server.set("/thread-590-2-1.html", fixture("siteB/sgyy_2.html"));
-  server.set("/thread-590-3-1.html", TestHttpServer::Response{503, "busy"});
+  server.set("/thread-590-3-1.html", LoopbackServer::Response{503, "busy"});
 
   ASSERT_EQ(run('B', "downloadBook_sgyy"), 0);
 
@@ -151,7 +151,7 @@ TEST_F(SiteTasks, JpmWritesBesideTheWorkingDirectory) {
 TEST_F(SiteTasks, XyjIndexesAndPages) {
   server.set("/minqingstory/ss2/fly.htm", fixture("siteE/fly.htm"));
   server.set("/minqingstory/ss2/syj_001.htm", fixture("siteE/syj_001.htm"));
-  server.set("/minqingstory/ss2/syj_002.htm", TestHttpServer::Response{500, "<html>error</html>"});
+  server.set("/minqingstory/ss2/syj_002.htm", LoopbackServer::Response{500, "<html>error</html>"});
   server.set("/minqingstory/ss2/syj_009.htm", fixture("siteE/syj_009.htm"));
 
   ASSERT_EQ(run('E', "downloadxyjindexes"), 0);
@@ -181,6 +181,40 @@ TEST_F(SiteTasks, OnePageTaskRunAloneFailsWhenThePageFails) {
   EXPECT_EQ(run('A', "downloadBookOnePage_jhy", {"3"}), 1);
   EXPECT_EQ(errorLines("[downloadBookOnePage_jhy] error : "), 1u);
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A page task run on its own fetches the same page and writes the same file as its book task does.
+TEST_F(SiteTasks, EveryPageTaskRunAloneWritesWhatItsBookTaskWrites) {
+  struct Case {
+    char site;
+    std::string pageTask, bookTask, page, path, fixture, written;
+  } cases[] = {
+      {'A', "downloadBookOnePage_jhy", "downloadBook_jhy", "1", format(kJhy, "001"), "siteA/jhy_001.html",
+       "res/book/jhy/page_1.txt"},
+      {'A', "downloadBookOnePage_rlws", "downloadBook_rlws", "1", format(kRlws, "01"), "siteA/rlws_01.html",
+       "res/book/rlws/page_1.txt"},
+      {'A', "downloadBookOnePage_lzzy", "downloadBook_lzzy", "1", format(kLzzy, "01"), "siteA/lzzy_01.html",
+       "res/book/lzzy1/page_1.txt"},
+      {'B', "downloadBookOnePage_sgyy", "downloadBook_sgyy", "1", "/thread-590-1-1.html", "siteB/sgyy_1.html",
+       "res/book/sgyy/page_1.txt"},
+      {'C', "downloadFsyyOnePage", "downloadFsyyImpl", "0", "/xiaosuo/0001/fsyy/000.htm",
+       "siteC/fsyy_000.htm", "res/book/fsyy/page_0.txt"},
+      {'C', "downloadJpmchOnePage", "downloadJpmchImpl", "0", "/xiaosuo/jd/jpmch/000.htm",
+       "siteC/jpmch_000.htm", "res/book/jpmch/page_0.txt"},
+      {'D', "downloadOnePage", "downloadImpl", "1", "/jpm/001.htm", "siteD/jpm_001.htm",
+       "../book/page_1.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pageTask);
+    server.set(c.path, fixture(c.fixture));
+    ASSERT_EQ(run(c.site, c.pageTask, {c.page}), 0);
+    ASSERT_TRUE(folder.exists(c.written));
+    const std::string alone = folder.read(c.written);
+    files::removeFile(files::join(folder.work, c.written));
+    ASSERT_EQ(run(c.site, c.bookTask), 0);
+    EXPECT_EQ(folder.read(c.written), alone);
+    EXPECT_FALSE(alone.empty());
+  }
 }
 
 // Hostile pages: what one page writes stays within a few times its size, and a page has a size limit.
@@ -222,7 +256,7 @@ TEST_F(SiteTasks, FiftyThousandChapterMarkersMakeNoFiles) {
 }
 
 TEST_F(SiteTasks, AnEndlessPageStopsAtTheSizeLimit) {
-  server.set(format(kJhy, "001"), TestHttpServer::Response{200, std::string(64 * 1024, 'z'), true});
+  server.set(format(kJhy, "001"), LoopbackServer::Response{200, std::string(64 * 1024, 'z'), true});
   EXPECT_EQ(run('A', "downloadBookOnePage_jhy", {"1"}), 1);
   EXPECT_EQ(errorLines("[downloadBookOnePage_jhy] error : Response body larger than 8388608 bytes"), 1u);
   EXPECT_FALSE(folder.exists("res/book/jhy/page_1.txt"));
@@ -237,7 +271,7 @@ TEST_F(SiteTasks, UnreachableOrUnsetSiteEndsWithAFailure) {
   // A port that nothing listens on.
   std::string deadBase;
   {
-    TestHttpServer closed;
+    LoopbackServer closed;
     deadBase = closed.base();
   }
   EXPECT_EQ(folder.run({"--set", "siteE=" + deadBase, "--set", "pageDelay=0", "downloadxyjindexes"}), 1);

@@ -5,15 +5,15 @@
 #include <chrono>
 #include <cstdio>
 
-#include "TestHttpServer.h"
 #include "ToolFolder.h"
 #include "base/DataServices.h"
+#include "support/LoopbackServer.h"
 #include "tools/WebTextDownloader.h"
 
 namespace lantai {
 namespace {
 
-using testing::TestHttpServer;
+using testing::LoopbackServer;
 using testing::ToolFolder;
 
 // Runs the built executable in `dir`; returns its exit status and its standard output.
@@ -73,7 +73,7 @@ TEST(WebTextApp, BadCommandLinesAndSettings) {
 
 TEST(WebTextApp, SettingsFileAndOverrides) {
   ToolFolder folder;
-  TestHttpServer server;
+  LoopbackServer server;
   server.set("/xiaosuo/0001/fsyy/004.htm",
              encoding::convert("<span class=\"s3\">第五回</span>", "UTF-8", "GB2312"));
   Log::Capture log;

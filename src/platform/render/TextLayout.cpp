@@ -14,7 +14,7 @@ bool isSpace(char32_t cp) {
 
 }  // namespace
 
-bool TextLayout::isCjk(char32_t cp) {
+bool TextLayout::mayBreakAnywhere(char32_t cp) {
   return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0x2FFF) || (cp >= 0x3000 && cp <= 0x4DBF) ||
          (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
          (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
@@ -60,7 +60,7 @@ void TextLayout::build(std::string_view text, const TextStyle& style, float wrap
         ++i;
         continue;
       }
-      if (wrap && i > start && (isCjk(cp) || isCjk(codePoints[i - 1]))) {
+      if (wrap && i > start && (mayBreakAnywhere(cp) || mayBreakAnywhere(codePoints[i - 1]))) {
         breakEnd = i;
         breakNext = i;
         breakWidth = x;

@@ -24,7 +24,8 @@ struct TextLayout {
   // wrapWidth <= 0: no wrapping.
   void build(std::string_view text, const TextStyle& style, float wrapWidth);
   int widestLine() const;
-  static bool isCjk(char32_t cp);
+  // CJK scripts and their punctuation and full-width forms: a line may break before or after any of them.
+  static bool mayBreakAnywhere(char32_t cp);
 };
 
 }  // namespace lantai
