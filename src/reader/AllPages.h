@@ -93,11 +93,11 @@ class AllPages : public Controller {
   // The rows of the "more" view's switches for line-start rules and columns, in pixels.
   static Rect toggleRect(int row);
 
-  // Why the book could not be opened, shown on the loading view before returning to the shelf. Public
-  // while the download tests read it.
-  std::string mLoadingError;
+  // Why the book could not be opened, shown on the loading view before returning to the shelf.
+  const std::string& loadingError() const { return mLoadingError; }
 
  private:
+  std::string mLoadingError;
   // Controller and navigation.
   void init();
   void loadConfig();

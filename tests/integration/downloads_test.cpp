@@ -201,7 +201,7 @@ TEST_F(DownloadsTest, AVerifiedDownloadOpensInTheReaderAndJoinsTheReadingList) {
   EXPECT_EQ(StaticData::bookItem->existMode, BookExistMode::Downloaded);
   EXPECT_GT(StaticData::chapterCount, 0);
   ASSERT_TRUE(app.waitForReader());
-  EXPECT_TRUE(Runtime::find<AllPages>()->mLoadingError.empty());
+  EXPECT_TRUE(Runtime::find<AllPages>()->loadingError().empty());
   app.host().key(KeyCode::Escape);
   ASSERT_TRUE(app.waitForShelf());
   EXPECT_EQ(App::shelf()->listMode(), BookListMode::Internal);
@@ -302,7 +302,7 @@ TEST_F(DownloadsTest, AFailedUpdateLeavesTheCopyBeingReadAsItWas) {
     ASSERT_EQ(app.shownIds().front(), "song100");
     app.tapCover(0);
     ASSERT_TRUE(app.waitForReader());
-    EXPECT_TRUE(Runtime::find<AllPages>()->mLoadingError.empty());
+    EXPECT_TRUE(Runtime::find<AllPages>()->loadingError().empty());
   }
 }
 

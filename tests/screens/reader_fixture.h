@@ -61,7 +61,7 @@ class ReaderScreenTest : public ::testing::Test {
   // Quits the app and starts it again on the same data folder, as a restart of the program does.
   void restart(int width, int height) {
     host.reset();
-    resetStaticData();
+    StaticData::reset();
     BookStore::pageIndex = 0;
     BookStore::chapterIndex = 0;
     host = std::make_unique<HeadlessHost>(width, height, dir + "/data");

@@ -350,7 +350,7 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
     open(c.book, 0, 0, false);
     host->step(3);
     EXPECT_LT(reader().loadingProgress(), 100);
-    EXPECT_FALSE(reader().mLoadingError.empty());
+    EXPECT_FALSE(reader().loadingError().empty());
     EXPECT_EQ(Runtime::currentScreen(), "Book");
     bool logged = false;
     for (const auto& line : log.lines())

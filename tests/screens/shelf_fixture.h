@@ -42,7 +42,7 @@ inline std::string shippedKey() {
 
 // Everything static that a new process would start with.
 inline void resetAppStatics() {
-  resetStaticData();
+  StaticData::reset();
   BookStore::pageIndex = 0;
   BookStore::chapterIndex = 0;
   BookStore::defaultFont = Font();

@@ -253,7 +253,7 @@ TEST_F(ShelfTest, ResumeWhileTheHistoryLoadsOpensTheLastBookRead) {
   EXPECT_EQ(StaticData::bookItem->existMode, BookExistMode::Downloaded);
   EXPECT_EQ(BookStore::chapterIndex, 2);
   ASSERT_TRUE(app.waitForReader());
-  EXPECT_TRUE(Runtime::find<AllPages>()->mLoadingError.empty());
+  EXPECT_TRUE(Runtime::find<AllPages>()->loadingError().empty());
 }
 
 TEST_F(ShelfTest, AHugeIntroductionIsCutOnReadAndDrawsAsItsVisibleStart) {

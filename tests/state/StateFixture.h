@@ -14,11 +14,6 @@
 
 namespace lantai::test {
 
-// The screen tests' fixtures still call it by this name.
-inline void resetStaticData() {
-  StaticData::reset();
-}
-
 class StateTest : public ::testing::Test {
  protected:
   void SetUp() override {
