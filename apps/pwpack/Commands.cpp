@@ -235,7 +235,7 @@ int cmdSurvey(const Parsed& p, std::ostream& out) {
     std::vector<std::string> problems;
     try {
       const NovelFile novel = readNovelFile(files::join(dir, name));
-      problems = surveyBook(novel.book, novel.text);
+      problems = surveyBook(novel.book, novel.text, fs::path(name).stem().string());
     } catch (const std::exception& e) {
       problems.push_back(e.what());
     }

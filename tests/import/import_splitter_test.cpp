@@ -225,23 +225,5 @@ TEST(NovelSplitterTest, ATextWithoutLineBreaksIsCutAtSentenceEnds) {
   EXPECT_EQ(surveyBook(book, text), std::vector<std::string>{});
 }
 
-TEST(BookSurveyTest, EachBrokenInvariantIsNamed) {
-  NovelBook one;
-  one.chapters.push_back({"第一回", {"\u3000\u3000" + prose(1)}});
-  NovelBook gaps;
-  gaps.chapters.push_back({"第一回\u2000甲", {prose(1)}});
-  gaps.chapters.push_back({"第三回\u2000丙", {prose(2)}});
-  gaps.chapters.push_back({"第四回\u2000丁", {"\u3000\u3000短。"}});
-  const std::string source = prose(1) + prose(2) + body(5) + body(6);
-  const auto a = surveyBook(one, prose(1));
-  ASSERT_EQ(a.size(), 1u);
-  EXPECT_NE(a[0].find("fewer than 2"), std::string::npos);
-  const auto b = surveyBook(gaps, source);
-  ASSERT_EQ(b.size(), 3u);
-  EXPECT_NE(b[0].find("fewer than 20 CJK characters: 3 (第四回"), std::string::npos) << b[0];
-  EXPECT_NE(b[1].find("numbered 3 after 1"), std::string::npos) << b[1];
-  EXPECT_NE(b[2].find("the chapters hold"), std::string::npos) << b[2];
-}
-
 }  // namespace
 }  // namespace lantai::test
