@@ -6,6 +6,7 @@
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Runtime.h"
+#include "reader/BookProgress.h"
 #include "shell/BookStore.h"
 #include "state/StaticData.h"
 #include "ui/Rector.h"
@@ -64,6 +65,12 @@ IndexesPage::IndexesPage() {
 
   mBackgroundTex = UIStyles::UITexture("background_light");
   mIndexBackground = UIStyles::UITexture("index_back");
+
+  mBookmarksTabRect = Rector::scaleRect(-21, 9, 110, 56, GUIAlign::RightTop);
+  mChaptersTabRect = Rector::scaleRect(-131, 9, 110, 56, GUIAlign::RightTop);
+  mPercentStyle = mIndexStyle;
+  mPercentStyle.fontSize = Rector::fontSize(22);
+  mPercentStyle.alignment = TextAnchor::MiddleRight;
 }
 
 void IndexesPage::buildChapterIndexes() {
@@ -142,8 +149,172 @@ void IndexesPage::scrollBy(float delta) {
   mIndexOffsetY = std::clamp(mIndexOffsetY - delta, lowest, 0.0f);
 }
 
+void IndexesPage::drawHeader() {
+  const Scheme& scheme = UIStyles::scheme;
+  ImmediateGui::color() = scheme.bkColor;
+  ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
+  ImmediateGui::color() = Color::white();
+  mTitleStyle.normal.textColor = mNormalColor;
+  // The title ends before the tabs.
+  Rect title = mTitleRect;
+  title.width = std::max(mChaptersTabRect.x - title.x, 0.0f);
+  ImmediateGui::beginGroup(title);
+  UIEffect::Label({0, 0, title.width, title.height}, mBookTitle, mTitleStyle, mNormalColor);
+  ImmediateGui::endGroup();
+}
+
+void IndexesPage::drawTabs() {
+  const bool repaint = GuiEvent::current().type == EventType::Repaint;
+  const struct {
+    const Rect& r;
+    const char* caption;
+    bool on;
+  } tabs[] = {{mChaptersTabRect, "indexestab", !mShowingBookmarks},
+              {mBookmarksTabRect, "bookmarkstab", mShowingBookmarks}};
+  for (const auto& t : tabs) {
+    if (repaint) {
+      TextStyle s = mTitleStyle;
+      s.fontSize = Rector::fontSize(28);
+      s.alignment = TextAnchor::MiddleCenter;
+      s.normal.textColor = t.on ? mSelectedColor : mNormalColor;
+      ImmediateGui::label(t.r, StaticData::localString(t.caption), s);
+      if (t.on) {
+        ImmediateGui::color() = mSelectedColor;
+        const float line = std::max(2.0f, 3 * Rector::yscale);
+        ImmediateGui::drawTexture({t.r.x + t.r.width * 0.2f, t.r.yMax() - line, t.r.width * 0.6f, line},
+                                  ImmediateGui::whiteTexture());
+        ImmediateGui::color() = Color::white();
+      }
+    }
+    if (ImmediateGui::button(t.r, "", UIStyles::emptyStyle)) {
+      mShowingBookmarks = &t.r == &mBookmarksTabRect;
+      mTappedIndex = -1;
+      mPressedBookmark = -1;
+    }
+  }
+}
+
+void IndexesPage::drawChapterPercent(int row, const IndexItem& item) {
+  if (row >= static_cast<int>(mChapterPercents.size()) || mChapterPercents[static_cast<size_t>(row)] < 0)
+    return;
+  mPercentStyle.normal.textColor = item.style.normal.textColor;
+  const float pad = 12 * Rector::xscale;
+  ImmediateGui::label({item.r.x, item.r.y, item.r.width - pad, item.r.height},
+                      BookProgress::percentText(mChapterPercents[static_cast<size_t>(row)]), mPercentStyle);
+}
+
+float IndexesPage::bookmarkRowHeight() const {
+  return mBookmarkSpaceing * Rector::yscale;
+}
+
+Rect IndexesPage::bookmarkRowRect(int row) const {
+  const float h = bookmarkRowHeight();
+  return {mIndexesRect.x, mIndexesRect.y + mBookmarkOffsetY + h * static_cast<float>(row), mIndexesRect.width,
+          h};
+}
+
+Rect IndexesPage::bookmarkDeleteRect(int row) const {
+  const Rect r = bookmarkRowRect(row);
+  const float side = 80 * Rector::xscale;
+  return {r.xMax() - side, r.y, side, r.height};
+}
+
+void IndexesPage::drawBookmarks() {
+  const GuiEvent& ev = GuiEvent::current();
+  const int rows = static_cast<int>(mBookmarkRows.size());
+  const float h = bookmarkRowHeight();
+  auto rowAt = [&](Vec2 p) {
+    if (!Rector::rectContainsTouchPosition(mIndexesRect, p)) return -1;
+    const float y = static_cast<float>(Runtime::screenHeight()) - p.y - mIndexesRect.y - mBookmarkOffsetY;
+    const int row = static_cast<int>(std::floor(y / h));
+    return row >= 0 && row < rows ? row : -1;
+  };
+  auto scroll = [&](float delta) {
+    const float lowest = std::min(mIndexesRect.height - h * static_cast<float>(rows), 0.0f);
+    mBookmarkOffsetY = std::clamp(mBookmarkOffsetY - delta, lowest, 0.0f);
+  };
+  switch (ev.type) {
+    case EventType::Layout:
+      // A press held still on a row removes it.
+      if (mPressedBookmark >= 0 && !ImmediateGui::pressIsDrag() &&
+          Runtime::time() - mPressTime >= kLongPressSeconds) {
+        const int row = mPressedBookmark;
+        mPressedBookmark = -1;
+        if (onBookmarkRemoved) onBookmarkRemoved(row);
+      }
+      break;
+    case EventType::MouseDown:
+      mPressedBookmark = rowAt(eventPointer());
+      mPressOnDelete = mPressedBookmark >= 0 && Rector::rectContainsTouchPosition(
+                                                    bookmarkDeleteRect(mPressedBookmark), eventPointer());
+      mPressTime = Runtime::time();
+      break;
+    case EventType::MouseDrag:
+      if (ImmediateGui::pressIsDrag()) mPressedBookmark = -1;
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) scroll(ev.delta.y);
+      break;
+    case EventType::ScrollWheel:
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer()))
+        scroll(ev.delta.y * kWheelRows * h);
+      break;
+    case EventType::MouseUp: {
+      const int row = mPressedBookmark;
+      mPressedBookmark = -1;
+      if (row < 0 || ImmediateGui::pressIsDrag()) break;
+      if (mPressOnDelete) {
+        if (onBookmarkRemoved) onBookmarkRemoved(row);
+      } else if (onBookmarkClicked) {
+        onBookmarkClicked(row);
+      }
+      break;
+    }
+    case EventType::Repaint: {
+      ImmediateGui::beginGroup(mIndexesRect);
+      TextStyle label = mIndexStyle;
+      label.normal.textColor = mNormalColor;
+      TextStyle detail = mPercentStyle;
+      detail.alignment = TextAnchor::MiddleLeft;
+      detail.normal.textColor = UIStyles::scheme.titleTxtColor;
+      TextStyle mark = mTitleStyle;
+      mark.alignment = TextAnchor::MiddleCenter;
+      mark.normal.textColor = mNormalColor;
+      const float pad = 12 * Rector::xscale;
+      if (rows == 0) {
+        mark.fontSize = Rector::fontSize(28);
+        mark.normal.textColor = UIStyles::scheme.titleTxtColor;
+        ImmediateGui::label({0, 0, mIndexesRect.width, 2 * h}, StaticData::localString("nobookmarks"), mark);
+      }
+      const int first = std::max(0, static_cast<int>(std::floor(-mBookmarkOffsetY / h)));
+      const int last = std::min(rows, first + static_cast<int>(std::ceil(mIndexesRect.height / h)) + 1);
+      for (int i = first; i < last; ++i) {
+        const Rect r{0, mBookmarkOffsetY + h * static_cast<float>(i), mIndexesRect.width, h};
+        const float side = 80 * Rector::xscale;
+        const float textWidth = r.width - side - pad;
+        ImmediateGui::label({pad, r.y + 8 * Rector::yscale, textWidth, 50 * Rector::yscale},
+                            mBookmarkRows[static_cast<size_t>(i)].label, label);
+        ImmediateGui::label({pad, r.y + 58 * Rector::yscale, textWidth, 34 * Rector::yscale},
+                            mBookmarkRows[static_cast<size_t>(i)].detail, detail);
+        ImmediateGui::label({r.xMax() - side, r.y, side, r.height}, "\xC3\x97", mark);  // ×
+        ImmediateGui::color() = UIStyles::scheme.titleTxtColor * 0.5f;
+        ImmediateGui::drawTexture({pad, r.yMax() - 1, r.width - 2 * pad, 1}, ImmediateGui::whiteTexture());
+        ImmediateGui::color() = Color::white();
+      }
+      ImmediateGui::endGroup();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void IndexesPage::drawIndexs() {
   const GuiEvent& ev = GuiEvent::current();
+  if (ev.type == EventType::Repaint) drawHeader();
+  drawTabs();
+  if (mShowingBookmarks) {
+    drawBookmarks();
+    return;
+  }
   switch (ev.type) {
     case EventType::MouseDrag:
       // A finger's tap wobbles: only a press that moved beyond the slop is a scroll rather than a choice.
@@ -158,13 +329,6 @@ void IndexesPage::drawIndexs() {
         scrollBy(ev.delta.y * kWheelRows * rowHeight());
       break;
     case EventType::Repaint: {
-      const Scheme& scheme = UIStyles::scheme;
-      ImmediateGui::color() = scheme.bkColor;
-      ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
-      ImmediateGui::color() = Color::white();
-      mTitleStyle.normal.textColor = mNormalColor;
-      UIEffect::Label(mTitleRect, mBookTitle, mTitleStyle, mNormalColor);
-
       ImmediateGui::beginGroup(mIndexesRect);
       const float h = rowHeight();
       const int rows = rowCount();
@@ -179,6 +343,7 @@ void IndexesPage::drawIndexs() {
           ImmediateGui::backgroundColor() = kRowTint;
           ImmediateGui::box(item.r, item.str, item.style);
           ImmediateGui::backgroundColor() = Color::white();
+          drawChapterPercent(i, item);
         }
       }
       ImmediateGui::endGroup();

@@ -1,0 +1,271 @@
+#include "reader/SearchPage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Format.h"
+#include "base/Utf.h"
+#include "platform/GuiEvent.h"
+#include "platform/ImmediateGui.h"
+#include "platform/Runtime.h"
+#include "shell/BookStore.h"
+#include "state/StaticData.h"
+#include "ui/Rector.h"
+#include "ui/UIStyles.h"
+
+namespace lantai {
+
+namespace {
+
+constexpr float kWheelRows = 3;           // rows scrolled per wheel step
+constexpr Color kRowTint{0, 0, 0, 0.3f};  // the selected row's image, as the chapter index draws its own
+constexpr int kSummaryQuery = 20;         // characters of the query the summary quotes
+const char* const kEllipsis = "\xE2\x80\xA6";  // …
+
+// The pointer of the event being handled, in the platform convention (origin bottom-left, y up).
+Vec2 eventPointer() {
+  const Vec2 p = GuiEvent::current().mousePosition;
+  return {p.x, static_cast<float>(Runtime::screenHeight()) - p.y};
+}
+
+std::string quoted(const std::string& query) {
+  size_t cut = 0;
+  int n = 0;
+  for (; n < kSummaryQuery && cut < query.size(); ++n) utf::next(query, cut);
+  return cut < query.size() ? query.substr(0, cut) + kEllipsis : query;
+}
+
+TextStyle bookStyle(int size, TextAnchor alignment) {
+  TextStyle s;
+  s.font = BookStore::defaultFont;
+  s.fontSize = Rector::fontSize(size);
+  s.normal.background = Image();
+  s.alignment = alignment;
+  return s;
+}
+
+}  // namespace
+
+SearchPage::SearchPage() {
+  mEntryRect = Rector::scaleRect(20, 16, 660, 72, GUIAlign::LeftTop);
+  mSearchButtonRect = Rector::scaleRect(690, 16, 90, 72, GUIAlign::LeftTop);
+  mSummaryRect = Rector::scaleRect(20, 96, 760, 48, GUIAlign::LeftTop);
+  mListRect = Rector::scaleRect(20, 150, 760, 1110, GUIAlign::LeftTop);
+  mEntryStyle = bookStyle(32, TextAnchor::MiddleLeft);
+  mEntryStyle.padding.left = static_cast<int>(16 * Rector::xscale);
+  mEntryStyle.padding.right = static_cast<int>(16 * Rector::xscale);
+  mSummaryStyle = bookStyle(24, TextAnchor::MiddleLeft);
+  mTitleStyle = bookStyle(24, TextAnchor::MiddleLeft);
+  mTextStyle = bookStyle(28, TextAnchor::MiddleLeft);
+  mRowBackground = UIStyles::UITexture("index_back");
+  mSearchIcon = UIStyles::UITexture("search");
+}
+
+void SearchPage::show(bool fresh) {
+  mVisible = true;
+  if (fresh) {
+    mQuery.clear();
+    mSearch.reset();
+    mContexts.clear();
+    mSelected = -1;
+    mOffsetY = 0;
+  }
+  TextInput::requestFocus();
+}
+
+void SearchPage::submit() {
+  const std::string query = utf::trim(mQuery);
+  if (query.empty()) return;
+  if (!mFoldingLoaded) {
+    mFolding = SearchFolding(StaticData::loadCharPairs());
+    mFoldingLoaded = true;
+  }
+  mSearch = std::make_unique<BookSearch>(mFolding, query, chapterCount, chapterText);
+  mContexts.clear();
+  mSelected = -1;
+  mOffsetY = 0;
+  if (onSearchStarted) onSearchStarted();
+}
+
+bool SearchPage::stepSearch(std::chrono::steady_clock::time_point deadline) {
+  return !mSearch || mSearch->step(deadline);
+}
+
+int SearchPage::rowCount() const {
+  return mSearch ? static_cast<int>(mSearch->hits().size()) : 0;
+}
+
+float SearchPage::rowHeight() const {
+  return mRowSpacing * Rector::yscale;
+}
+
+void SearchPage::scrollBy(float delta) {
+  const float lowest = std::min(mListRect.height - rowHeight() * static_cast<float>(rowCount()), 0.0f);
+  mOffsetY = std::clamp(mOffsetY - delta, lowest, 0.0f);
+}
+
+void SearchPage::select(int row) {
+  if (rowCount() == 0) return;
+  mSelected = std::clamp(row, 0, rowCount() - 1);
+  const float top = mOffsetY + rowHeight() * static_cast<float>(mSelected);
+  if (top < 0) mOffsetY -= top;
+  if (top + rowHeight() > mListRect.height) mOffsetY -= top + rowHeight() - mListRect.height;
+}
+
+void SearchPage::choose(int row) {
+  if (!mSearch || row < 0 || row >= rowCount()) return;
+  mSelected = row;
+  if (onHitChosen) onHitChosen(mSearch->hits()[static_cast<size_t>(row)]);
+}
+
+void SearchPage::handleKeys() {
+  if (Input::getKeyDown(KeyCode::Down)) select(mSelected + 1);
+  if (Input::getKeyDown(KeyCode::Up)) select(mSelected <= 0 ? 0 : mSelected - 1);
+  if (Input::getKeyDown(KeyCode::Enter)) {
+    // A new text is searched for; the same one opens the hit selected.
+    if (!mSearch || utf::trim(mQuery) != mSearch->query())
+      submit();
+    else if (mSelected >= 0)
+      choose(mSelected);
+  }
+}
+
+std::string SearchPage::summary() const {
+  if (!mSearch) return {};
+  const std::string q = quoted(mSearch->query());
+  if (!mSearch->done())
+    return format(StaticData::localString("searching"), mSearch->chaptersSearched(), mSearch->chapterCount());
+  if (mSearch->hitCount() == 0) return format(StaticData::localString("searchnone"), q);
+  std::string s = format(StaticData::localString("searchhits"), q, mSearch->hitCount(), mSearch->chaptersWithHits());
+  if (static_cast<size_t>(mSearch->hitCount()) > mSearch->hits().size())
+    s += format(StaticData::localString("searchfirst"), mSearch->hits().size());
+  return s;
+}
+
+const BookSearch::Context& SearchPage::rowContext(int row) {
+  auto it = mContexts.find(row);
+  if (it != mContexts.end()) return it->second;
+  const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
+  const std::string* text = chapterText ? chapterText(hit.chapter) : nullptr;
+  // Only the rows in sight are built; far ones are let go.
+  if (mContexts.size() > 256) mContexts.clear();
+  return mContexts[row] = text ? BookSearch::context(*text, hit) : BookSearch::Context{};
+}
+
+void SearchPage::draw() {
+  if (!mVisible) return;
+  const GuiEvent& ev = GuiEvent::current();
+  const Scheme& scheme = UIStyles::scheme;
+  if (ev.type == EventType::Repaint) {
+    ImmediateGui::color() = scheme.bkColor;
+    ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
+    // The entry's box, underlined in the accent colour, and the button's.
+    ImmediateGui::color() = scheme.barColor;
+    ImmediateGui::drawTexture(mEntryRect, ImmediateGui::whiteTexture());
+    ImmediateGui::drawTexture(mSearchButtonRect, ImmediateGui::whiteTexture());
+    ImmediateGui::color() = scheme.selecedColor;
+    const float line = std::max(2.0f, 3 * Rector::yscale);
+    ImmediateGui::drawTexture({mEntryRect.x, mEntryRect.yMax() - line, mEntryRect.width, line},
+                              ImmediateGui::whiteTexture());
+    ImmediateGui::color() = scheme.frontColor;
+    ImmediateGui::drawTexture(Rector::bigSquareRect(Rector::scaleRect(0, 0, 44, 44, mSearchButtonRect, GUIAlign::Center)),
+                              mSearchIcon, ScaleMode::ScaleToFit);
+    ImmediateGui::color() = Color::white();
+  }
+  mEntryStyle.normal.textColor = scheme.txtColor;
+  ImmediateGui::textField(mEntryRect, mQuery, mEntryStyle, StaticData::localString("searchhint"), kMaxQuery);
+  if (ImmediateGui::button(mSearchButtonRect, "", UIStyles::emptyStyle)) submit();
+  if (ev.type == EventType::Repaint) {
+    mSummaryStyle.normal.textColor = scheme.titleTxtColor;
+    ImmediateGui::label(mSummaryRect, summary(), mSummaryStyle);
+  }
+  drawList();
+}
+
+void SearchPage::drawList() {
+  const GuiEvent& ev = GuiEvent::current();
+  const float h = rowHeight();
+  const int rows = rowCount();
+  auto rowAt = [&](Vec2 pointer) {
+    if (!Rector::rectContainsTouchPosition(mListRect, pointer)) return -1;
+    const float y = static_cast<float>(Runtime::screenHeight()) - pointer.y - mListRect.y - mOffsetY;
+    const int row = static_cast<int>(std::floor(y / h));
+    return row >= 0 && row < rows ? row : -1;
+  };
+  switch (ev.type) {
+    case EventType::MouseDrag:
+      if (ImmediateGui::pressIsDrag()) {
+        mTappedRow = -1;
+        mMouseDown = false;
+      }
+      if (Rector::rectContainsTouchPosition(mListRect, eventPointer())) scrollBy(ev.delta.y);
+      break;
+    case EventType::ScrollWheel:
+      if (Rector::rectContainsTouchPosition(mListRect, eventPointer())) scrollBy(ev.delta.y * kWheelRows * h);
+      break;
+    case EventType::MouseDown:
+      if (mMouseDown) break;
+      mTappedRow = rowAt(eventPointer());
+      mMouseDown = Rector::rectContainsTouchPosition(mListRect, eventPointer());
+      break;
+    case EventType::MouseUp:
+      mMouseDown = false;
+      if (mTappedRow >= 0 && !ImmediateGui::pressIsDrag()) choose(mTappedRow);
+      mTappedRow = -1;
+      break;
+    case EventType::Repaint: {
+      ImmediateGui::beginGroup(mListRect);
+      // Only the rows in sight: a list may hold a hundred thousand.
+      const int first = std::max(0, static_cast<int>(std::floor(-mOffsetY / h)));
+      const int last = std::min(rows, first + static_cast<int>(std::ceil(mListRect.height / h)) + 1);
+      for (int i = first; i < last; ++i)
+        drawRow(i, {0, mOffsetY + h * static_cast<float>(i), mListRect.width, h});
+      ImmediateGui::endGroup();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SearchPage::drawRow(int row, const Rect& r) {
+  const Scheme& scheme = UIStyles::scheme;
+  if (row == mSelected) {
+    ImmediateGui::color() = kRowTint;
+    ImmediateGui::drawTexture(r, mRowBackground);
+    ImmediateGui::color() = Color::white();
+  }
+  const float pad = 12 * Rector::xscale;
+  const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
+  mTitleStyle.normal.textColor = scheme.titleTxtColor;
+  const std::string title = chapterTitle ? chapterTitle(hit.chapter) : std::string();
+  ImmediateGui::label({r.x + pad, r.y + 6 * Rector::yscale, r.width - 2 * pad, 40 * Rector::yscale}, title,
+                      mTitleStyle);
+
+  // The context on one line: before, the hit on a box of the accent colour, after.
+  const BookSearch::Context& c = rowContext(row);
+  const std::string before = (c.cutBefore ? kEllipsis : "") + c.before;
+  const std::string after = c.after + (c.cutAfter ? kEllipsis : "");
+  const Rect line{r.x + pad, r.y + 46 * Rector::yscale, r.width - 2 * pad, 60 * Rector::yscale};
+  const float x0 = line.x + mTextStyle.singleLineWidth(before);
+  const float w = mTextStyle.singleLineWidth(c.match);
+  const float size = static_cast<float>(mTextStyle.effectiveFontSize());
+  ImmediateGui::beginGroup(line);
+  Color mark = scheme.selecedColor;
+  mark.a = 0.35f;
+  ImmediateGui::color() = mark;
+  ImmediateGui::drawTexture({x0 - line.x, (line.height - size * 1.2f) / 2, w, size * 1.2f},
+                            ImmediateGui::whiteTexture());
+  ImmediateGui::color() = Color::white();
+  const Rect inner{0, 0, line.width * 4, line.height};  // clipped by the group
+  mTextStyle.normal.textColor = scheme.txtColor;
+  ImmediateGui::label(inner, before, mTextStyle);
+  mTextStyle.normal.textColor = scheme.selecedColor;
+  mTextStyle.normal.textColor.a = 1;
+  ImmediateGui::label({x0 - line.x, 0, inner.width, inner.height}, c.match, mTextStyle);
+  mTextStyle.normal.textColor = scheme.txtColor;
+  ImmediateGui::label({x0 - line.x + w, 0, inner.width, inner.height}, after, mTextStyle);
+  ImmediateGui::endGroup();
+}
+
+}  // namespace lantai
