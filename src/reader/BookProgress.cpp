@@ -56,7 +56,8 @@ float BookProgress::percentAt(int chapter, int64_t codePoint) const {
   if (mTotal <= 0) return 100;
   const int64_t at = std::clamp(startOf(chapter) + std::max<int64_t>(codePoint, 0), int64_t{0}, mTotal);
   // Floored, so that only the end of the book reads 100.0.
-  return static_cast<float>(std::floor(static_cast<double>(at) * 1000.0 / static_cast<double>(mTotal)) / 10.0);
+  return static_cast<float>(std::floor(static_cast<double>(at) * 1000.0 / static_cast<double>(mTotal)) /
+                            10.0);
 }
 
 std::pair<int, int64_t> BookProgress::placeAt(float percent) const {

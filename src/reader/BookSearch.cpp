@@ -45,7 +45,8 @@ std::u32string SearchFolding::fold(std::string_view text) const {
   return out;
 }
 
-BookSearch::BookSearch(const SearchFolding& folding, std::string_view query, int chapterCount, ChapterText text)
+BookSearch::BookSearch(const SearchFolding& folding, std::string_view query, int chapterCount,
+                       ChapterText text)
     : mFolding(folding),
       mQuery(utf::trim(query)),
       mFolded(folding.fold(mQuery)),
@@ -94,7 +95,8 @@ bool BookSearch::step(Clock::time_point deadline) {
       if (mMatched == m) {
         const int32_t first = mCodePoint - static_cast<int32_t>(m) + 1;
         if (mHits.size() < kMaxHits)
-          mHits.push_back({mChapter, mStarts[static_cast<size_t>(first) % m], static_cast<int32_t>(mByte), first});
+          mHits.push_back(
+              {mChapter, mStarts[static_cast<size_t>(first) % m], static_cast<int32_t>(mByte), first});
         ++mHitCount;
         ++mChapterHits;
         mMatched = 0;  // the next hit begins after this one

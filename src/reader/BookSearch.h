@@ -99,8 +99,8 @@ class BookSearch {
   int mChapter = 0;
   size_t mByte = 0;
   int32_t mCodePoint = 0;
-  size_t mMatched = 0;            // characters of the query matched up to here
-  std::vector<int32_t> mStarts;   // byte offsets of the last characters, a ring as long as the query
+  size_t mMatched = 0;           // characters of the query matched up to here
+  std::vector<int32_t> mStarts;  // byte offsets of the last characters, a ring as long as the query
   int64_t mChapterHits = 0;
 };
 

@@ -20,9 +20,9 @@ namespace lantai {
 
 namespace {
 
-constexpr int kLabelChars = 40;       // of a bookmark's label: a line of the page
-constexpr int kPlaceTitleChars = 16;  // of a chapter title beside a percent
-constexpr float kMarkAlpha = 0.35f;   // the hit's mark over the text
+constexpr int kLabelChars = 40;               // of a bookmark's label: a line of the page
+constexpr int kPlaceTitleChars = 16;          // of a chapter title beside a percent
+constexpr float kMarkAlpha = 0.35f;           // the hit's mark over the text
 const char* const kSeparator = " \xC2\xB7 ";  // " · "
 
 std::string firstChars(const std::string& s, int n) {
@@ -50,7 +50,8 @@ void AllPages::initTools() {
   mSearchPage = std::make_unique<SearchPage>();
   mSearchPage->chapterCount = std::max(StaticData::chapterCount, 0);
   mSearchPage->chapterText = [this](int i) -> const std::string* {
-    return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].content : nullptr;
+    return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].content
+                                                            : nullptr;
   };
   mSearchPage->chapterTitle = [this](int i) {
     return i >= 0 && i < static_cast<int>(mChapters.size()) ? mChapters[static_cast<size_t>(i)].title
@@ -76,7 +77,8 @@ void AllPages::initTools() {
 
 FrameTask AllPages::searchTask() {
   // A budget a frame, so that drawing keeps its frame however long the book.
-  while (!mSearchPage->stepSearch(std::chrono::steady_clock::now() + kSearchFrameBudget)) co_await nextFrame();
+  while (!mSearchPage->stepSearch(std::chrono::steady_clock::now() + kSearchFrameBudget))
+    co_await nextFrame();
 }
 
 bool AllPages::toolsInput() {
@@ -146,12 +148,14 @@ void AllPages::openPlace(int chapter, size_t byteOffset, bool hideBar) {
 }
 
 bool AllPages::backToResultsShown() const {
-  if (!mSearchHit || mSearchHit->chapter != mChapterIndex || mChapterIndex >= static_cast<int>(mChapters.size()))
+  if (!mSearchHit || mSearchHit->chapter != mChapterIndex ||
+      mChapterIndex >= static_cast<int>(mChapters.size()))
     return false;
-  if (mBottomBar->visible() || mIndexesPage->visible() || mSearchPage->visible() || mShowingMoreMenu) return false;
+  if (mBottomBar->visible() || mIndexesPage->visible() || mSearchPage->visible() || mShowingMoreMenu)
+    return false;
   const Chapter& chp = mChapters[static_cast<size_t>(mChapterIndex)];
-  return !chp.dirty &&
-         Paginator::pageOfByteOffset(chp.pages, static_cast<size_t>(std::max(mSearchHit->byteBegin, 0))) == mPageIndex;
+  return !chp.dirty && Paginator::pageOfByteOffset(
+                           chp.pages, static_cast<size_t>(std::max(mSearchHit->byteBegin, 0))) == mPageIndex;
 }
 
 Rect AllPages::backToResultsRect() const {
@@ -167,7 +171,8 @@ void AllPages::drawTools() {
     ImmediateGui::color() = scheme.barColor;
     ImmediateGui::drawTexture(r, ImmediateGui::whiteTexture());
     ImmediateGui::color() = scheme.selecedColor;
-    ImmediateGui::drawTexture({r.x, r.y, r.width, std::max(2.0f, 3 * Rector::yscale)}, ImmediateGui::whiteTexture());
+    ImmediateGui::drawTexture({r.x, r.y, r.width, std::max(2.0f, 3 * Rector::yscale)},
+                              ImmediateGui::whiteTexture());
     ImmediateGui::color() = Color::white();
     TextStyle s = mTitleStyle;
     s.fontSize = Rector::fontSize(26);
@@ -252,7 +257,8 @@ std::pair<int64_t, int64_t> AllPages::shownCodePointRange() const {
   const size_t begin = Paginator::pageByteBegin(chp.pages, mPageIndex);
   const int64_t first = BookProgress::codePoints(chp.content, begin);
   // The last page runs to the end of the chapter and beyond: a place past the end is on it.
-  if (mPageIndex + 1 >= static_cast<int>(chp.pages.size())) return {first, std::numeric_limits<int64_t>::max()};
+  if (mPageIndex + 1 >= static_cast<int>(chp.pages.size()))
+    return {first, std::numeric_limits<int64_t>::max()};
   const size_t next = Paginator::pageByteBegin(chp.pages, mPageIndex + 1);
   return {first, first + BookProgress::codePoints(std::string_view(chp.content).substr(begin), next - begin)};
 }
@@ -288,7 +294,8 @@ void AllPages::openBookPoint(float percent) {
   const BookProgress& p = progress();
   if (!p.complete() || mChapters.empty()) return;
   const auto [chapter, codePoint] = p.placeAt(percent);
-  openPlace(chapter, BookProgress::byteOffset(mChapters[static_cast<size_t>(chapter)].content, codePoint), false);
+  openPlace(chapter, BookProgress::byteOffset(mChapters[static_cast<size_t>(chapter)].content, codePoint),
+            false);
 }
 
 void AllPages::onToolsPageChanged() {
@@ -336,7 +343,8 @@ void AllPages::removeBookmark(size_t index) {
 void AllPages::openBookmark(const Bookmark& b) {
   if (mChapters.empty()) return;
   const int chapter = std::clamp(b.chapter, 0, static_cast<int>(mChapters.size()) - 1);
-  openPlace(chapter, BookProgress::byteOffset(mChapters[static_cast<size_t>(chapter)].content, b.charOffset), true);
+  openPlace(chapter, BookProgress::byteOffset(mChapters[static_cast<size_t>(chapter)].content, b.charOffset),
+            true);
 }
 
 void AllPages::prepareIndexesPage() {
@@ -352,8 +360,10 @@ void AllPages::prepareIndexesPage() {
     IndexesPage::BookmarkRow row;
     row.label = b.label;
     const int chapter = std::clamp(b.chapter, 0, std::max(lastChapter, 0));
-    if (chapter <= lastChapter) row.detail = firstChars(mChapters[static_cast<size_t>(chapter)].title, kPlaceTitleChars);
-    if (p.complete()) row.detail += kSeparator + BookProgress::percentText(p.percentAt(chapter, b.charOffset));
+    if (chapter <= lastChapter)
+      row.detail = firstChars(mChapters[static_cast<size_t>(chapter)].title, kPlaceTitleChars);
+    if (p.complete())
+      row.detail += kSeparator + BookProgress::percentText(p.percentAt(chapter, b.charOffset));
     row.detail += kSeparator + timeText(b.time);
     rows.push_back(std::move(row));
   }
@@ -366,7 +376,8 @@ void AllPages::drawBookmarkMark() {
   Color c = UIStyles::scheme.selecedColor;
   c.a = 1;
   ImmediateGui::color() = c;
-  ImmediateGui::drawTexture(Rector::scaleRect(-2, 0, 18, 34, GUIAlign::RightTop), mBookmarkTex, ScaleMode::ScaleToFit);
+  ImmediateGui::drawTexture(Rector::scaleRect(-2, 0, 18, 34, GUIAlign::RightTop), mBookmarkTex,
+                            ScaleMode::ScaleToFit);
   ImmediateGui::color() = Color::white();
 }
 

@@ -17,9 +17,9 @@ namespace lantai {
 
 namespace {
 
-constexpr float kWheelRows = 3;           // rows scrolled per wheel step
-constexpr Color kRowTint{0, 0, 0, 0.3f};  // the selected row's image, as the chapter index draws its own
-constexpr int kSummaryQuery = 20;         // characters of the query the summary quotes
+constexpr float kWheelRows = 3;                // rows scrolled per wheel step
+constexpr Color kRowTint{0, 0, 0, 0.3f};       // the selected row's image, as the chapter index draws its own
+constexpr int kSummaryQuery = 20;              // characters of the query the summary quotes
 const char* const kEllipsis = "\xE2\x80\xA6";  // …
 
 // The pointer of the event being handled, in the platform convention (origin bottom-left, y up).
@@ -136,7 +136,8 @@ std::string SearchPage::summary() const {
   if (!mSearch->done())
     return format(StaticData::localString("searching"), mSearch->chaptersSearched(), mSearch->chapterCount());
   if (mSearch->hitCount() == 0) return format(StaticData::localString("searchnone"), q);
-  std::string s = format(StaticData::localString("searchhits"), q, mSearch->hitCount(), mSearch->chaptersWithHits());
+  std::string s =
+      format(StaticData::localString("searchhits"), q, mSearch->hitCount(), mSearch->chaptersWithHits());
   if (static_cast<size_t>(mSearch->hitCount()) > mSearch->hits().size())
     s += format(StaticData::localString("searchfirst"), mSearch->hits().size());
   return s;
@@ -168,8 +169,9 @@ void SearchPage::draw() {
     ImmediateGui::drawTexture({mEntryRect.x, mEntryRect.yMax() - line, mEntryRect.width, line},
                               ImmediateGui::whiteTexture());
     ImmediateGui::color() = scheme.frontColor;
-    ImmediateGui::drawTexture(Rector::bigSquareRect(Rector::scaleRect(0, 0, 44, 44, mSearchButtonRect, GUIAlign::Center)),
-                              mSearchIcon, ScaleMode::ScaleToFit);
+    ImmediateGui::drawTexture(
+        Rector::bigSquareRect(Rector::scaleRect(0, 0, 44, 44, mSearchButtonRect, GUIAlign::Center)),
+        mSearchIcon, ScaleMode::ScaleToFit);
     ImmediateGui::color() = Color::white();
   }
   mEntryStyle.normal.textColor = scheme.txtColor;

@@ -21,7 +21,8 @@ using Hit = BookSearch::Hit;
 using Clock = BookSearch::Clock;
 
 // Runs a search over the chapters to its end, as many steps as it takes.
-BookSearch searchAll(const SearchFolding& folding, const std::string& query, const std::vector<std::string>& book) {
+BookSearch searchAll(const SearchFolding& folding, const std::string& query,
+                     const std::vector<std::string>& book) {
   BookSearch s(folding, query, static_cast<int>(book.size()),
                [&book](int i) { return &book[static_cast<size_t>(i)]; });
   for (int i = 0; i < 100000 && !s.step(Clock::now() + std::chrono::seconds(1)); ++i) {

@@ -21,8 +21,8 @@ TestBook threeChapters() {
   b.chapters.push_back("\xE8\xA9\xB1\xE8\xAA\xAA" + kLiuBeiT + "\xE5\xAD\x97\xE7\x8E\x84\xE5\xBE\xB7\n" +
                        oneCharLines(5));  // 話說劉備字玄德
   b.chapters.push_back(oneCharLines(30));
-  b.chapters.push_back(oneCharLines(40) + "\xE7\x8E\x84\xE5\xBE\xB7\xE5\x8D\xB3" + kLiuBeiS + "\xE4\xB9\x9F\n" +
-                       oneCharLines(3));  // 玄德即刘备也
+  b.chapters.push_back(oneCharLines(40) + "\xE7\x8E\x84\xE5\xBE\xB7\xE5\x8D\xB3" + kLiuBeiS +
+                       "\xE4\xB9\x9F\n" + oneCharLines(3));  // 玄德即刘备也
   return b;
 }
 
@@ -46,8 +46,8 @@ class Search : public ReaderScreenTest {
   // The screen rectangle of characters [from, from + n) of line `line` of the page shown, set in rows.
   Rect charsInRow(int line, int from, int n) {
     const Paginator& p = reader().paginator();
-    const float a = static_cast<float>(FontMetrics::advance(p.pageStyle().effectiveFont(), U'\u4E00',
-                                                            p.pageStyle().fontSize));
+    const float a = static_cast<float>(
+        FontMetrics::advance(p.pageStyle().effectiveFont(), U'\u4E00', p.pageStyle().fontSize));
     const Rect& area = p.pageRect();
     const float x = area.x + (area.width - p.pageWidth()) / 2 + a * static_cast<float>(from);
     return {x, area.y + p.lineHeight() * static_cast<float>(line), a * static_cast<float>(n), p.lineHeight()};
@@ -198,8 +198,8 @@ TEST_F(Search, NothingFoundEmptyLongAndSymbolQueries) {
   } cases[] = {
       {"", "", 0},
       {"   ", "", 0},
-      {"\xE4\xB8\x8D\xE5\xAD\x98\xE5\x9C\xA8", "search \"\xE4\xB8\x8D\xE5\xAD\x98\xE5\x9C\xA8\": 0 hits in 0 chapters",
-       0},                                                                   // 不存在
+      {"\xE4\xB8\x8D\xE5\xAD\x98\xE5\x9C\xA8",
+       "search \"\xE4\xB8\x8D\xE5\xAD\x98\xE5\x9C\xA8\": 0 hits in 0 chapters", 0},  // 不存在
       {"\xEF\xBC\x81\xEF\xBC\x9F", "search \"\xEF\xBC\x81\xEF\xBC\x9F\": 1 hits in 1 chapters", 1},  // ！？
       {"a\"b{0}", "search \"a\"b{0}\": 0 hits in 0 chapters", 0},
   };
