@@ -159,14 +159,17 @@ class AllPages : public Controller {
 
   // The reader's tools' hooks (ReaderTools.cpp): set-up from init; keys and taps of the tools from
   // inputHandler (true: they took this frame's input); the bar's tool buttons (true: the button was one);
-  // the page over the others from onGUI; the hit's mark and the bookmark mark from drawPage; the place in
+  // the page over the others from onGUI; the hit's mark (in the text, or in the title line) and the
+  // bookmark mark from drawPage; the place in
   // the book and the mark after every move; the chapter index's lists before it is shown.
   void initTools();
   bool toolsInput();
   bool toolsButton(const std::string& str);
   void drawTools();
   void drawSearchHighlight(const Page& page);
-  void drawBookmarkMark();
+  void drawPageMarks();
+  void drawTitleHighlight();
+  static size_t hitTextOffset(const BookSearch::Hit& hit);
   void onToolsPageChanged();
   void prepareIndexesPage();
   FrameTask searchTask();
@@ -176,7 +179,7 @@ class AllPages : public Controller {
   std::pair<int64_t, int64_t> shownCodePointRange() const;
   // The counts of the chapters read so far (the book's length once all are).
   BookProgress& progress() const;
-  static constexpr std::chrono::milliseconds kSearchFrameBudget{4};
+  static constexpr std::chrono::milliseconds kSearchFrameBudget{3};
   // The rectangle of line i of a page in the page's group: a row, or a column from the right.
   Rect lineRect(size_t i) const;
 

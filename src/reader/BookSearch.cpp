@@ -34,9 +34,14 @@ SearchFolding::SearchFolding(const std::vector<std::pair<char32_t, char32_t>>& p
     }
     return cp;
   };
-  for (char32_t cp = 0; cp < 0x10000; ++cp) mBmp[cp] = widthAndCase(simplified(cp));
-  for (const auto& entry : table)
-    if (entry.first >= 0x10000) mBeyond[entry.first] = widthAndCase(simplified(entry.first));
+  for (char32_t cp = 0; cp < 0x10000; ++cp) mBmp[cp] = widthAndCase(cp);
+  for (const auto& entry : table) {
+    const char32_t folded = widthAndCase(simplified(entry.first));
+    if (entry.first < 0x10000)
+      mBmp[entry.first] = folded;
+    else
+      mBeyond[entry.first] = folded;
+  }
 }
 
 std::u32string SearchFolding::fold(std::string_view text) const {
@@ -46,12 +51,13 @@ std::u32string SearchFolding::fold(std::string_view text) const {
 }
 
 BookSearch::BookSearch(const SearchFolding& folding, std::string_view query, int chapterCount,
-                       ChapterText text)
+                       ChapterText text, ChapterText titles)
     : mFolding(folding),
       mQuery(utf::trim(query)),
       mFolded(folding.fold(mQuery)),
       mChapterCount(std::max(chapterCount, 0)),
-      mText(std::move(text)) {
+      mText(std::move(text)),
+      mTitles(std::move(titles)) {
   if (mFolded.empty()) {
     mDone = true;
     return;
@@ -65,45 +71,59 @@ BookSearch::BookSearch(const SearchFolding& folding, std::string_view query, int
   mStarts.assign(mFolded.size(), 0);
 }
 
-void BookSearch::finishChapter() {
-  if (mChapterHits > 0) ++mChaptersWithHits;
-  ++mChapter;
+void BookSearch::nextPart() {
   mByte = 0;
   mCodePoint = 0;
   mMatched = 0;
+  if (mInTitle) {
+    mInTitle = false;
+    return;
+  }
+  if (mChapterHits > 0) ++mChaptersWithHits;
   mChapterHits = 0;
+  mInTitle = true;
+  ++mChapter;
+}
+
+bool BookSearch::scan(std::string_view s, Clock::time_point deadline, int& sinceCheck) {
+  const size_t m = mFolded.size();
+  while (mByte < s.size()) {
+    if (++sinceCheck >= kCheckEvery) {
+      sinceCheck = 0;
+      if (Clock::now() >= deadline) return false;
+    }
+    const size_t at = mByte;
+    const char32_t c = mFolding.fold(utf::next(s, mByte));
+    mStarts[static_cast<size_t>(mCodePoint) % m] = static_cast<int32_t>(at);
+    while (mMatched > 0 && mFolded[mMatched] != c) mMatched = static_cast<size_t>(mFailure[mMatched - 1]);
+    if (mFolded[mMatched] == c) ++mMatched;
+    if (mMatched == m) {
+      const int32_t first = mCodePoint - static_cast<int32_t>(m) + 1;
+      if (mHits.size() < kMaxHits)
+        mHits.push_back({mChapter, mStarts[static_cast<size_t>(first) % m], static_cast<int32_t>(mByte),
+                         first, mInTitle});
+      ++mHitCount;
+      ++mChapterHits;
+      mMatched = 0;  // the next hit begins after this one
+    }
+    ++mCodePoint;
+  }
+  return true;
 }
 
 bool BookSearch::step(Clock::time_point deadline) {
   if (mDone) return true;
-  const size_t m = mFolded.size();
   int sinceCheck = 0;
   while (mChapter < mChapterCount) {
-    const std::string* text = mText ? mText(mChapter) : nullptr;
-    if (!text) return false;  // not read yet: the next step looks again
-    const std::string_view s(*text);
-    while (mByte < s.size()) {
-      if (++sinceCheck >= kCheckEvery) {
-        sinceCheck = 0;
-        if (Clock::now() >= deadline) return false;
-      }
-      const size_t at = mByte;
-      const char32_t c = mFolding.fold(utf::next(s, mByte));
-      mStarts[static_cast<size_t>(mCodePoint) % m] = static_cast<int32_t>(at);
-      while (mMatched > 0 && mFolded[mMatched] != c) mMatched = static_cast<size_t>(mFailure[mMatched - 1]);
-      if (mFolded[mMatched] == c) ++mMatched;
-      if (mMatched == m) {
-        const int32_t first = mCodePoint - static_cast<int32_t>(m) + 1;
-        if (mHits.size() < kMaxHits)
-          mHits.push_back(
-              {mChapter, mStarts[static_cast<size_t>(first) % m], static_cast<int32_t>(mByte), first});
-        ++mHitCount;
-        ++mChapterHits;
-        mMatched = 0;  // the next hit begins after this one
-      }
-      ++mCodePoint;
+    if (mInTitle) {
+      const std::string* title = mTitles ? mTitles(mChapter) : nullptr;
+      if (title && !scan(*title, deadline, sinceCheck)) return false;
+    } else {
+      const std::string* text = mText ? mText(mChapter) : nullptr;
+      if (!text) return false;  // not read yet: the next step looks again
+      if (!scan(*text, deadline, sinceCheck)) return false;
     }
-    finishChapter();
+    nextPart();
   }
   mDone = true;
   Log::info("search \"{0}\": {1} hits in {2} chapters", mQuery, mHitCount, mChaptersWithHits);

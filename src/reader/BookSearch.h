@@ -1,9 +1,10 @@
 #pragma once
-// Search of the open book's chapter texts for every occurrence of a query. Characters are compared as
-// they fold: a Traditional character and its Simplified form as one (the character table's pairs), full-
-// width and half-width forms as one, ASCII letters without case. The search is stepped within a time
-// budget, chapter after chapter in book order, and waits at a chapter whose text is not read yet, so the
-// hits of the chapters before it are there meanwhile. Occurrences do not overlap.
+// Search of the open book for every occurrence of a query: each chapter's title, then its text (a novel's
+// headings live in its chapter list, not in the chapter texts). Characters are compared as they fold: a
+// Traditional character and its Simplified form as one (the character table's pairs), full-width and
+// half-width forms as one, ASCII letters without case. The search is stepped within a time budget, chapter
+// after chapter in book order, and waits at a chapter whose text is not read yet, so the hits of the
+// chapters before it are there meanwhile. Occurrences do not overlap.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -40,11 +41,12 @@ class BookSearch {
   using Clock = std::chrono::steady_clock;
   struct Hit {
     int32_t chapter = 0;
-    int32_t byteBegin = 0;  // in the chapter's text
+    int32_t byteBegin = 0;  // in the chapter's text, or in its title
     int32_t byteEnd = 0;
-    int32_t codePointOffset = 0;  // of the hit's first character in the chapter
+    int32_t codePointOffset = 0;  // of the hit's first character there
+    bool inTitle = false;
   };
-  // The text of a chapter, or nullptr while it is not read yet.
+  // The text (or the title) of a chapter, or nullptr while it is not read yet (or has none).
   using ChapterText = std::function<const std::string*(int chapter)>;
 
   // Hits kept for the list beyond which only the count goes on (a one-character query can hit almost
@@ -54,8 +56,9 @@ class BookSearch {
   static constexpr int kCheckEvery = 4096;
 
   // The query as given, trimmed of white space; an empty one is done at once with no hits. The folding
-  // must outlive the search.
-  BookSearch(const SearchFolding& folding, std::string_view query, int chapterCount, ChapterText text);
+  // must outlive the search. Without titles only the texts are searched.
+  BookSearch(const SearchFolding& folding, std::string_view query, int chapterCount, ChapterText text,
+             ChapterText titles = {});
 
   // Searches until the deadline (at least kCheckEvery characters when there are that many left); true
   // once the whole book is searched, which logs `search "QUERY": N hits in M chapters`.
@@ -82,7 +85,9 @@ class BookSearch {
   static Context context(std::string_view text, const Hit& hit, int around = 30);
 
  private:
-  void finishChapter();
+  // Searches s from the place kept; false when the deadline came first.
+  bool scan(std::string_view s, Clock::time_point deadline, int& sinceCheck);
+  void nextPart();
 
   const SearchFolding& mFolding;
   std::string mQuery;
@@ -90,13 +95,15 @@ class BookSearch {
   std::vector<int> mFailure;  // the query's longest proper border at each length (Knuth-Morris-Pratt)
   int mChapterCount = 0;
   ChapterText mText;
+  ChapterText mTitles;
   bool mDone = false;
   std::vector<Hit> mHits;
   int64_t mHitCount = 0;
   int mChaptersWithHits = 0;
 
-  // Where the search stands in chapter mChapter.
+  // Where the search stands: chapter mChapter, in its title or its text.
   int mChapter = 0;
+  bool mInTitle = true;
   size_t mByte = 0;
   int32_t mCodePoint = 0;
   size_t mMatched = 0;           // characters of the query matched up to here

@@ -129,7 +129,7 @@ void AllPages::drawPage() {
   mIndexStyle.normal.textColor = scheme.txtColor;
   ImmediateGui::label(mTitleRect, mTitleShown, mTitleStyle);
   ImmediateGui::label(mIndexRect, mIndexText, mIndexStyle);
-  drawBookmarkMark();
+  drawPageMarks();
   ImmediateGui::endGroup();
 }
 

@@ -53,9 +53,9 @@ void AllPages::initTools() {
     return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].content
                                                             : nullptr;
   };
-  mSearchPage->chapterTitle = [this](int i) {
-    return i >= 0 && i < static_cast<int>(mChapters.size()) ? mChapters[static_cast<size_t>(i)].title
-                                                            : std::string();
+  mSearchPage->chapterTitle = [this](int i) -> const std::string* {
+    return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].title
+                                                            : nullptr;
   };
   mSearchPage->onSearchStarted = [this] {
     if (mSearchTask) tasks().stop(mSearchTask);
@@ -129,10 +129,15 @@ void AllPages::openSearch(bool fresh) {
   mSearchPage->show(fresh);
 }
 
+// Where a hit lies in its chapter's text: a hit in the title is the chapter's beginning.
+size_t AllPages::hitTextOffset(const BookSearch::Hit& hit) {
+  return hit.inTitle ? 0 : static_cast<size_t>(std::max(hit.byteBegin, 0));
+}
+
 void AllPages::openSearchHit(const BookSearch::Hit& hit) {
   mSearchPage->hide();
   mSearchHit = hit;
-  openPlace(hit.chapter, static_cast<size_t>(std::max(hit.byteBegin, 0)), true);
+  openPlace(hit.chapter, hitTextOffset(hit), true);
 }
 
 void AllPages::openPlace(int chapter, size_t byteOffset, bool hideBar) {
@@ -154,8 +159,7 @@ bool AllPages::backToResultsShown() const {
   if (mBottomBar->visible() || mIndexesPage->visible() || mSearchPage->visible() || mShowingMoreMenu)
     return false;
   const Chapter& chp = mChapters[static_cast<size_t>(mChapterIndex)];
-  return !chp.dirty && Paginator::pageOfByteOffset(
-                           chp.pages, static_cast<size_t>(std::max(mSearchHit->byteBegin, 0))) == mPageIndex;
+  return !chp.dirty && Paginator::pageOfByteOffset(chp.pages, hitTextOffset(*mSearchHit)) == mPageIndex;
 }
 
 Rect AllPages::backToResultsRect() const {
@@ -184,7 +188,7 @@ void AllPages::drawTools() {
 }
 
 void AllPages::drawSearchHighlight(const Page& page) {
-  if (!mSearchHit || mSearchHit->chapter != mChapterIndex) return;
+  if (!mSearchHit || mSearchHit->chapter != mChapterIndex || mSearchHit->inTitle) return;
   const std::string& content = mChapters[static_cast<size_t>(mChapterIndex)].content;
   const size_t hitBegin = static_cast<size_t>(std::max(mSearchHit->byteBegin, 0));
   const size_t hitEnd = static_cast<size_t>(std::max(mSearchHit->byteEnd, 0));
@@ -370,7 +374,8 @@ void AllPages::prepareIndexesPage() {
   mIndexesPage->mBookmarkRows = std::move(rows);
 }
 
-void AllPages::drawBookmarkMark() {
+void AllPages::drawPageMarks() {
+  drawTitleHighlight();
   if (!mPageMarked) return;
   // A ribbon hanging from the top edge, right of the page number.
   Color c = UIStyles::scheme.selecedColor;
@@ -378,6 +383,27 @@ void AllPages::drawBookmarkMark() {
   ImmediateGui::color() = c;
   ImmediateGui::drawTexture(Rector::scaleRect(-2, 0, 18, 34, GUIAlign::RightTop), mBookmarkTex,
                             ScaleMode::ScaleToFit);
+  ImmediateGui::color() = Color::white();
+}
+
+void AllPages::drawTitleHighlight() {
+  // A hit in the chapter's title is marked in the title line, on the chapter's first page, as far as the
+  // title is shown.
+  if (!mSearchHit || !mSearchHit->inTitle || mSearchHit->chapter != mChapterIndex || mPageIndex != 0) return;
+  size_t shown = mTitleShown.size();
+  if (mTitleShown != mTitleText && shown >= 3) shown -= 3;  // the ellipsis
+  const size_t begin = std::min(static_cast<size_t>(std::max(mSearchHit->byteBegin, 0)), shown);
+  const size_t end = std::min(static_cast<size_t>(std::max(mSearchHit->byteEnd, 0)), shown);
+  if (begin >= end) return;
+  const float x0 = mTitleStyle.singleLineWidth(mTitleText.substr(0, begin));
+  const float x1 = mTitleStyle.singleLineWidth(mTitleText.substr(0, end));
+  const float size = static_cast<float>(mTitleStyle.effectiveFontSize());
+  const float band = std::min(size * 1.25f, mTitleRect.height);
+  Color mark = UIStyles::scheme.selecedColor;
+  mark.a = kMarkAlpha;
+  ImmediateGui::color() = mark;
+  ImmediateGui::drawTexture({mTitleRect.x + x0, mTitleRect.y + (mTitleRect.height - band) / 2, x1 - x0, band},
+                            ImmediateGui::whiteTexture());
   ImmediateGui::color() = Color::white();
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/Format.h"
 #include "base/Utf.h"
+#include "platform/FontMetrics.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Runtime.h"
@@ -63,10 +64,16 @@ SearchPage::SearchPage() {
 
 void SearchPage::show(bool fresh) {
   mVisible = true;
+  // Made here, not in the frame that starts the first search, which has the search's budget to spend.
+  if (!mFoldingLoaded) {
+    mFolding = SearchFolding(StaticData::loadCharPairs());
+    mFoldingLoaded = true;
+  }
   if (fresh) {
     mQuery.clear();
     mSearch.reset();
     mContexts.clear();
+    mPreparedRows.clear();
     mSelected = -1;
     mOffsetY = 0;
   }
@@ -76,12 +83,13 @@ void SearchPage::show(bool fresh) {
 void SearchPage::submit() {
   const std::string query = utf::trim(mQuery);
   if (query.empty()) return;
-  if (!mFoldingLoaded) {
+  if (!mFoldingLoaded) {  // a search begun without the page shown
     mFolding = SearchFolding(StaticData::loadCharPairs());
     mFoldingLoaded = true;
   }
-  mSearch = std::make_unique<BookSearch>(mFolding, query, chapterCount, chapterText);
+  mSearch = std::make_unique<BookSearch>(mFolding, query, chapterCount, chapterText, chapterTitle);
   mContexts.clear();
+  mPreparedRows.clear();
   mSelected = -1;
   mOffsetY = 0;
   if (onSearchStarted) onSearchStarted();
@@ -147,9 +155,13 @@ const BookSearch::Context& SearchPage::rowContext(int row) {
   auto it = mContexts.find(row);
   if (it != mContexts.end()) return it->second;
   const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
-  const std::string* text = chapterText ? chapterText(hit.chapter) : nullptr;
+  const BookSearch::ChapterText& source = hit.inTitle ? chapterTitle : chapterText;
+  const std::string* text = source ? source(hit.chapter) : nullptr;
   // Only the rows in sight are built; far ones are let go.
-  if (mContexts.size() > 256) mContexts.clear();
+  if (mContexts.size() > 256) {
+    mContexts.clear();
+    mPreparedRows.clear();
+  }
   return mContexts[row] = text ? BookSearch::context(*text, hit) : BookSearch::Context{};
 }
 
@@ -220,14 +232,34 @@ void SearchPage::drawList() {
       // Only the rows in sight: a list may hold a hundred thousand.
       const int first = std::max(0, static_cast<int>(std::floor(-mOffsetY / h)));
       const int last = std::min(rows, first + static_cast<int>(std::ceil(mListRect.height / h)) + 1);
-      for (int i = first; i < last; ++i)
+      const auto until = std::chrono::steady_clock::now() + kPrepareBudget;
+      for (int i = first; i < last; ++i) {
+        if (!mPreparedRows.count(i)) {
+          if (std::chrono::steady_clock::now() >= until) continue;
+          prepareRow(i);
+        }
         drawRow(i, {0, mOffsetY + h * static_cast<float>(i), mListRect.width, h});
+      }
       ImmediateGui::endGroup();
       break;
     }
     default:
       break;
   }
+}
+
+void SearchPage::prepareRow(int row) {
+  const BookSearch::Context& c = rowContext(row);
+  const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
+  const std::string* title = chapterTitle ? chapterTitle(hit.chapter) : nullptr;
+  auto request = [](const std::string& text, const TextStyle& style) {
+    const Font font = style.effectiveFont();
+    for (size_t i = 0; i < text.size();)
+      FontMetrics::requestCharacters(font, utf::next(text, i), style.effectiveFontSize(), style.fontStyle);
+  };
+  if (title) request(*title, mTitleStyle);
+  request(kEllipsis + c.before + c.match + c.after, mTextStyle);
+  mPreparedRows.insert(row);
 }
 
 void SearchPage::drawRow(int row, const Rect& r) {
@@ -240,9 +272,9 @@ void SearchPage::drawRow(int row, const Rect& r) {
   const float pad = 12 * Rector::xscale;
   const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
   mTitleStyle.normal.textColor = scheme.titleTxtColor;
-  const std::string title = chapterTitle ? chapterTitle(hit.chapter) : std::string();
-  ImmediateGui::label({r.x + pad, r.y + 6 * Rector::yscale, r.width - 2 * pad, 40 * Rector::yscale}, title,
-                      mTitleStyle);
+  const std::string* title = chapterTitle ? chapterTitle(hit.chapter) : nullptr;
+  ImmediateGui::label({r.x + pad, r.y + 6 * Rector::yscale, r.width - 2 * pad, 40 * Rector::yscale},
+                      title ? *title : std::string(), mTitleStyle);
 
   // The context on one line: before, the hit on a box of the accent colour, after.
   const BookSearch::Context& c = rowContext(row);

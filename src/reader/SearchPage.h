@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Types.h"
 #include "platform/Image.h"
@@ -26,7 +27,7 @@ class SearchPage {
 
   // The book, from the owner: the text of a chapter (nullptr while not read), its title, and the count.
   BookSearch::ChapterText chapterText;
-  std::function<std::string(int)> chapterTitle;
+  BookSearch::ChapterText chapterTitle;
   int chapterCount = 0;
   // A search was begun (the owner steps it from now on), and a hit was chosen.
   std::function<void()> onSearchStarted;
@@ -70,6 +71,11 @@ class SearchPage {
   void scrollBy(float delta);
   void drawList();
   void drawRow(int row, const Rect& r);
+  // Renders the characters of a row not drawn before into the glyph cache; a row is drawn only once they
+  // are, a budget's worth of rows a frame, so that the first showing of many new characters (the hits of a
+  // new search) takes several frames of a few milliseconds rather than one long one.
+  void prepareRow(int row);
+  static constexpr std::chrono::microseconds kPrepareBudget{2000};
 
   bool mVisible = false;
   std::string mQuery;
@@ -80,6 +86,7 @@ class SearchPage {
   bool mMouseDown = false;
   int mTappedRow = -1;
   std::unordered_map<int, BookSearch::Context> mContexts;
+  std::unordered_set<int> mPreparedRows;
   TextStyle mEntryStyle;
   TextStyle mSummaryStyle;
   TextStyle mTitleStyle;

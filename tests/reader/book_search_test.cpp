@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Log.h"
@@ -145,6 +146,29 @@ TEST(BookSearchTest, StepsWithinTheBudgetAndWaitsForChaptersNotReadYet) {
   EXPECT_TRUE(log.contains("search \"xy\": 4 hits in 4 chapters"));
   EXPECT_TRUE(s.step(Clock::now()));
   EXPECT_EQ(log.count("search \"xy\": 4 hits in 4 chapters"), 1u) << "logged once";
+}
+
+TEST(BookSearchTest, EachChaptersTitleIsSearchedBeforeItsText) {
+  const SearchFolding folding;
+  const std::vector<std::string> titles = {"one xy", "two", "xy three xy"};
+  const std::vector<std::string> texts = {"xy", "no", "a xy"};
+  Log::Capture log;
+  BookSearch s(
+      folding, "xy", 3, [&](int i) { return &texts[static_cast<size_t>(i)]; },
+      [&](int i) { return &titles[static_cast<size_t>(i)]; });
+  while (!s.step(Clock::now() + std::chrono::seconds(1))) {
+  }
+  const std::vector<std::tuple<int, bool, int32_t>> expected = {
+      {0, true, 4}, {0, false, 0}, {2, true, 0}, {2, true, 9}, {2, false, 2}};
+  ASSERT_EQ(s.hits().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(s.hits()[i].chapter, std::get<0>(expected[i]));
+    EXPECT_EQ(s.hits()[i].inTitle, std::get<1>(expected[i]));
+    EXPECT_EQ(s.hits()[i].byteBegin, std::get<2>(expected[i]));
+  }
+  EXPECT_TRUE(log.contains("search \"xy\": 5 hits in 2 chapters")) << "a chapter counts once";
+  // The context of a title hit is the title.
+  EXPECT_EQ(BookSearch::context(titles[2], s.hits()[3]).before, "xy three ");
 }
 
 TEST(BookSearchTest, HugeLongEmptyAndMissingQueries) {

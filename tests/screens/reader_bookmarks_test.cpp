@@ -26,7 +26,8 @@ class Bookmarks : public ReaderScreenTest {
     const Rect r = Rector::scaleRect(-2, 0, 18, 34, GUIAlign::RightTop);
     const Color c = host->canvas().pixel(static_cast<int>(r.center().x), static_cast<int>(r.y + 8));
     const Color accent = UIStyles::scheme.selecedColor;
-    return std::abs(c.r - accent.r) < 0.05f && std::abs(c.g - accent.g) < 0.05f && std::abs(c.b - accent.b) < 0.05f;
+    return std::abs(c.r - accent.r) < 0.05f && std::abs(c.g - accent.g) < 0.05f &&
+           std::abs(c.b - accent.b) < 0.05f;
   }
   void openBookmarksList() {
     showBar();
@@ -43,7 +44,8 @@ TEST_F(Bookmarks, AddedMarkedKeptAcrossARestartOpenedAndRemoved) {
   open(book(), 1, 1);
   EXPECT_FALSE(markShown());
   const int64_t before =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   host->key(KeyCode::CtrlD);
   ASSERT_EQ(StaticData::bookmarks.size(), 1u);
   const Bookmark first = StaticData::bookmarks[0];
@@ -89,7 +91,11 @@ TEST_F(Bookmarks, AddedMarkedKeptAcrossARestartOpenedAndRemoved) {
   ASSERT_EQ(StaticData::bookmarks.size(), 2u);
   openBookmarksList();
   ASSERT_EQ(index().mBookmarkRows.size(), 2u);
-  EXPECT_EQ(index().mBookmarkRows[0].detail.rfind("\xE7\xAC\xAC" "3", 0), 0u) << "chapter 2's title first";
+  EXPECT_EQ(index().mBookmarkRows[0].detail.rfind("\xE7\xAC\xAC"
+                                                  "3",
+                                                  0),
+            0u)
+      << "chapter 2's title first";
   // A tap opens the page that holds it.
   host->tap(200, rowY(1));
   EXPECT_FALSE(index().visible());
@@ -116,7 +122,8 @@ TEST_F(Bookmarks, AddedMarkedKeptAcrossARestartOpenedAndRemoved) {
 
 TEST_F(Bookmarks, APressThatMovesRemovesNothingHoweverLongItIsHeld) {
   boot(800, 1280);
-  SettingsStore::setString("testbook", R"({"bookmarks":[{"chapter":0,"charOffset":0},{"chapter":2,"charOffset":4}]})");
+  SettingsStore::setString("testbook",
+                           R"({"bookmarks":[{"chapter":0,"charOffset":0},{"chapter":2,"charOffset":4}]})");
   open(book(), 1, 0);
   openBookmarksList();
   host->drag(200, rowY(0), 200, rowY(0) + 200, 1.0);  // held longer than a long press, but moving

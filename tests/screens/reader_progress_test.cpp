@@ -11,7 +11,8 @@ using Progress = ReaderScreenTest;
 // Two chapters of 34 one-character lines ("一\n": 2 characters a line): 136 characters in all.
 TestBook twoChapters() {
   TestBook b = bookOf({34, 34});
-  b.titles = {"\xE7\xAC\xAC\xE4\xB8\x80\xE5\x9B\x9E", "\xE7\xAC\xAC\xE4\xBA\x8C\xE5\x9B\x9E"};  // 第一回, 第二回
+  b.titles = {"\xE7\xAC\xAC\xE4\xB8\x80\xE5\x9B\x9E",
+              "\xE7\xAC\xAC\xE4\xBA\x8C\xE5\x9B\x9E"};  // 第一回, 第二回
   return b;
 }
 
@@ -43,7 +44,8 @@ TEST_F(Progress, TheSliderShowsThePlaceUnderTheFingerAndOpensItWhenLetGo) {
   ASSERT_TRUE(bar().toolsShown());
   const Rect groove = bar().mBookSliderRect;
   const Rect knob = bar().mBookSliderBar.mBtnRect;
-  ASSERT_NEAR(knob.center().x, groove.x + groove.width * 0.25f, 0.01f) << "the knob stands at the page's place";
+  ASSERT_NEAR(knob.center().x, groove.x + groove.width * 0.25f, 0.01f)
+      << "the knob stands at the page's place";
 
   // Dragged to three quarters of the book: the place under the finger is shown, nothing opens yet.
   const Vec2 from = knob.center();
@@ -57,7 +59,9 @@ TEST_F(Progress, TheSliderShowsThePlaceUnderTheFingerAndOpensItWhenLetGo) {
   EXPECT_TRUE(bar().mBookSliderBar.mMouseDown);
   EXPECT_NEAR(bar().mBookSliderBar.curValue, 75.0f, 0.5f);
   EXPECT_EQ(reader().chapterIndex(), 0);
-  EXPECT_EQ(reader().bookPointText(bar().mBookSliderBar.curValue).rfind("\xE7\xAC\xAC\xE4\xBA\x8C\xE5\x9B\x9E", 0), 0u)
+  EXPECT_EQ(
+      reader().bookPointText(bar().mBookSliderBar.curValue).rfind("\xE7\xAC\xAC\xE4\xBA\x8C\xE5\x9B\x9E", 0),
+      0u)
       << "the title of the chapter there";
 
   // Let go: 75 % is character 102 of 136, character 34 of chapter 1 (byte 68); the page that holds it

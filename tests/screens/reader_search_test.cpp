@@ -147,6 +147,34 @@ TEST_F(Search, MarksTheHitInColumnsAndOnASimplifiedDevice) {
   Runtime::setDeviceLanguage("English");
 }
 
+TEST_F(Search, AHitInAChapterTitleOpensTheChapterWithTheTitleMarked) {
+  boot(800, 1280);
+  TestBook b = threeChapters();
+  // The novel's heading is in its chapter list only (三顧草廬), as the importer leaves it; the query in
+  // Simplified (三顾草庐).
+  b.titles = {"\xE7\xAC\xAC\xE4\xB8\x80\xE5\x9B\x9E",
+              "\xE7\xAC\xAC\xE4\xBA\x8C\xE5\x9B\x9E "
+              "\xE4\xB8\x89\xE9\xA1\xA7\xE8\x8D\x89\xE5\xBB\xAC",
+              "\xE7\xAC\xAC\xE4\xB8\x89\xE5\x9B\x9E"};
+  open(b, 2, 1);
+  host->runScript("key ctrl+f\ntype \xE4\xB8\x89\xE9\xA1\xBE\xE8\x8D\x89\xE5\xBA\x90\nkey enter\n");
+  waitForSearch();
+  ASSERT_EQ(page().rowCount(), 1);
+  EXPECT_TRUE(page().search()->hits()[0].inTitle);
+  EXPECT_EQ(page().rowContext(0).match, "\xE4\xB8\x89\xE9\xA1\xA7\xE8\x8D\x89\xE5\xBB\xAC");
+  host->runScript("key down\nkey enter\n");
+  settle();
+  host->step();
+  EXPECT_EQ(reader().chapterIndex(), 1);
+  EXPECT_EQ(reader().pageIndex(), 0);
+  EXPECT_TRUE(reader().backToResultsShown());
+  // The title line: 第二回 is not marked, 三顧草廬 after it is.
+  const Rect& t = reader().titleRect();
+  const float a = static_cast<float>(reader().titleStyle().effectiveFontSize());
+  EXPECT_EQ(markedPixels(host->canvas(), {t.x, t.y, 3 * a, t.height}), 0);
+  EXPECT_GT(markedPixels(host->canvas(), {t.x + 3.6f * a, t.y, 4 * a, t.height}), 50);
+}
+
 TEST_F(Search, TapsSearchScrollAndChoose) {
   boot(800, 1280);
   TestBook b;
