@@ -1,7 +1,8 @@
 // The book search on all of sgyy (120 chapters, about 600 000 characters), its texts read as the reader
 // reads them: a whole search for words of two, four and one characters and for a long query; the longest
 // single step of a search stepped within the reader's frame budget; and the load of a book record with a
-// thousand and with a hundred thousand bookmarks. The book is packed from the corpus into a temporary resources tree.
+// thousand and with a hundred thousand bookmarks. The book is packed from the corpus into a temporary
+// resources tree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,9 +75,10 @@ BookSearch searchOf(const std::string& query) {
 }
 
 const char* const kQueries[] = {
-    "\xE5\xAD\x94\xE6\x98\x8E",                                  // 孔明: two characters, 1 500 hits or so
-    "\xE4\xB8\x89\xE9\xA1\xBE\xE8\x8D\x89\xE5\xBA\x90",  // 三顾草庐 (the novel has 三顧草廬, not 三顧茅廬): found in Simplified
-    "\xE6\x9B\xB0",                                              // 曰: one character, thousands of hits
+    "\xE5\xAD\x94\xE6\x98\x8E",                          // 孔明: two characters, 1 500 hits or so
+    "\xE4\xB8\x89\xE9\xA1\xBE\xE8\x8D\x89\xE5\xBA\x90",  // 三顾草庐 (the novel has 三顧草廬, not 三顧茅廬):
+                                                         // found in Simplified
+    "\xE6\x9B\xB0",  // 曰: one character, thousands of hits
 };
 
 // A whole search, with no budget, once the chapters are read.
