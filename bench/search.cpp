@@ -81,10 +81,8 @@ const char* const kQueries[] = {
     "\xE6\x9B\xB0",  // 曰: one character, thousands of hits
 };
 
-// A whole search, with no budget, once the chapters are read.
-void BM_SearchSgyy(benchmark::State& state) {
-  if (!haveBook(state)) return;
-  const std::string query = kQueries[state.range(0)];
+// Whole searches for the query, with no budget, once the chapters are read.
+void searchWhole(benchmark::State& state, const std::string& query) {
   int64_t hits = 0;
   for (auto _ : state) {
     BookSearch s = searchOf(query);
@@ -94,22 +92,19 @@ void BM_SearchSgyy(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["chars"] = static_cast<double>(sgyy().characters);
 }
+
+void BM_SearchSgyy(benchmark::State& state) {
+  if (haveBook(state)) searchWhole(state, kQueries[state.range(0)]);
+}
 BENCHMARK(BM_SearchSgyy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// A query of 10 000 characters (the entry's most), the first chapter's opening repeated: its prefix table
-// and the comparisons it makes.
+// A query of 10 000 characters (the entry's most), the first chapter's opening: its prefix table and the
+// comparisons it makes.
 void BM_SearchSgyyLongQuery(benchmark::State& state) {
   if (!haveBook(state)) return;
   std::u32string first = utf::toUtf32(sgyy().chapters[0]);
   first.resize(std::min<size_t>(first.size(), 10000));
-  const std::string query = utf::fromUtf32(first);
-  int64_t hits = 0;
-  for (auto _ : state) {
-    BookSearch s = searchOf(query);
-    s.step(Clock::time_point::max());
-    hits = s.hitCount();
-  }
-  state.counters["hits"] = static_cast<double>(hits);
+  searchWhole(state, utf::fromUtf32(first));
 }
 BENCHMARK(BM_SearchSgyyLongQuery)->Unit(benchmark::kMillisecond);
 

@@ -71,6 +71,8 @@ IndexesPage::IndexesPage() {
   mPercentStyle = mIndexStyle;
   mPercentStyle.fontSize = Rector::fontSize(22);
   mPercentStyle.alignment = TextAnchor::MiddleRight;
+  mBookmarkList.area = mIndexesRect;
+  mBookmarkList.rowHeight = 100 * Rector::yscale;
 }
 
 void IndexesPage::buildChapterIndexes() {
@@ -189,7 +191,7 @@ void IndexesPage::drawTabs() {
     if (ImmediateGui::button(t.r, "", UIStyles::emptyStyle)) {
       mShowingBookmarks = &t.r == &mBookmarksTabRect;
       mTappedIndex = -1;
-      mPressedBookmark = -1;
+      mBookmarkList.cancelPress();
     }
   }
 }
@@ -203,108 +205,69 @@ void IndexesPage::drawChapterPercent(int row, const IndexItem& item) {
                       BookProgress::percentText(mChapterPercents[static_cast<size_t>(row)]), mPercentStyle);
 }
 
-float IndexesPage::bookmarkRowHeight() const {
-  return mBookmarkSpaceing * Rector::yscale;
-}
-
-Rect IndexesPage::bookmarkRowRect(int row) const {
-  const float h = bookmarkRowHeight();
-  return {mIndexesRect.x, mIndexesRect.y + mBookmarkOffsetY + h * static_cast<float>(row), mIndexesRect.width,
-          h};
-}
-
 Rect IndexesPage::bookmarkDeleteRect(int row) const {
-  const Rect r = bookmarkRowRect(row);
+  const Rect r = mBookmarkList.rowRect(row);
   const float side = 80 * Rector::xscale;
   return {r.xMax() - side, r.y, side, r.height};
 }
 
 void IndexesPage::drawBookmarks() {
   const GuiEvent& ev = GuiEvent::current();
-  const int rows = static_cast<int>(mBookmarkRows.size());
-  const float h = bookmarkRowHeight();
-  auto rowAt = [&](Vec2 p) {
-    if (!Rector::rectContainsTouchPosition(mIndexesRect, p)) return -1;
-    const float y = static_cast<float>(Runtime::screenHeight()) - p.y - mIndexesRect.y - mBookmarkOffsetY;
-    const int row = static_cast<int>(std::floor(y / h));
-    return row >= 0 && row < rows ? row : -1;
-  };
-  auto scroll = [&](float delta) {
-    const float lowest = std::min(mIndexesRect.height - h * static_cast<float>(rows), 0.0f);
-    mBookmarkOffsetY = std::clamp(mBookmarkOffsetY - delta, lowest, 0.0f);
-  };
-  switch (ev.type) {
-    case EventType::Layout:
-      // A press held still on a row removes it.
-      if (mPressedBookmark >= 0 && !ImmediateGui::pressIsDrag() &&
-          Runtime::time() - mPressTime >= kLongPressSeconds) {
-        const int row = mPressedBookmark;
-        mPressedBookmark = -1;
-        if (onBookmarkRemoved) onBookmarkRemoved(row);
-      }
-      break;
-    case EventType::MouseDown:
-      mPressedBookmark = rowAt(eventPointer());
-      mPressOnDelete = mPressedBookmark >= 0 && Rector::rectContainsTouchPosition(
-                                                    bookmarkDeleteRect(mPressedBookmark), eventPointer());
-      mPressTime = Runtime::time();
-      break;
-    case EventType::MouseDrag:
-      if (ImmediateGui::pressIsDrag()) mPressedBookmark = -1;
-      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) scroll(ev.delta.y);
-      break;
-    case EventType::ScrollWheel:
-      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer()))
-        scroll(ev.delta.y * kWheelRows * h);
-      break;
-    case EventType::MouseUp: {
-      const int row = mPressedBookmark;
-      mPressedBookmark = -1;
-      if (row < 0 || ImmediateGui::pressIsDrag()) break;
-      if (mPressOnDelete) {
-        if (onBookmarkRemoved) onBookmarkRemoved(row);
-      } else if (onBookmarkClicked) {
-        onBookmarkClicked(row);
-      }
-      break;
-    }
-    case EventType::Repaint: {
-      ImmediateGui::beginGroup(mIndexesRect);
-      TextStyle label = mIndexStyle;
-      label.normal.textColor = mNormalColor;
-      TextStyle detail = mPercentStyle;
-      detail.alignment = TextAnchor::MiddleLeft;
-      detail.normal.textColor = UIStyles::scheme.titleTxtColor;
-      TextStyle mark = mTitleStyle;
-      mark.alignment = TextAnchor::MiddleCenter;
-      mark.normal.textColor = mNormalColor;
-      const float pad = 12 * Rector::xscale;
-      if (rows == 0) {
-        mark.fontSize = Rector::fontSize(28);
-        mark.normal.textColor = UIStyles::scheme.titleTxtColor;
-        ImmediateGui::label({0, 0, mIndexesRect.width, 2 * h}, StaticData::localString("nobookmarks"), mark);
-      }
-      const int first = std::max(0, static_cast<int>(std::floor(-mBookmarkOffsetY / h)));
-      const int last = std::min(rows, first + static_cast<int>(std::ceil(mIndexesRect.height / h)) + 1);
-      for (int i = first; i < last; ++i) {
-        const Rect r{0, mBookmarkOffsetY + h * static_cast<float>(i), mIndexesRect.width, h};
-        const float side = 80 * Rector::xscale;
-        const float textWidth = r.width - side - pad;
-        ImmediateGui::label({pad, r.y + 8 * Rector::yscale, textWidth, 50 * Rector::yscale},
-                            mBookmarkRows[static_cast<size_t>(i)].label, label);
-        ImmediateGui::label({pad, r.y + 58 * Rector::yscale, textWidth, 34 * Rector::yscale},
-                            mBookmarkRows[static_cast<size_t>(i)].detail, detail);
-        ImmediateGui::label({r.xMax() - side, r.y, side, r.height}, "\xC3\x97", mark);  // ×
-        ImmediateGui::color() = UIStyles::scheme.titleTxtColor * 0.5f;
-        ImmediateGui::drawTexture({pad, r.yMax() - 1, r.width - 2 * pad, 1}, ImmediateGui::whiteTexture());
-        ImmediateGui::color() = Color::white();
-      }
-      ImmediateGui::endGroup();
-      break;
-    }
-    default:
-      break;
+  RowList& list = mBookmarkList;
+  list.count = static_cast<int>(mBookmarkRows.size());
+  // A press held still on a row removes it.
+  if (ev.type == EventType::Layout && list.pressed() >= 0 && !ImmediateGui::pressIsDrag() &&
+      Runtime::time() - mPressTime >= kLongPressSeconds) {
+    const int row = list.pressed();
+    list.cancelPress();
+    if (onBookmarkRemoved) onBookmarkRemoved(row);
+    return;
   }
+  const int chosen = list.handle(ev);
+  if (ev.type == EventType::MouseDown) {
+    mPressTime = Runtime::time();
+    mPressOnDelete = list.pressed() >= 0 &&
+                     Rector::rectContainsTouchPosition(bookmarkDeleteRect(list.pressed()), eventPointer());
+  }
+  if (chosen >= 0) {
+    if (mPressOnDelete) {
+      if (onBookmarkRemoved) onBookmarkRemoved(chosen);
+    } else if (onBookmarkClicked) {
+      onBookmarkClicked(chosen);
+    }
+  }
+  if (ev.type != EventType::Repaint) return;
+
+  ImmediateGui::beginGroup(mIndexesRect);
+  TextStyle label = mIndexStyle;
+  label.normal.textColor = mNormalColor;
+  TextStyle detail = mPercentStyle;
+  detail.alignment = TextAnchor::MiddleLeft;
+  detail.normal.textColor = UIStyles::scheme.titleTxtColor;
+  TextStyle mark = mTitleStyle;
+  mark.alignment = TextAnchor::MiddleCenter;
+  mark.normal.textColor = mNormalColor;
+  const float pad = 12 * Rector::xscale;
+  const float h = list.rowHeight;
+  if (list.count == 0) {
+    mark.fontSize = Rector::fontSize(28);
+    mark.normal.textColor = UIStyles::scheme.titleTxtColor;
+    ImmediateGui::label({0, 0, mIndexesRect.width, 2 * h}, StaticData::localString("nobookmarks"), mark);
+  }
+  const auto [first, last] = list.visible();
+  for (int i = first; i < last; ++i) {
+    const Rect r{0, list.offset + h * static_cast<float>(i), mIndexesRect.width, h};
+    const float side = 80 * Rector::xscale;
+    const float textWidth = r.width - side - pad;
+    const BookmarkRow& row = mBookmarkRows[static_cast<size_t>(i)];
+    ImmediateGui::label({pad, r.y + 8 * Rector::yscale, textWidth, 50 * Rector::yscale}, row.label, label);
+    ImmediateGui::label({pad, r.y + 58 * Rector::yscale, textWidth, 34 * Rector::yscale}, row.detail, detail);
+    ImmediateGui::label({r.xMax() - side, r.y, side, r.height}, "\xC3\x97", mark);  // ×
+    ImmediateGui::color() = UIStyles::scheme.titleTxtColor * 0.5f;
+    ImmediateGui::drawTexture({pad, r.yMax() - 1, r.width - 2 * pad, 1}, ImmediateGui::whiteTexture());
+    ImmediateGui::color() = Color::white();
+  }
+  ImmediateGui::endGroup();
 }
 
 void IndexesPage::drawIndexs() {

@@ -11,6 +11,7 @@
 #include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
+#include "reader/RowList.h"
 
 namespace lantai {
 
@@ -50,8 +51,7 @@ class IndexesPage {
   };
   std::vector<BookmarkRow> mBookmarkRows;
   bool mShowingBookmarks = false;
-  float mBookmarkOffsetY = 0;
-  float mBookmarkSpaceing = 100;  // design units
+  RowList mBookmarkList;  // in the index area, 100 design units a row
   Rect mChaptersTabRect;
   Rect mBookmarksTabRect;
   // The percent of the book each chapter begins at, set by the reader; negative or missing: not known.
@@ -61,7 +61,6 @@ class IndexesPage {
   static constexpr float kLongPressSeconds = 0.6f;
   // A bookmark row's delete mark, in screen pixels.
   Rect bookmarkDeleteRect(int row) const;
-  Rect bookmarkRowRect(int row) const;
 
   void buildChapterIndexes();
   void showIndexesPage(const Image& tex, bool dark, int chpIndex);
@@ -85,8 +84,6 @@ class IndexesPage {
   void drawTabs();
   void drawChapterPercent(int row, const IndexItem& item);
   void drawBookmarks();
-  float bookmarkRowHeight() const;
-  int mPressedBookmark = -1;
   bool mPressOnDelete = false;
   double mPressTime = 0;
   TextStyle mPercentStyle;

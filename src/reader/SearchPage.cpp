@@ -18,16 +18,9 @@ namespace lantai {
 
 namespace {
 
-constexpr float kWheelRows = 3;                // rows scrolled per wheel step
 constexpr Color kRowTint{0, 0, 0, 0.3f};       // the selected row's image, as the chapter index draws its own
 constexpr int kSummaryQuery = 20;              // characters of the query the summary quotes
 const char* const kEllipsis = "\xE2\x80\xA6";  // …
-
-// The pointer of the event being handled, in the platform convention (origin bottom-left, y up).
-Vec2 eventPointer() {
-  const Vec2 p = GuiEvent::current().mousePosition;
-  return {p.x, static_cast<float>(Runtime::screenHeight()) - p.y};
-}
 
 std::string quoted(const std::string& query) {
   size_t cut = 0;
@@ -52,6 +45,8 @@ SearchPage::SearchPage() {
   mSearchButtonRect = Rector::scaleRect(690, 16, 90, 72, GUIAlign::LeftTop);
   mSummaryRect = Rector::scaleRect(20, 96, 760, 48, GUIAlign::LeftTop);
   mListRect = Rector::scaleRect(20, 150, 760, 1110, GUIAlign::LeftTop);
+  mList.area = mListRect;
+  mList.rowHeight = 112 * Rector::yscale;
   mEntryStyle = bookStyle(32, TextAnchor::MiddleLeft);
   mEntryStyle.padding.left = static_cast<int>(16 * Rector::xscale);
   mEntryStyle.padding.right = static_cast<int>(16 * Rector::xscale);
@@ -75,7 +70,7 @@ void SearchPage::show(bool fresh) {
     mContexts.clear();
     mPreparedRows.clear();
     mSelected = -1;
-    mOffsetY = 0;
+    mList.offset = 0;
   }
   TextInput::requestFocus();
 }
@@ -91,7 +86,7 @@ void SearchPage::submit() {
   mContexts.clear();
   mPreparedRows.clear();
   mSelected = -1;
-  mOffsetY = 0;
+  mList.offset = 0;
   if (onSearchStarted) onSearchStarted();
 }
 
@@ -103,21 +98,11 @@ int SearchPage::rowCount() const {
   return mSearch ? static_cast<int>(mSearch->hits().size()) : 0;
 }
 
-float SearchPage::rowHeight() const {
-  return mRowSpacing * Rector::yscale;
-}
-
-void SearchPage::scrollBy(float delta) {
-  const float lowest = std::min(mListRect.height - rowHeight() * static_cast<float>(rowCount()), 0.0f);
-  mOffsetY = std::clamp(mOffsetY - delta, lowest, 0.0f);
-}
-
 void SearchPage::select(int row) {
   if (rowCount() == 0) return;
   mSelected = std::clamp(row, 0, rowCount() - 1);
-  const float top = mOffsetY + rowHeight() * static_cast<float>(mSelected);
-  if (top < 0) mOffsetY -= top;
-  if (top + rowHeight() > mListRect.height) mOffsetY -= top + rowHeight() - mListRect.height;
+  mList.count = rowCount();
+  mList.reveal(mSelected);
 }
 
 void SearchPage::choose(int row) {
@@ -197,55 +182,23 @@ void SearchPage::draw() {
 }
 
 void SearchPage::drawList() {
-  const GuiEvent& ev = GuiEvent::current();
-  const float h = rowHeight();
-  const int rows = rowCount();
-  auto rowAt = [&](Vec2 pointer) {
-    if (!Rector::rectContainsTouchPosition(mListRect, pointer)) return -1;
-    const float y = static_cast<float>(Runtime::screenHeight()) - pointer.y - mListRect.y - mOffsetY;
-    const int row = static_cast<int>(std::floor(y / h));
-    return row >= 0 && row < rows ? row : -1;
-  };
-  switch (ev.type) {
-    case EventType::MouseDrag:
-      if (ImmediateGui::pressIsDrag()) {
-        mTappedRow = -1;
-        mMouseDown = false;
-      }
-      if (Rector::rectContainsTouchPosition(mListRect, eventPointer())) scrollBy(ev.delta.y);
-      break;
-    case EventType::ScrollWheel:
-      if (Rector::rectContainsTouchPosition(mListRect, eventPointer())) scrollBy(ev.delta.y * kWheelRows * h);
-      break;
-    case EventType::MouseDown:
-      if (mMouseDown) break;
-      mTappedRow = rowAt(eventPointer());
-      mMouseDown = Rector::rectContainsTouchPosition(mListRect, eventPointer());
-      break;
-    case EventType::MouseUp:
-      mMouseDown = false;
-      if (mTappedRow >= 0 && !ImmediateGui::pressIsDrag()) choose(mTappedRow);
-      mTappedRow = -1;
-      break;
-    case EventType::Repaint: {
-      ImmediateGui::beginGroup(mListRect);
-      // Only the rows in sight: a list may hold a hundred thousand.
-      const int first = std::max(0, static_cast<int>(std::floor(-mOffsetY / h)));
-      const int last = std::min(rows, first + static_cast<int>(std::ceil(mListRect.height / h)) + 1);
-      const auto until = std::chrono::steady_clock::now() + kPrepareBudget;
-      for (int i = first; i < last; ++i) {
-        if (!mPreparedRows.count(i)) {
-          if (std::chrono::steady_clock::now() >= until) continue;
-          prepareRow(i);
-        }
-        drawRow(i, {0, mOffsetY + h * static_cast<float>(i), mListRect.width, h});
-      }
-      ImmediateGui::endGroup();
-      break;
+  mList.count = rowCount();
+  const int chosen = mList.handle(GuiEvent::current());
+  if (chosen >= 0) choose(chosen);
+  if (GuiEvent::current().type != EventType::Repaint) return;
+  ImmediateGui::beginGroup(mListRect);
+  // Only the rows in sight: a list may hold a hundred thousand.
+  const auto [first, last] = mList.visible();
+  const auto until = std::chrono::steady_clock::now() + kPrepareBudget;
+  for (int i = first; i < last; ++i) {
+    if (!mPreparedRows.count(i)) {
+      if (std::chrono::steady_clock::now() >= until) continue;
+      prepareRow(i);
     }
-    default:
-      break;
+    const Rect r = mList.rowRect(i);
+    drawRow(i, {r.x - mListRect.x, r.y - mListRect.y, r.width, r.height});
   }
+  ImmediateGui::endGroup();
 }
 
 void SearchPage::prepareRow(int row) {

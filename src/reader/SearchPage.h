@@ -16,6 +16,7 @@
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
 #include "reader/BookSearch.h"
+#include "reader/RowList.h"
 
 namespace lantai {
 
@@ -63,12 +64,9 @@ class SearchPage {
   Rect mSearchButtonRect;
   Rect mSummaryRect;
   Rect mListRect;
-  float mOffsetY = 0;       // pixels: top of row 0 relative to the top of the list
-  float mRowSpacing = 112;  // design units
+  RowList mList;  // the hits, 112 design units a row
 
  private:
-  float rowHeight() const;
-  void scrollBy(float delta);
   void drawList();
   void drawRow(int row, const Rect& r);
   // Renders the characters of a row not drawn before into the glyph cache; a row is drawn only once they
@@ -83,8 +81,6 @@ class SearchPage {
   SearchFolding mFolding;
   bool mFoldingLoaded = false;
   int mSelected = -1;
-  bool mMouseDown = false;
-  int mTappedRow = -1;
   std::unordered_map<int, BookSearch::Context> mContexts;
   std::unordered_set<int> mPreparedRows;
   TextStyle mEntryStyle;

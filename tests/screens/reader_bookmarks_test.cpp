@@ -36,7 +36,7 @@ class Bookmarks : public ReaderScreenTest {
     if (!index().mShowingBookmarks) tapRect(index().mBookmarksTabRect);
     ASSERT_TRUE(index().mShowingBookmarks);
   }
-  float rowY(int row) { return index().bookmarkRowRect(row).center().y; }
+  float rowY(int row) { return index().mBookmarkList.rowRect(row).center().y; }
 };
 
 TEST_F(Bookmarks, AddedMarkedKeptAcrossARestartOpenedAndRemoved) {
@@ -148,7 +148,7 @@ TEST_F(Bookmarks, StoredBookmarksPastTheBookOrByTheHundredThousand) {
   host->moveTo(400, 600);
   for (int i = 0; i < 5; ++i) host->queue({InputEvent::Kind::Wheel, {400, 600}, KeyCode::None, 1000});
   host->step();
-  EXPECT_LT(index().mBookmarkOffsetY, -index().bookmarkRowRect(0).height * 900);
+  EXPECT_LT(index().mBookmarkList.offset, -index().mBookmarkList.rowHeight * 900);
   host->queue({InputEvent::Kind::Wheel, {400, 600}, KeyCode::None, -1e6f});
   host->step();
   // One that lies past the book opens its last page.

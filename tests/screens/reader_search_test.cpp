@@ -193,11 +193,10 @@ TEST_F(Search, TapsSearchScrollAndChoose) {
   ASSERT_EQ(page().rowCount(), 40);
   // A drag scrolls without choosing; a tap chooses the row under it.
   host->drag(400, 1000, 400, 300, 0.3);
-  EXPECT_LT(page().mOffsetY, 0);
+  EXPECT_LT(page().mList.offset, 0);
   EXPECT_TRUE(page().visible());
-  const float rowH = page().mRowSpacing * Rector::yscale;
-  const int row = static_cast<int>((-page().mOffsetY + 10) / rowH) + 1;
-  host->tap(300, page().mListRect.y + page().mOffsetY + rowH * (static_cast<float>(row) + 0.5f));
+  const int row = page().mList.visible().first + 1;
+  host->tap(300, page().mList.rowRect(row).center().y);
   EXPECT_FALSE(page().visible());
   EXPECT_EQ(reader().chapterIndex(), row);
   settle();
