@@ -29,7 +29,9 @@ class RowList {
     return row >= 0 && row < count ? row : -1;
   }
   // Row r in screen pixels.
-  Rect rowRect(int row) const { return {area.x, area.y + offset + rowHeight * static_cast<float>(row), area.width, rowHeight}; }
+  Rect rowRect(int row) const {
+    return {area.x, area.y + offset + rowHeight * static_cast<float>(row), area.width, rowHeight};
+  }
   // Lowers the offset by delta, as far as the last row ending at the bottom (a list that fits stays put).
   void scrollBy(float delta) {
     const float lowest = std::min(area.height - rowHeight * static_cast<float>(count), 0.0f);
@@ -58,7 +60,8 @@ class RowList {
         if (Rector::rectContainsTouchPosition(area, pointerOf(ev))) scrollBy(ev.delta.y);
         break;
       case EventType::ScrollWheel:
-        if (Rector::rectContainsTouchPosition(area, pointerOf(ev))) scrollBy(ev.delta.y * kWheelRows * rowHeight);
+        if (Rector::rectContainsTouchPosition(area, pointerOf(ev)))
+          scrollBy(ev.delta.y * kWheelRows * rowHeight);
         break;
       case EventType::MouseUp: {
         const int row = mPressed;
