@@ -91,6 +91,7 @@ void SearchPage::submit() {
 }
 
 bool SearchPage::stepSearch(std::chrono::steady_clock::time_point deadline) {
+  mSteppedFrame = Runtime::frameCount();
   return !mSearch || mSearch->step(deadline);
 }
 
@@ -189,7 +190,8 @@ void SearchPage::drawList() {
   ImmediateGui::beginGroup(mListRect);
   // Only the rows in sight: a list may hold a hundred thousand.
   const auto [first, last] = mList.visible();
-  const auto until = std::chrono::steady_clock::now() + kPrepareBudget;
+  const auto until = std::chrono::steady_clock::now() +
+                     (mSteppedFrame == Runtime::frameCount() ? kPrepareBudget / 2 : kPrepareBudget);
   for (int i = first; i < last; ++i) {
     if (!mPreparedRows.count(i)) {
       if (std::chrono::steady_clock::now() >= until) continue;

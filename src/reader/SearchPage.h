@@ -6,6 +6,7 @@
 // button searches for what the entry holds once it differs from the last search. The owner steps the
 // search (stepSearch, within a frame budget) and opens the hit chosen.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +74,9 @@ class SearchPage {
   // are, a budget's worth of rows a frame, so that the first showing of many new characters (the hits of a
   // new search) takes several frames of a few milliseconds rather than one long one.
   void prepareRow(int row);
+  // Half of it in a frame in which the search has spent its own budget.
   static constexpr std::chrono::microseconds kPrepareBudget{2000};
+  uint64_t mSteppedFrame = 0;
 
   bool mVisible = false;
   std::string mQuery;
