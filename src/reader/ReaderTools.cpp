@@ -83,10 +83,8 @@ FrameTask AllPages::searchTask() {
 
 bool AllPages::toolsInput() {
   if (mSearchPage->visible()) {
-    if (Input::getKeyDown(KeyCode::Escape))
-      mSearchPage->hide();
-    else
-      mSearchPage->handleKeys();
+    // Its other keys are its GUI events.
+    if (Input::getKeyDown(KeyCode::Escape)) mSearchPage->hide();
     return true;  // the page under it takes nothing
   }
   if (Input::getKeyDown(KeyCode::CtrlF)) {

@@ -112,10 +112,10 @@ void SearchPage::choose(int row) {
   if (onHitChosen) onHitChosen(mSearch->hits()[static_cast<size_t>(row)]);
 }
 
-void SearchPage::handleKeys() {
-  if (Input::getKeyDown(KeyCode::Down)) select(mSelected + 1);
-  if (Input::getKeyDown(KeyCode::Up)) select(mSelected <= 0 ? 0 : mSelected - 1);
-  if (Input::getKeyDown(KeyCode::Enter)) {
+void SearchPage::handleKey(KeyCode key) {
+  if (key == KeyCode::Down) select(mSelected + 1);
+  if (key == KeyCode::Up) select(mSelected <= 0 ? 0 : mSelected - 1);
+  if (key == KeyCode::Enter) {
     // A new text is searched for; the same one opens the hit selected.
     if (!mSearch || utf::trim(mQuery) != mSearch->query())
       submit();
@@ -174,6 +174,11 @@ void SearchPage::draw() {
   }
   mEntryStyle.normal.textColor = scheme.txtColor;
   ImmediateGui::textField(mEntryRect, mQuery, mEntryStyle, StaticData::localString("searchhint"), kMaxQuery);
+  if (ev.type == EventType::KeyDown) {
+    handleKey(ev.keyCode);
+    // It may have closed the page (a hit opened).
+    if (!mVisible) return;
+  }
   if (ImmediateGui::button(mSearchButtonRect, "", UIStyles::emptyStyle)) submit();
   if (ev.type == EventType::Repaint) {
     mSummaryStyle.normal.textColor = scheme.titleTxtColor;

@@ -43,8 +43,9 @@ class SearchPage {
   std::string& query() { return mQuery; }
   // Searches for the entry's text (trimmed); nothing happens for an empty one.
   void submit();
-  // Up, Down and Enter of this frame; the owner calls it while the page is shown.
-  void handleKeys();
+  // Up, Down and Enter: taken as the page's GUI events, in their order with the text typed (an input
+  // method's last characters and the Enter after them may come in one frame).
+  void handleKey(KeyCode key);
   // One budget's work of the search; true when there is none left.
   bool stepSearch(std::chrono::steady_clock::time_point deadline);
   const BookSearch* search() const { return mSearch.get(); }

@@ -212,6 +212,22 @@ TEST_F(Search, TapsSearchScrollAndChoose) {
   EXPECT_EQ(page().rowCount(), 0);
 }
 
+TEST_F(Search, TextAndEnterInOneFrameSearchTheTextAsTyped) {
+  boot(800, 1280);
+  open(threeChapters(), 0, 0);
+  host->key(KeyCode::CtrlF);
+  // An input method's composition, its result in place of it, and Enter, all before the next frame.
+  host->queue({InputEvent::Kind::Text, {}, KeyCode::None, 0, "liu", true});
+  host->queue({InputEvent::Kind::Text, {}, KeyCode::None, 0, kLiuBeiS, true});
+  host->queue({InputEvent::Kind::KeyDown, {}, KeyCode::Enter});
+  host->queue({InputEvent::Kind::KeyUp, {}, KeyCode::Enter});
+  host->step();
+  ASSERT_NE(page().search(), nullptr);
+  EXPECT_EQ(page().search()->query(), kLiuBeiS);
+  waitForSearch();
+  EXPECT_EQ(page().rowCount(), 2);
+}
+
 TEST_F(Search, NothingFoundEmptyLongAndSymbolQueries) {
   boot(800, 1280);
   TestBook b;

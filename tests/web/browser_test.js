@@ -46,7 +46,7 @@ const afterReload = [
   // the bar's search button; a query in Simplified typed through the page's input element (an input
   // method's composition, then its result), Enter, the list, and its first hit opened
   ['tap', 360, 400], ['wait', 1], ['tap', ...searchButton], ['wait', 1],
-  ['type', searchQuery], ['wait', 0.5], ['key', 'enter'], ['wait', 1], ['shot', 'search-list'],
+  ['type', searchQuery], ['key', 'enter'], ['wait', 1], ['shot', 'search-list'],
   ['tap', 360, 206], ['wait', 1.5], ['shot', 'search-hit'],
 ];
 
@@ -98,7 +98,8 @@ async function dropNovel(page) {
 }
 
 // Typing as a phone's input method does it into the focused input element: a composition of Latin
-// letters first (the element's value holds them meanwhile), then the characters chosen in its place.
+// letters first (the element's value holds them meanwhile), then the characters chosen in its place; the
+// Enter that follows may come in the same frame.
 async function typeIntoEntry(page, text) {
   await page.waitForFunction(() => getComputedStyle(document.getElementById('text-entry')).display !== 'none');
   await page.focus('#text-entry');
@@ -107,7 +108,6 @@ async function typeIntoEntry(page, text) {
   await lib.waitFrames(page, 2);
   await cdp.send('Input.insertText', { text });
   await cdp.detach();
-  await lib.waitFrames(page, 2);
 }
 
 const keyNames = { enter: 'Enter', back: 'Escape', up: 'ArrowUp', down: 'ArrowDown' };
