@@ -15,9 +15,9 @@ namespace lantai {
 
 struct Piece {
   std::string title;
-  std::string firstText;        // words glued to its heading, its first paragraph
-  size_t from = 0, to = 0;      // its lines
-  size_t tailLine = SIZE_MAX;   // a line whose first tailBytes end the piece: the text a heading is glued to
+  std::string firstText;       // words glued to its heading, its first paragraph
+  size_t from = 0, to = 0;     // its lines
+  size_t tailLine = SIZE_MAX;  // a line whose first tailBytes end the piece: the text a heading is glued to
   size_t tailBytes = 0;
 };
 

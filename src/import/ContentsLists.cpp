@@ -273,7 +273,8 @@ ListedPieces findListedPieces(const NovelLines& lines) {
       if (x.empty() || x.size() > 36) continue;
       for (size_t k = next; k < entries.size() && k < next + 8; ++k) {
         if (x == entries[k].title) {
-          const std::string title = entries[k].volume.empty() ? std::string(x) : entries[k].volume + "\u2000" + std::string(x);
+          const std::string title =
+              entries[k].volume.empty() ? std::string(x) : entries[k].volume + "\u2000" + std::string(x);
           found.push_back({m, title});
           next = k + 1;
           lastMatch = m;
@@ -285,7 +286,8 @@ ListedPieces findListedPieces(const NovelLines& lines) {
       // The list begins with the first line that names a piece found (a title line above it is no entry).
       size_t begin = e;
       for (const Entry& x : entries)
-        if (std::any_of(found.begin(), found.end(), [&](const ListedPiece& f) { return lines.text(f.line) == x.title; })) {
+        if (std::any_of(found.begin(), found.end(),
+                        [&](const ListedPiece& f) { return lines.text(f.line) == x.title; })) {
           begin = x.line;
           break;
         }

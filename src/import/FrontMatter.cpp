@@ -33,17 +33,18 @@ bool isDescriptionLabel(const std::u32string& core) {
 }
 
 bool isPrefaceLabel(const std::u32string& core) {
-  static const std::u32string labels[] = {U"前言", U"導言", U"导言", U"導讀", U"导读", U"出版說明", U"出版说明"};
+  static const std::u32string labels[] = {U"前言", U"導言",     U"导言",    U"導讀",
+                                          U"导读", U"出版說明", U"出版说明"};
   return std::find(std::begin(labels), std::end(labels), core) != std::end(labels);
 }
 
 // The title of a poem or a tune, which opens a verse and names no book.
 bool isPoemTitle(const std::u32string& core) {
-  static const std::u32string titles[] = {U"詩曰",   U"诗曰",   U"詞曰",   U"词曰",     U"西江月",   U"臨江仙",
-                                          U"临江仙", U"鷓鴣天", U"鹧鸪天", U"滿江紅",   U"满江红",   U"浣溪沙",
-                                          U"菩薩蠻", U"菩萨蛮", U"蝶戀花", U"蝶恋花",   U"念奴嬌",   U"念奴娇",
-                                          U"沁園春", U"沁园春", U"清平樂", U"清平乐",   U"水調歌頭", U"水调歌头",
-                                          U"古風",   U"古风",   U"有詩為證", U"有诗为证", U"調寄",   U"调寄"};
+  static const std::u32string titles[] = {
+      U"詩曰",   U"诗曰",   U"詞曰",     U"词曰",     U"西江月", U"臨江仙", U"临江仙",   U"鷓鴣天",
+      U"鹧鸪天", U"滿江紅", U"满江红",   U"浣溪沙",   U"菩薩蠻", U"菩萨蛮", U"蝶戀花",   U"蝶恋花",
+      U"念奴嬌", U"念奴娇", U"沁園春",   U"沁园春",   U"清平樂", U"清平乐", U"水調歌頭", U"水调歌头",
+      U"古風",   U"古风",   U"有詩為證", U"有诗为证", U"調寄",   U"调寄"};
   return std::find(std::begin(titles), std::end(titles), core) != std::end(titles) ||
          (core.size() > 2 && core.compare(0, 2, U"調寄") == 0);
 }
@@ -119,8 +120,8 @@ std::u32string authorAfterMark(const std::u32string& t) {
     while (b < t.size() && isNovelSpace(t[b])) ++b;
     size_t e = b;
     while (e < t.size() && !isNovelSpace(t[e]) && t[e] != U'，' && t[e] != U'。' && t[e] != U'；' &&
-           t[e] != U'、' && !((t[e] == U'（' || t[e] == U'(') && e + 1 < t.size() && t[e + 1] >= U'0' &&
-                              t[e + 1] <= U'9'))
+           t[e] != U'、' &&
+           !((t[e] == U'（' || t[e] == U'(') && e + 1 < t.size() && t[e + 1] >= U'0' && t[e + 1] <= U'9'))
       ++e;
     if (e > b) return t.substr(b, e - b);
   }
@@ -137,7 +138,8 @@ std::u32string authorBeforeMark(const std::u32string& t, const std::u32string& t
     if (words.empty()) continue;
     std::u32string w = words.back();
     // A title glued to its author (東西晉演義楊爾增著) cannot be told apart; a title alone names nobody.
-    if (w.size() < 2 || w == title || (words.size() == 1 && (titleLine || (!title.empty() && w.find(title) != std::u32string::npos))))
+    if (w.size() < 2 || w == title ||
+        (words.size() == 1 && (titleLine || (!title.empty() && w.find(title) != std::u32string::npos))))
       continue;
     return w;
   }
@@ -146,7 +148,8 @@ std::u32string authorBeforeMark(const std::u32string& t, const std::u32string& t
 
 }  // namespace
 
-TitleBlock readTitleBlock(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from, size_t to) {
+TitleBlock readTitleBlock(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from,
+                          size_t to) {
   TitleBlock b;
   b.from = b.to = from;
   std::vector<size_t> block;
@@ -181,7 +184,8 @@ TitleBlock readTitleBlock(const NovelLines& lines, const std::vector<uint8_t>& c
       while (!before.empty() && (before.back() == U'（' || before.back() == U'(' || before.back() == U'：'))
         before.pop_back();
       for (const std::u32string alias : {U"又名", U"一名", U"原名", U"亦名", U"別名", U"别名"})
-        if (before.size() > alias.size() && before.compare(before.size() - alias.size(), alias.size(), alias) == 0) {
+        if (before.size() > alias.size() &&
+            before.compare(before.size() - alias.size(), alias.size(), alias) == 0) {
           before = trimNovelSpace(before.substr(0, before.size() - alias.size()));
           while (!before.empty() && (before.back() == U'（' || before.back() == U'(')) before.pop_back();
           const auto words = wordsOf(before);
@@ -235,15 +239,16 @@ size_t findBookBreak(const NovelLines& lines, const std::vector<uint8_t>& conten
                      bool last) {
   size_t found = SIZE_MAX;
   for (size_t l = from + 1; l < to; ++l) {
-    if (lines.blank(l) || !lines.blank(l - 1) || contents[l] || lines.heading(l) || lines.length(l) > 40) continue;
+    if (lines.blank(l) || !lines.blank(l - 1) || contents[l] || lines.heading(l) || lines.length(l) > 40)
+      continue;
     // The line says it is a book's title (《書名》, 作者：…), or the line under it names the author.
     const TitleBlock b = readTitleBlock(lines, contents, l, to);
     if (b.title.empty() || b.titleLine != l) continue;
     const std::string_view t = lines.text(l);
     size_t under = l + 1;
     while (under < to && lines.blank(under)) ++under;
-    if (t.find("《") != std::string_view::npos || t.find("作者") != std::string_view::npos || b.authorLine == l ||
-        b.authorLine == under) {
+    if (t.find("《") != std::string_view::npos || t.find("作者") != std::string_view::npos ||
+        b.authorLine == l || b.authorLine == under) {
       found = l;
       if (!last) break;
     }
@@ -261,8 +266,8 @@ size_t findFrontLabel(const NovelLines& lines, const std::vector<uint8_t>& conte
   return to;
 }
 
-FrontMatter readFrontMatter(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from, size_t to,
-                            bool described) {
+FrontMatter readFrontMatter(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from,
+                            size_t to, bool described) {
   FrontMatter fm;
   fm.titleBlock = readTitleBlock(lines, contents, from, to);
   struct Block {
@@ -281,8 +286,8 @@ FrontMatter readFrontMatter(const NovelLines& lines, const std::vector<uint8_t>&
       current.to = l;
       blocks.push_back(current);
       const Heading* h = lines.heading(l);
-      const std::u32string label =
-          h && h->form == HeadingForm::Opener ? utf::toUtf32(h->numberText + h->name) : wordCore(lines.text(l));
+      const std::u32string label = h && h->form == HeadingForm::Opener ? utf::toUtf32(h->numberText + h->name)
+                                                                       : wordCore(lines.text(l));
       current = Block{label, l, l + 1, to};
       continue;
     }
@@ -332,8 +337,8 @@ FrontMatter readFrontMatter(const NovelLines& lines, const std::vector<uint8_t>&
   };
   // What the book is about first; who wrote it, or which edition it is, only when nothing says that.
   const auto aboutTheBook = [](const std::u32string& label) {
-    return label.find(U"作者") == std::u32string::npos && label != U"版本" && label != U"目錄" && label != U"目录" &&
-           label != U"關於版本" && label != U"关于版本";
+    return label.find(U"作者") == std::u32string::npos && label != U"版本" && label != U"目錄" &&
+           label != U"目录" && label != U"關於版本" && label != U"关于版本";
   };
   for (const bool about : {true, false})
     for (Block& b : blocks)
@@ -367,7 +372,8 @@ FrontMatter readFrontMatter(const NovelLines& lines, const std::vector<uint8_t>&
     const bool cutShort = cut < ends.size();
     cutLength = cut;
     desc.resize(ends[cut - 1]);
-    if (cutShort && !utf::startsWith(std::string_view(desc).substr(desc.size() >= 3 ? desc.size() - 3 : 0), "。"))
+    if (cutShort &&
+        !utf::startsWith(std::string_view(desc).substr(desc.size() >= 3 ? desc.size() - 3 : 0), "。"))
       desc += "……";
   }
   fm.description = std::move(desc);

@@ -68,7 +68,8 @@ std::vector<size_t> risingChain(const std::vector<Member>& members, bool restart
   size_t bestAny = SIZE_MAX;
   for (size_t k = 0; k < n; ++k) {
     const long num = members[k].number;
-    const size_t at = static_cast<size_t>(std::lower_bound(numbers.begin(), numbers.end(), num) - numbers.begin());
+    const size_t at =
+        static_cast<size_t>(std::lower_bound(numbers.begin(), numbers.end(), num) - numbers.begin());
     count[k] = 1;
     gaps[k] = num - 1;
     const Key before = query(at);
@@ -89,7 +90,8 @@ std::vector<size_t> risingChain(const std::vector<Member>& members, bool restart
     }
     update(at, Key{count[k], num - gaps[k], k});
     // Of chains that score alike the one that goes on furthest (第一回 twice: both are chapters).
-    if (bestAny == SIZE_MAX || count[k] > count[bestAny] || (count[k] == count[bestAny] && gaps[k] <= gaps[bestAny]))
+    if (bestAny == SIZE_MAX || count[k] > count[bestAny] ||
+        (count[k] == count[bestAny] && gaps[k] <= gaps[bestAny]))
       bestAny = k;
   }
   std::vector<size_t> chain;
@@ -116,7 +118,8 @@ struct Found {
 bool readAt(std::string_view t, size_t p, char32_t kind, Heading& out) {
   const auto take = [&](const std::string& part) {
     Heading h;
-    if (!parseHeading(part, h) || h.form != HeadingForm::Numbered || h.kind != kind || h.number < 0 || h.several)
+    if (!parseHeading(part, h) || h.form != HeadingForm::Numbered || h.kind != kind || h.number < 0 ||
+        h.several)
       return false;
     out = std::move(h);
     return true;
@@ -152,7 +155,10 @@ class Families {
       if (h->form == HeadingForm::Volume && number < 0) {
         const std::u32string t = utf::toUtf32(h->numberText);
         const char32_t c = t.empty() ? 0 : t.back();
-        number = c == U'上' || c == U'首' ? 1 : c == U'中' ? 2 : c == U'下' || c == U'末' ? lastOf[key] + 1 : -1;
+        number = c == U'上' || c == U'首'   ? 1
+                 : c == U'中'               ? 2
+                 : c == U'下' || c == U'末' ? lastOf[key] + 1
+                                            : -1;
       }
       lastOf[key] = number;
       if (number < 0) continue;
@@ -167,7 +173,8 @@ class Families {
       std::vector<Member> chain;
       for (size_t k : risingChain(members, !isWeakForm(first))) chain.push_back(members[k]);
       const bool volume = isVolumeHeading(first);
-      if (chain.size() > best.size() || (chain.size() == best.size() && !chain.empty() && bestVolume && !volume)) {
+      if (chain.size() > best.size() ||
+          (chain.size() == best.size() && !chain.empty() && bestVolume && !volume)) {
         best = std::move(chain);
         bestKey = key;
         bestVolume = volume;
@@ -177,7 +184,8 @@ class Families {
 
     const Heading& model = *mLines.heading(best.front().line);
     std::vector<Found> chapters = mend(best, families[bestKey], model);
-    const std::vector<size_t> volumes = bestVolume ? std::vector<size_t>{} : volumeLevel(families, bestKey, chapters);
+    const std::vector<size_t> volumes =
+        bestVolume ? std::vector<size_t>{} : volumeLevel(families, bestKey, chapters);
 
     size_t v = 0;
     std::string prefix;
@@ -220,7 +228,8 @@ class Families {
 
   // The chain's members with their headings; the numbers a source slipped on mended; the members the line
   // rules missed found by their number.
-  std::vector<Found> mend(const std::vector<Member>& chain, const std::vector<Member>& family, const Heading& model) {
+  std::vector<Found> mend(const std::vector<Member>& chain, const std::vector<Member>& family,
+                          const Heading& model) {
     std::vector<Found> out;
     const auto member = [&](const Member& m, long number) {
       return Found{m.line, 0, number, *mLines.heading(m.line)};
@@ -251,8 +260,8 @@ class Families {
       if (!last) {
         const auto a = std::upper_bound(family.begin(), family.end(), chain[k].line,
                                         [](size_t l, const Member& m) { return l < m.line; });
-        const auto b = std::lower_bound(a, family.end(), endLine,
-                                        [](const Member& m, size_t l) { return m.line < l; });
+        const auto b =
+            std::lower_bound(a, family.end(), endLine, [](const Member& m, size_t l) { return m.line < l; });
         const std::vector<Member> between(a, b);
         const bool fill = !between.empty() && static_cast<long>(between.size()) == hi - lo - 1 &&
                           std::all_of(between.begin(), between.end(), [&](const Member& m) {
@@ -274,7 +283,8 @@ class Families {
   // Headings numbered in (lo, hi) on the lines after `line` and before endLine, rising, each with a text
   // of its own; a member of the family stands on its own line, so only the ones the lines did not read
   // are looked for. step > 0: each must follow the one before by at most that much.
-  std::vector<Found> findForward(char32_t kind, long lo, long hi, size_t line, size_t endLine, long step) const {
+  std::vector<Found> findForward(char32_t kind, long lo, long hi, size_t line, size_t endLine,
+                                 long step) const {
     std::vector<Found> found;
     long current = lo;
     for (size_t l = line; l < endLine && l < mTo; ++l) {
@@ -328,7 +338,8 @@ class Families {
                                   const std::string& chapterKey, const std::vector<Found>& chapters) const {
     std::vector<size_t> best;
     for (const auto& [key, members] : families) {
-      if (key == chapterKey || members.empty() || !isVolumeHeading(*mLines.heading(members[0].line))) continue;
+      if (key == chapterKey || members.empty() || !isVolumeHeading(*mLines.heading(members[0].line)))
+        continue;
       std::vector<size_t> chain;
       for (size_t k : risingChain(members, true)) chain.push_back(members[k].line);
       if (chain.size() >= 2 && chain.size() > best.size()) best = std::move(chain);
@@ -384,7 +395,8 @@ class Families {
 
 }  // namespace
 
-ChapterMarks findChapters(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from, size_t to) {
+ChapterMarks findChapters(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from,
+                          size_t to) {
   return Families(lines, contents, from, std::min(to, lines.size())).find();
 }
 

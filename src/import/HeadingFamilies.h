@@ -17,7 +17,7 @@ namespace lantai {
 struct ChapterStart {
   size_t line = 0;
   size_t byteOffset = 0;  // where in the line the heading begins: 0, or past the text it is glued to
-  std::string title;      // "第一回\u2000名", "第二卷\u3000第三回\u2000名"; the number alone if unnamed
+  std::string title;  // "第一回\u2000名", "第二卷\u3000第三回\u2000名"; the number alone if unnamed
   std::string firstText;  // the chapter's first words, on its heading line after the title
   long number = -1;       // the number it has in the chain (a slip of the source mended)
   bool volume = false;    // a chapter of the volume form (卷N): a collection may be cut finer by its lists
@@ -30,6 +30,7 @@ struct ChapterMarks {
 };
 
 // The chapters among the lines [from, to); contents marks the table-of-contents lines (stage 2).
-ChapterMarks findChapters(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from, size_t to);
+ChapterMarks findChapters(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t from,
+                          size_t to);
 
 }  // namespace lantai

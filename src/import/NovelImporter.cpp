@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/Format.h"
+#include "base/Log.h"
 #include "base/Utf.h"
 #include "content/FileCompresser.h"
 #include "import/BookCover.h"
@@ -26,9 +27,18 @@ std::string oneLine(std::string s) {
   return utf::trim(s);
 }
 
+// The first max code points of a field.
+std::string capped(std::string s, size_t max) {
+  size_t pos = 0;
+  for (size_t n = 0; n < max && pos < s.size(); ++n) utf::next(s, pos);
+  s.resize(pos);
+  return s;
+}
+
 std::string firstOf(std::initializer_list<std::string> choices) {
   for (const std::string& c : choices)
-    if (std::string t = oneLine(c); !t.empty()) return t;
+    if (std::string t = oneLine(capped(c, kIntroNameLength * 4)); !t.empty())
+      return capped(t, kIntroNameLength);
   return std::string();
 }
 
@@ -73,9 +83,11 @@ BookIntro bookIntroFor(const NovelBook& book, const BookIntro& given, const std:
   intro.title = firstOf({given.title, book.title, fallbackTitle});
   intro.writer = firstOf({given.writer, book.author, "佚名"});
   intro.catalog = firstOf({given.catalog, "古典小說"});
-  intro.description = !utf::trim(given.description).empty()  ? given.description
-                      : !utf::trim(book.description).empty() ? book.description
-                                                             : intro.title + "，" + intro.writer + "著。";
+  intro.description =
+      capped(!utf::trim(given.description).empty()  ? given.description
+             : !utf::trim(book.description).empty() ? book.description
+                                                    : intro.title + "，" + intro.writer + "著。",
+             kIntroDescriptionLength);
   return intro;
 }
 
@@ -117,12 +129,21 @@ ImportResult importNovel(const ImportRequest& r, const std::function<bool(const 
     throw std::invalid_argument("book id \"" + id + "\" is a packaged book's");
   if (downloaded(id)) throw std::invalid_argument("book id \"" + id + "\" is a downloaded book's");
 
-  const NovelFile novel = readNovelFile(r.path);
+  NovelFile novel = readNovelFile(r.path);
+  // The source is split: its text is not needed again (the book is a copy of it), and a big file must not
+  // be held twice while the archive is made.
+  std::string().swap(novel.text);
+  if (novel.book.adverts > 0)
+    Log::info("{0}: {1} lines of a site's adverts taken out", r.path, novel.book.adverts);
   const BookIntro intro = bookIntroFor(novel.book, {}, fs::path(r.path).stem().string());
   const Bytes cover = drawCover(intro.title, intro.writer, r.fontName);
   // A book the reader would refuse to open is not made: its unpacked size must stay within the limit.
+  const size_t chapterCount = novel.book.chapters.size();
   uint64_t unpacked = cover.size() + intro.toText().size() + 4096;
-  for (const auto& c : novel.book.chapters) unpacked += c.text().size() + c.title.size() + 64;
+  for (const auto& c : novel.book.chapters) {
+    unpacked += c.title.size() + 64;
+    for (const auto& p : c.paragraphs) unpacked += p.size() + 1;
+  }
   if (unpacked > FileCompresser::sizeLimit())
     throw std::runtime_error(format("{0}: the book would hold {1} MiB, more than a book may ({2} MiB)",
                                     r.path, unpacked >> 20, FileCompresser::sizeLimit() >> 20));
@@ -141,6 +162,8 @@ ImportResult importNovel(const ImportRequest& r, const std::function<bool(const 
     const std::string folder = files::join(work, "pack/" + id);
     files::createDirectories(folder);
     writeBookFiles(folder, novel.book, intro, cover, [](size_t, const std::string& text) { return text; });
+    // The files hold the book now; the archive is made from them.
+    std::vector<NovelChapter>().swap(novel.book.chapters);
     const std::string packed = files::join(work, "book.pw");
     // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
     FileCompresser::CompressAll(folder, packed, 6);
@@ -164,7 +187,7 @@ ImportResult importNovel(const ImportRequest& r, const std::function<bool(const 
     files::removeAll(archiveTmp);
     throw;
   }
-  return {id, intro.title, novel.encoding, novel.book.chapters.size()};
+  return {id, intro.title, novel.encoding, chapterCount};
 }
 
 }  // namespace lantai

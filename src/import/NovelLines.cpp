@@ -144,8 +144,8 @@ NovelLines::NovelLines(std::string_view text) : mText(text) {
     start = nl + 1;
   }
 
-  // A name before the headings (警世通言第十三卷…) is the book's when it is the first line's, or when it stands
-  // before three headings or more.
+  // A name before the headings (警世通言第十三卷…) is the book's when it is the first line's, or when it
+  // stands before three headings or more.
   std::map<std::string, size_t> names;
   for (const auto& c : prefixed) ++names[c.name];
   for (auto& c : prefixed) {

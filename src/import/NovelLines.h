@@ -24,10 +24,10 @@ struct NovelLine {
 class NovelLines {
  public:
   enum Flag : uint8_t {
-    kPunct = 1,            // holds a character that is neither a word character nor white space
-    kEndsSentence = 2,     // its last character ends a sentence or a quotation
-    kHeadingLayout = 4,    // set in by four ideographic spaces or more and short: laid out as a heading
-    kAdvert = 8,           // a site's advert line (its text is then empty: the line reads as blank)
+    kPunct = 1,              // holds a character that is neither a word character nor white space
+    kEndsSentence = 2,       // its last character ends a sentence or a quotation
+    kHeadingLayout = 4,      // set in by four ideographic spaces or more and short: laid out as a heading
+    kAdvert = 8,             // a site's advert line (its text is then empty: the line reads as blank)
     kIdeographicSpace = 16,  // indented by U+3000
   };
 

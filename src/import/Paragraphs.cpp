@@ -16,7 +16,8 @@ bool isBody(const NovelLines& lines, const std::vector<uint8_t>& skip, size_t l)
 
 }  // namespace
 
-std::vector<uint8_t> joinWrappedLines(const NovelLines& lines, const std::vector<uint8_t>& skip, size_t from) {
+std::vector<uint8_t> joinWrappedLines(const NovelLines& lines, const std::vector<uint8_t>& skip,
+                                      size_t from) {
   std::vector<uint8_t> joins(lines.size(), 0);
   size_t indented = 0, body = 0;
   for (size_t l = from; l < lines.size(); ++l) {

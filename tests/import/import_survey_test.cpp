@@ -11,9 +11,9 @@ namespace {
 
 // Prose different for every n, about 60 characters a paragraph.
 std::string prose(int n) {
-  static const char* const lines[] = {"話說天下大勢，分久必合，合久必分。", "卻說那人聽了，心中大喜，便與眾人商議。",
-                                      "次日天明，眾將各引本部人馬出城。", "且說城中百姓聞知此事，無不驚恐。",
-                                      "不知後事如何，且聽下回分解。"};
+  static const char* const lines[] = {
+      "話說天下大勢，分久必合，合久必分。", "卻說那人聽了，心中大喜，便與眾人商議。",
+      "次日天明，眾將各引本部人馬出城。", "且說城中百姓聞知此事，無不驚恐。", "不知後事如何，且聽下回分解。"};
   std::string s = "\u3000\u3000";
   for (int i = 0; i < 3; ++i) s += lines[(n + i) % 5];
   return s + std::to_string(n);
@@ -59,24 +59,30 @@ TEST(BookSurveyTest, EachBrokenInvariantIsNamed) {
   {
     Made m = made({{1, 3}, {2, 3}, {3, 3}});
     m.book.chapters[2].paragraphs = {"\u3000\u3000短。"};
-    cases.push_back({"a chapter with almost no text", m,
+    cases.push_back({"a chapter with almost no text",
+                     m,
                      {"1 chapter(s) with fewer than 20 CJK characters: 3 (第三回", "the chapters hold"}});
   }
   {
     // The source has 第二回, the book goes from 1 to 3.
     Made m = made({{1, 3}, {2, 3}, {3, 3}});
     m.book.chapters[0].paragraphs.insert(m.book.chapters[0].paragraphs.end(),
-                                         m.book.chapters[1].paragraphs.begin(), m.book.chapters[1].paragraphs.end());
+                                         m.book.chapters[1].paragraphs.begin(),
+                                         m.book.chapters[1].paragraphs.end());
     m.book.chapters.erase(m.book.chapters.begin() + 1);
-    cases.push_back({"a chapter merged into the one before", m, {"chapter 2 (第三回\u2000名三) is numbered 3 after 1"}});
+    cases.push_back(
+        {"a chapter merged into the one before", m, {"chapter 2 (第三回\u2000名三) is numbered 3 after 1"}});
   }
   cases.push_back({"a number the source itself skips", made({{1, 3}, {2, 3}, {5, 3}, {6, 3}}), {}});
   {
     Made m = made({{1, 3}, {2, 3}, {3, 3}});
-    m.source = "《書名》作者：某甲\n\n序\n\u3000\u3000古有四大奇書之目，曰盲左，曰屈騷，曰漆莊，曰腐遷。迨於後世，則坊傭襲四大"
-               "奇書之名，而以三國水滸西遊冒之。嗚呼，果奇也乎哉！\n" +
-               m.source.substr(m.source.find("第一回"));
-    cases.push_back({"a preface dropped", m, {"the chapters hold", "1 source line(s) of 40 CJK characters or more"}});
+    m.source =
+        "《書名》作者：某甲\n\n序\n\u3000\u3000古有四大奇書之目，曰盲左，曰屈騷，曰漆莊，曰腐遷。迨於後世，則"
+        "坊傭襲四大"
+        "奇書之名，而以三國水滸西遊冒之。嗚呼，果奇也乎哉！\n" +
+        m.source.substr(m.source.find("第一回"));
+    cases.push_back(
+        {"a preface dropped", m, {"the chapters hold", "1 source line(s) of 40 CJK characters or more"}});
   }
   {
     // Eight chapters, one of which holds seven more: over 6 times the median and over 10 000 characters.
@@ -95,8 +101,10 @@ TEST(BookSurveyTest, EachBrokenInvariantIsNamed) {
     Made m = made({{1, 3}, {2, 3}, {3, 3}});
     for (const char* line : {"第七回　甲", "第八回　乙", "第九回　丙"})
       m.book.chapters[1].paragraphs.push_back(std::string("\u3000\u3000\u3000\u3000") + line);
-    cases.push_back({"headings left in a chapter's text", m,
-                     {"1 chapter(s) with body lines that read as chapter headings: 2 (第二回\u2000名二, 3)"}});
+    cases.push_back(
+        {"headings left in a chapter's text",
+         m,
+         {"1 chapter(s) with body lines that read as chapter headings: 2 (第二回\u2000名二, 3)"}});
   }
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
