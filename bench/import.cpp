@@ -4,13 +4,15 @@
 //
 // BM_ImportPeakMemory/N imports a web novel of N MB (the corpus's prose under 第N章 headings of about 3 000
 // characters, UTF-8; /Nx: the same in GB18030) once and reports the peak resident memory of the import
-// (the peak is set back first): goal at most 3 times the file plus 32 MB (counters peak_MB, goal_MB).
+// (the peak is set back first): goal at most 3 times the file plus 32 MB (counters peak_MB, goal_MB). The
+// book size limit (archiveSizeLimit, 64 MiB) is raised for the run, as a reader with such books would.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <fstream>
 #include <string>
 
+#include "base/AppConfig.h"
 #include "base/DataServices.h"
 #include "base/Files.h"
 #include "base/Log.h"
@@ -42,6 +44,7 @@ void BM_ImportNovel(benchmark::State& state) {
   size_t chapters = 0;
   for (auto _ : state) chapters = importNovel(r, nullptr).chapters;
   state.counters["chapters"] = static_cast<double>(chapters);
+  AppConfig::set("archiveSizeLimit", "");
   files::removeAll(data);
 }
 BENCHMARK(BM_ImportNovel)->Unit(benchmark::kMillisecond);
@@ -123,6 +126,7 @@ void BM_ImportPeakMemory(benchmark::State& state) {
   }
   const double fileMB = static_cast<double>(files::fileSize(path)) / (1 << 20);
   ImportRequest r{path, "long", data, "LantaiBenchKey2026", kFont};
+  AppConfig::set("archiveSizeLimit", std::to_string(1ull << 30));
   (void)drawCover("暖", "身", kFont);
   double peak = 0, before = 0;
   size_t chapters = 0;
@@ -137,6 +141,7 @@ void BM_ImportPeakMemory(benchmark::State& state) {
   state.counters["before_MB"] = before;
   state.counters["goal_MB"] = 3 * fileMB + 32;
   state.counters["chapters"] = static_cast<double>(chapters);
+  AppConfig::set("archiveSizeLimit", "");
   files::removeAll(data);
 }
 BENCHMARK(BM_ImportPeakMemory)

@@ -1,6 +1,9 @@
 #include "import/NovelImporter.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <filesystem>
 #include <initializer_list>
@@ -164,6 +167,10 @@ ImportResult importNovel(const ImportRequest& r, const std::function<bool(const 
     writeBookFiles(folder, novel.book, intro, cover, [](size_t, const std::string& text) { return text; });
     // The files hold the book now; the archive is made from them.
     std::vector<NovelChapter>().swap(novel.book.chapters);
+#ifdef __GLIBC__
+    // Their many small blocks go back to the system before the archive's big ones are taken.
+    malloc_trim(0);
+#endif
     const std::string packed = files::join(work, "book.pw");
     // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
     FileCompresser::CompressAll(folder, packed, 6);
