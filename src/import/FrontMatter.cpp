@@ -66,12 +66,16 @@ bool isProse(const NovelLines& lines, size_t l) {
   return lines[l].cjk >= 30 || clause || (lines.length(l) > 16 && hasSentencePunct(t));
 }
 
+std::u32string withoutDynasty(std::u32string w);
 std::u32string authorAfterMark(const std::u32string& t);
 std::u32string authorBeforeMark(const std::u32string& t, const std::u32string& title, bool titleLine);
 
 // A label names what follows it: the known ones, a bracketed one (【作者簡介】), and a short line without
 // punctuation right over prose (序一, 校點記, 緣起首回), numbers (a section's 一, 二) aside.
-bool isLabel(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t l, size_t to) {
+// namedOnly: only labels known by their words or brackets (the first line of a book is its title, not
+// a label, when it is a short line over prose).
+bool isLabel(const NovelLines& lines, const std::vector<uint8_t>& contents, size_t l, size_t to,
+             bool namedOnly = false) {
   if (lines.blank(l) || lines.length(l) > kMaxLabel || contents[l]) return false;
   const std::u32string core = wordCore(lines.text(l));
   const Heading* h = lines.heading(l);
@@ -79,7 +83,8 @@ bool isLabel(const NovelLines& lines, const std::vector<uint8_t>& contents, size
   if (isDescriptionLabel(core) || isPrefaceLabel(core)) return true;
   const std::string_view t = lines.text(l);
   if (utf::startsWith(t, "【") && t.size() > 6 && t.substr(t.size() - 3) == "】") return true;
-  if (lines.has(l, NovelLines::kPunct) || core.size() < 2 || isNumeralOnly(core) || h) return false;
+  if (namedOnly || lines.has(l, NovelLines::kPunct) || core.size() < 2 || isNumeralOnly(core) || h)
+    return false;
   // The author's line (凌濛初 編次) names a person, not what follows.
   const std::u32string t32 = trimNovelSpace(lines.u32(l));
   if (!authorAfterMark(t32).empty() || !authorBeforeMark(t32, U"", false).empty()) return false;
@@ -123,9 +128,19 @@ std::u32string authorAfterMark(const std::u32string& t) {
            t[e] != U'、' &&
            !((t[e] == U'（' || t[e] == U'(') && e + 1 < t.size() && t[e + 1] >= U'0' && t[e + 1] <= U'9'))
       ++e;
-    if (e > b) return t.substr(b, e - b);
+    if (e > b) return withoutDynasty(t.substr(b, e - b));
   }
   return {};
+}
+
+// （明）羅貫中 -> 羅貫中: the dynasty in brackets before a name.
+std::u32string withoutDynasty(std::u32string w) {
+  static const std::u32string opens = U"（(〔[【", closes = U"）)〕]】";
+  const size_t open = opens.find(w.empty() ? U' ' : w[0]);
+  if (open == std::u32string::npos) return w;
+  const size_t close = w.find(closes[open]);
+  if (close == std::u32string::npos || close > 4) return w;
+  return trimNovelSpace(std::u32string_view(w).substr(close + 1));
 }
 
 // X 著, X撰, X 編次: the last word before the mark at the end of the line.
@@ -136,7 +151,7 @@ std::u32string authorBeforeMark(const std::u32string& t, const std::u32string& t
     if (t.size() <= m.size() || t.compare(t.size() - m.size(), m.size(), m) != 0) continue;
     const auto words = wordsOf(t.substr(0, t.size() - m.size()));
     if (words.empty()) continue;
-    std::u32string w = words.back();
+    std::u32string w = withoutDynasty(words.back());
     // A title glued to its author (東西晉演義楊爾增著) cannot be told apart; a title alone names nobody.
     if (w.size() < 2 || w == title ||
         (words.size() == 1 && (titleLine || (!title.empty() && w.find(title) != std::u32string::npos))))
@@ -156,8 +171,8 @@ TitleBlock readTitleBlock(const NovelLines& lines, const std::vector<uint8_t>& c
   size_t l = from;
   for (; l < to && block.size() < kTitleBlockLines; ++l) {
     if (lines.blank(l)) continue;
-    if (contents[l] || lines.heading(l) || isLabel(lines, contents, l, to) || isProse(lines, l) ||
-        lines.length(l) > 60)
+    if (contents[l] || lines.heading(l) || isLabel(lines, contents, l, to, block.empty()) ||
+        isProse(lines, l) || lines.length(l) > 60)
       break;
     block.push_back(l);
   }
