@@ -222,33 +222,37 @@ TEST_F(ShelfTest, AScrollThatStartsAndEndsOnACoverOpensNothing) {
 }
 
 TEST_F(ShelfTest, AReadingListThatIsBuiltAfterTheSwitchToTheDownloadableListIsNotShown) {
-  const auto books = manyBooks(8);
+  const auto books = manyBooks(30);
   writeDownloadedBooks(dataDir(), books);
   writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}});
+  BookList::buildFrameBudget = {};  // an entry a frame: longer than the bar takes to slide in
   App& app = start();
   ASSERT_TRUE(app.stepUntil(
       [] { return App::shelf() && App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal; }));
-  ASSERT_TRUE(App::shelf()->externalBookDownloading()) << "the reading list is still on its way";
-  // No book server: the catalogue fails at once and the downloadable list stays empty.
+  ASSERT_TRUE(App::shelf()->listBuilding()) << "the reading list is still on its way";
+  // No book server: the catalogue fails at once and no new list replaces the rows shown at the switch.
   app.tapHome();
   ASSERT_EQ(App::shelf()->listMode(), BookListMode::External);
+  const std::vector<std::string> atSwitch = app.shownIds();
   app.host().stepSeconds(2);
   EXPECT_EQ(App::shelf()->listMode(), BookListMode::External);
   EXPECT_EQ(App::shelf()->bottomBar()->listMode(), StoreBottomBar::ListMode::NewBook);
-  EXPECT_TRUE(app.shownIds().empty()) << "the reading list replaced the downloadable one";
+  EXPECT_EQ(app.shownIds(), atSwitch) << "the rest of the reading list joined the rows";
+  EXPECT_LT(atSwitch.size(), books.size());
   EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
 }
 
 TEST_F(ShelfTest, ResumeWhileTheHistoryLoadsOpensTheLastBookRead) {
-  const auto books = manyBooks(8);
+  const auto books = manyBooks(30);
   writeDownloadedBooks(dataDir(), books);
-  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}, {"many8", R"({"chapterIndex":2})"}});
+  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}, {"many30", R"({"chapterIndex":2})"}});
+  BookList::buildFrameBudget = {};
   App& app = start();
   ASSERT_TRUE(app.stepUntil(
       [] { return App::shelf() && App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal; }));
-  ASSERT_TRUE(App::shelf()->externalBookDownloading());
+  ASSERT_TRUE(App::shelf()->listBuilding());
   app.tapResume();
-  EXPECT_EQ(StaticData::bookName, "many8");
+  EXPECT_EQ(StaticData::bookName, "many30");
   ASSERT_TRUE(StaticData::bookItem);
   EXPECT_EQ(StaticData::bookItem->existMode, BookExistMode::Downloaded);
   EXPECT_EQ(BookStore::chapterIndex, 2);
