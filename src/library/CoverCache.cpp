@@ -58,7 +58,8 @@ void CoverCache::dropBeyondLimit(size_t keep) {
   }
 }
 
-bool CoverCache::want(const std::vector<BookInfoItemPtr>& entries, std::chrono::steady_clock::time_point until) {
+bool CoverCache::want(const std::vector<BookInfoItemPtr>& entries,
+                      std::chrono::steady_clock::time_point until) {
   bool complete = true;
   bool first = true;
   size_t wanted = 0;

@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "base/Utf.h"
 #include "content/BookLoader.h"
+#include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
 #include "shell/BookStore.h"
 #include "shell/BrightnessCtrler.h"
@@ -258,6 +259,10 @@ FrameTask AllPages::readRestOfBook() {
       frameStart = std::chrono::steady_clock::now();
     }
   }
+  // Every text is read: the book's inflated archive is not needed any more (for a long book it is as large
+  // as the texts themselves).
+  BookLoader::clearCache();
+  ResourceStore::returnFreedMemory();
   while (mWarmAt < mWarmGlyphs.size()) {
     warmGlyphs(kWarmGlyphsPerFrame);
     co_await nextFrame();

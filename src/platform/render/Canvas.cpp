@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 #include "base/Utf.h"
@@ -64,7 +65,19 @@ bool Canvas::endFrame() {
   if (!same) {
     raster::Ink ink;
     Color inkColor{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // equals no colour: made at first use
-    for (const Op& op : mOps) {
+    // What an opaque clear or fill of the whole canvas covers is never seen: the frame starts there (the
+    // runtime clears every frame, and most screens then lay their own background over all of it).
+    const raster::Bounds whole{0, 0, mImage.width(), mImage.height()};
+    size_t from = 0;
+    for (size_t i = mOps.size(); i-- > 0;) {
+      const Op& op = mOps[i];
+      const bool opaque = op.kind == Op::Kind::Clear || (op.kind == Op::Kind::Fill && op.color.a >= 1);
+      if (opaque && op.bounds == whole) {
+        from = i;
+        break;
+      }
+    }
+    for (const Op& op : std::span(mOps).subspan(from)) {
       if (op.kind != Op::Kind::Mask) {
         rasterise(op);
         continue;
