@@ -129,6 +129,7 @@ FrameTask BookList::buildReadedBookList(std::function<void()> done) {
   const std::vector<std::string> history(StaticData::readedBooks.rbegin(), StaticData::readedBooks.rend());
   auto frameStart = std::chrono::steady_clock::now();
   size_t shown = 0;  // entries on the rows shown
+  auto shownAt = frameStart;
   for (const std::string& id : history) {
     if (BookInfoItemPtr item = downloadedHistoryEntry(id)) {
       mReadedBookItems.push_back(item);
@@ -140,10 +141,12 @@ FrameTask BookList::buildReadedBookList(std::function<void()> done) {
       shown = mReadedBookItems.size();
     }
     if (std::chrono::steady_clock::now() - frameStart < buildFrameBudget) continue;
-    // What this frame built joins the rows before the frame is drawn.
-    if (!mExternalBookDownloading && mListMode == BookListMode::Internal && shown < mReadedBookItems.size()) {
+    // What was built joins the rows a few times a second (placing them sorts the whole list).
+    if (!mExternalBookDownloading && mListMode == BookListMode::Internal && shown < mReadedBookItems.size() &&
+        std::chrono::steady_clock::now() - shownAt >= kRowsJoinEvery) {
       showRowsSoFar();
       shown = mReadedBookItems.size();
+      shownAt = std::chrono::steady_clock::now();
     }
     co_await nextFrame();
     frameStart = std::chrono::steady_clock::now();
@@ -164,6 +167,7 @@ void BookList::showRowsSoFar() {
   mExternalBookDownloading = false;
   resortByReadTime();
   placeRows(first ? 0 : offset);
+  if (first) Log::info("shelf: first {0} rows shown", mCurrentBookItems.size());
 }
 
 void BookList::onReadedBookListBuilt() {
@@ -171,6 +175,7 @@ void BookList::onReadedBookListBuilt() {
   // show its rows while the catalogue is still on its way).
   if (mListMode != BookListMode::Internal) return;
   showRowsSoFar();
+  Log::info("shelf: {0} books listed", mCurrentBookItems.size());
   hideWinBanner();
   mBackgroundText.clear();
 }

@@ -93,6 +93,7 @@ class BookList : public Controller {
   static constexpr std::chrono::microseconds kDefaultBuildFrameBudget{6000};
   static inline std::chrono::microseconds buildFrameBudget = kDefaultBuildFrameBudget;
   static constexpr size_t kRowsBeyondScreen = 2;
+  static constexpr std::chrono::milliseconds kRowsJoinEvery{250};
   // Covers that come into view are decoded up to this much of a frame (one at least).
   static constexpr std::chrono::milliseconds kCoverFrameBudget{3};
 
