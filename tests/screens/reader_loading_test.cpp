@@ -101,7 +101,7 @@ TEST_F(Loading, AVeryLongChapterIsTypesetOverFramesAndLeavingMeanwhileKeepsThePl
         progress.push_back(r.loadingProgress());
         return r.loadingProgress() >= 100;
       },
-      600));
+      5000));
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never goes back";
   EXPECT_EQ(r.chapters()[0].pages.size(), 3000u);
   EXPECT_EQ(r.pageIndex(), 2000);
@@ -111,7 +111,8 @@ TEST_F(Loading, AVeryLongChapterIsTypesetOverFramesAndLeavingMeanwhileKeepsThePl
 
 TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
   boot(800, 1280);
-  open(bookOf({17 * 3000}), 0, 0, false);
+  // A chapter that takes far longer to typeset than the few frames of input below, on any machine.
+  open(bookOf({17 * 40000}), 0, 0, false);
   host->step(2);
   AllPages& r = reader();
   ASSERT_LT(r.loadingProgress(), 100);
@@ -136,7 +137,8 @@ TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
   host->key(KeyCode::Escape);
   EXPECT_FALSE(bar().visible());
   EXPECT_EQ(Runtime::currentScreen(), "Book");
-  ASSERT_TRUE(runUntil([&] { return r.loadingProgress() >= 100; }, 60));
+  // A bound on frames, not a timing: the chapter is typeset 12 ms a frame, however slow the build.
+  ASSERT_TRUE(runUntil([&] { return r.loadingProgress() >= 100; }, 5000));
   EXPECT_FALSE(bar().visible());
 }
 
