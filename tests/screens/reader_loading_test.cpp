@@ -81,8 +81,8 @@ TEST_F(Loading, AChapterEnteredBeforeItIsReadIsReadThen) {
 
 TEST_F(Loading, AVeryLongChapterIsTypesetOverFramesAndLeavingMeanwhileKeepsThePlace) {
   boot(800, 1280);
-  // 3 000 pages of one character a line: more than one frame's budget.
-  const int lines = 17 * 3000;
+  // 10 000 pages of one character a line: many frames' budgets on any machine.
+  const int lines = 17 * 10000;
   BookStore::charOffset = 2 * 17 * 2000;  // the first character of page 2000 (each line 一 and a line feed)
   open(bookOf({lines, 17}), 0, 7, false);
   AllPages& r = reader();
@@ -103,7 +103,7 @@ TEST_F(Loading, AVeryLongChapterIsTypesetOverFramesAndLeavingMeanwhileKeepsThePl
       },
       5000));
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never goes back";
-  EXPECT_EQ(r.chapters()[0].pages.size(), 3000u);
+  EXPECT_EQ(r.chapters()[0].pages.size(), 10000u);
   EXPECT_EQ(r.pageIndex(), 2000);
   r.saveConfig();
   EXPECT_EQ(StaticData::charOffset, 2 * 17 * 2000);
