@@ -260,6 +260,8 @@ FrameTask AllPages::readRestOfBook() {
       frameStart = std::chrono::steady_clock::now();
     }
   }
+  // The place in the whole book can be told now that every chapter's length is known.
+  onToolsPageChanged();
   // Every text is read: the book's inflated archive is not needed any more (for a long book it is as large
   // as the texts themselves).
   BookLoader::clearCache();

@@ -141,6 +141,10 @@ class AllPages : public Controller {
   // Reads a chapter's text into its place unless it is there; a failure raises when asked to, else the
   // chapter shows the notice of a missing one.
   void readChapter(int index, bool raise);
+  bool chapterRead(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < mChapterRead.size() &&
+           mChapterRead[static_cast<size_t>(index)];
+  }
   static std::string chapterTitle(int index);
   void rebuildOneChapter(int chpIndex);
   void rebuildPages();
