@@ -147,6 +147,7 @@ void BM_ImportPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_ImportPeakMemory)
     ->Args({1, 0})
     ->Args({10, 0})
+    ->Args({50, 0})
     ->Args({100, 0})
     ->Args({10, 1})
     ->Args({100, 1})

@@ -10,19 +10,22 @@ namespace lantai::test {
 namespace {
 
 const std::string kProse =
-    "\u3000\u3000話說天下大勢，分久必合，合久必分。卻說那人聽了，心中大喜，便與眾人商議。次日天明，眾將各引本部人馬"
+    "\u3000\u3000話說天下大勢，分久必合，合久必分。卻說那人聽了，心中大喜，便與眾人商議。次日天明，眾將各引本"
+    "部人馬"
     "出城。且說城中百姓聞知此事，無不驚恐。";
 
 std::string numeral(int n) {
   static const char* const d[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
-  return n <= 10 ? d[n] : n < 20 ? std::string("十") + d[n - 10] : std::string(d[n / 10]) + "十" + (n % 10 ? d[n % 10] : "");
+  return n <= 10  ? d[n]
+         : n < 20 ? std::string("十") + d[n - 10]
+                  : std::string(d[n / 10]) + "十" + (n % 10 ? d[n % 10] : "");
 }
 
 struct Case {
   const char* name;
   std::vector<std::string> lines;
-  std::vector<size_t> contents;          // lines marked as contents
-  std::vector<std::string> chapters;     // "line:number:title" of each chapter found
+  std::vector<size_t> contents;       // lines marked as contents
+  std::vector<std::string> chapters;  // "line:number:title" of each chapter found
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -35,14 +38,19 @@ TEST(HeadingFamiliesTest, ContentsAndChaptersOfLayouts) {
   const std::string p = kProse;
   const std::vector<Case> cases = {
       {"a contents list, then the chapters",
-       {"目錄", "第一回　甲", "第二回　乙", "第三回　丙", "", "第一回　甲", p, "第二回　乙", p, "第三回　丙", p},
+       {"目錄", "第一回　甲", "第二回　乙", "第三回　丙", "", "第一回　甲", p, "第二回　乙", p, "第三回　丙",
+        p},
        {0, 1, 2, 3},
        {"5:1:第一回\u2000甲", "7:2:第二回\u2000乙", "9:3:第三回\u2000丙"}},
-      {"two entries a line", {"第一回　甲 第二回　乙", "第一回　甲", p, "第二回　乙", p}, {0}, {"1:1:第一回\u2000甲", "3:2:第二回\u2000乙"}},
+      {"two entries a line",
+       {"第一回　甲 第二回　乙", "第一回　甲", p, "第二回　乙", p},
+       {0},
+       {"1:1:第一回\u2000甲", "3:2:第二回\u2000乙"}},
       {"gaps of any size hold the chain",
        {"第一回　甲", p, "第二回　乙", p, "第九回　丙", p, "第九十回　丁", p, "第九十一回　戊", p},
        {},
-       {"0:1:第一回\u2000甲", "2:2:第二回\u2000乙", "4:9:第九回\u2000丙", "6:90:第九十回\u2000丁", "8:91:第九十一回\u2000戊"}},
+       {"0:1:第一回\u2000甲", "2:2:第二回\u2000乙", "4:9:第九回\u2000丙", "6:90:第九十回\u2000丁",
+        "8:91:第九十一回\u2000戊"}},
       {"a variant member (迴) found by its number",
        {"第一回　甲", p, "第二迴　乙", p, "第三回　丙", p, "第四回　丁", p},
        {},
@@ -60,7 +68,10 @@ TEST(HeadingFamiliesTest, ContentsAndChaptersOfLayouts) {
        {},
        {"1:1:第一卷\u3000第一回\u2000甲", "3:2:第一卷\u3000第二回\u2000乙", "6:1:第二卷\u3000第一回\u2000丙",
         "8:2:第二卷\u3000第二回\u2000丁"}},
-      {"一、 as a family", {"一、甲", p, "二、乙", p, "三、丙", p}, {}, {"0:1:一、\u2000甲", "2:2:二、\u2000乙", "4:3:三、\u2000丙"}},
+      {"一、 as a family",
+       {"一、甲", p, "二、乙", p, "三、丙", p},
+       {},
+       {"0:1:一、\u2000甲", "2:2:二、\u2000乙", "4:3:三、\u2000丙"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +99,9 @@ TEST(HeadingFamiliesTest, ALongChainSurvivesGapsAndUnreadMembers) {
     n += k % 17 == 5 ? 4 : k % 29 == 7 ? 9 : 1;
     numbers.push_back(n);
     std::string h = "第" + numeral(static_cast<int>(n % 100)) + "回　名";
-    if (n >= 100) h = "第一百" + (n % 100 ? (n % 100 < 10 ? "零" : "") + numeral(static_cast<int>(n % 100)) : "") + "回　名";
+    if (n >= 100)
+      h = "第一百" + (n % 100 ? (n % 100 < 10 ? "零" : "") + numeral(static_cast<int>(n % 100)) : "") +
+          "回　名";
     if (k % 23 == 11) h.replace(h.find("回"), 3, "迴");
     if (k % 31 == 13 && !lines.empty())
       lines.back() += h;

@@ -10,7 +10,8 @@ namespace lantai::test {
 namespace {
 
 const std::string kProse =
-    "\u3000\u3000話說天下大勢，分久必合，合久必分。卻說那人聽了，心中大喜，便與眾人商議。次日天明，眾將各引本部人馬"
+    "\u3000\u3000話說天下大勢，分久必合，合久必分。卻說那人聽了，心中大喜，便與眾人商議。次日天明，眾將各引本"
+    "部人馬"
     "出城。且說城中百姓聞知此事，無不驚恐。";
 
 FrontMatter frontOf(const std::string& text) {
@@ -35,7 +36,8 @@ TEST(FrontMatterTest, TitleAndAuthorComeFromTheTitleBlock) {
       {"a number after the block is no title", "三國演義\n作者：羅貫中\n\n一\n", "三國演義", "羅貫中"},
       {"a poem's title is no title", "三國演義\n羅貫中 著\n\n西江月\n", "三國演義", "羅貫中"},
       {"a file that names nobody", "三國演義\n", "三國演義", ""},
-      {"a sentence is no author", "三國演義\n作者生於元末，曾從張士誠，後隱居著書，寫成此書。\n", "三國演義", ""},
+      {"a sentence is no author", "三國演義\n作者生於元末，曾從張士誠，後隱居著書，寫成此書。\n", "三國演義",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +55,8 @@ TEST(FrontMatterTest, FrontMatterOpensTheBookInItsOrder) {
   };
   const std::string p = kProse + "\n";
   const std::vector<Case> cases = {
-      {"a series of prefaces", "書名\n\n校點記\n" + p + p + "序一\n" + p + "序二\n" + p + "答問\n" + p,
+      {"a series of prefaces",
+       "書名\n\n校點記\n" + p + p + "序一\n" + p + "序二\n" + p + "答問\n" + p,
        {"校點記", "序一", "序二", "答問"}},
       {"凡例, 弁言, 引起", "書名\n\n凡例\n" + p + "弁言\n" + p + "引起\n" + p, {"凡例", "弁言", "引起"}},
       {"unlabelled prose the description cannot hold is a 序", "書名\n\n" + p + p + p + p + p + p, {"序"}},
@@ -72,8 +75,8 @@ TEST(FrontMatterTest, FrontMatterOpensTheBookInItsOrder) {
 }
 
 TEST(FrontMatterTest, ASecondBooksTitleBlockIsFound) {
-  const std::string text = "《前書》\n作者：某甲\n\n" + kProse + "\n" + kProse + "\n\n\n《後書》\n作者：某乙\n\n" + kProse +
-                           "\n";
+  const std::string text =
+      "《前書》\n作者：某甲\n\n" + kProse + "\n" + kProse + "\n\n\n《後書》\n作者：某乙\n\n" + kProse + "\n";
   const NovelLines lines(text);
   const auto contents = markContents(lines);
   const size_t at = findBookBreak(lines, contents, 1, lines.size());

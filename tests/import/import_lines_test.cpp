@@ -55,7 +55,8 @@ TEST(NovelLinesTest, LinesAreClassifiedOnce) {
 
 TEST(NovelLinesTest, TheBooksNameBeforeEveryHeadingIsLookedThrough) {
   std::string text = "警世通言\n";
-  for (int i = 1; i <= 3; ++i) text += "警世通言第" + std::string(i == 1 ? "一" : i == 2 ? "二" : "三") + "卷　名\n正文。\n";
+  for (int i = 1; i <= 3; ++i)
+    text += "警世通言第" + std::string(i == 1 ? "一" : i == 2 ? "二" : "三") + "卷　名\n正文。\n";
   text += "某人第四回來此。\n";
   const NovelLines lines(text);
   for (size_t i : {1u, 3u, 5u}) {
@@ -76,18 +77,22 @@ TEST(SiteAdvertsTest, OnlyAdvertsTheFileRepeatsAreTakenOut) {
       {"repeated three times", {ad, "正文", ad, "正文", ad}, {0, 2, 4}},
       {"twice is not enough", {ad, "正文", ad}, {}},
       {"copies that differ in spaces and numbers",
-       {"最新章節請訪問 www.x.com 第1章", "最新章節請訪問www.x.com 第22章", "最新章節請訪問  www.x.com 第３章"},
+       {"最新章節請訪問 www.x.com 第1章", "最新章節請訪問www.x.com 第22章",
+        "最新章節請訪問  www.x.com 第３章"},
        {0, 1, 2}},
-      {"a story's line that repeats but is no advert", {"且聽下回分解。", "且聽下回分解。", "且聽下回分解。"}, {}},
+      {"a story's line that repeats but is no advert",
+       {"且聽下回分解。", "且聽下回分解。", "且聽下回分解。"},
+       {}},
       {"a long paragraph that names a site",
-       {std::string(60, 'x') + "www.x.com" + std::string(60, 'y'), std::string(60, 'x') + "www.x.com" +
-                                                                       std::string(60, 'y'),
+       {std::string(60, 'x') + "www.x.com" + std::string(60, 'y'),
+        std::string(60, 'x') + "www.x.com" + std::string(60, 'y'),
         std::string(60, 'x') + "www.x.com" + std::string(60, 'y')},
        {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(findSiteAdverts(c.lines.size(), [&](size_t i) { return std::string_view(c.lines[i]); }), c.adverts);
+    EXPECT_EQ(findSiteAdverts(c.lines.size(), [&](size_t i) { return std::string_view(c.lines[i]); }),
+              c.adverts);
   }
   // In the lines, an advert reads as a blank line and is counted.
   const NovelLines lines(ad + "\n正文\n" + ad + "\n" + ad);
