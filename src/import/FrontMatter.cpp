@@ -385,11 +385,16 @@ FrontMatter readFrontMatter(const NovelLines& lines, const std::vector<uint8_t>&
       }
     }
     const bool cutShort = cut < ends.size();
+    const auto endsWithStop = [&](size_t length) {
+      const std::string_view d(desc.data(), ends[length - 1]);
+      return utf::startsWith(d.substr(d.size() >= 3 ? d.size() - 3 : 0), "。");
+    };
+    // Room for the ellipsis within the length.
+    const bool ellipsis = cutShort && !endsWithStop(cut);
+    if (ellipsis && cut > 2) cut -= 2;
     cutLength = cut;
     desc.resize(ends[cut - 1]);
-    if (cutShort &&
-        !utf::startsWith(std::string_view(desc).substr(desc.size() >= 3 ? desc.size() - 3 : 0), "。"))
-      desc += "……";
+    if (ellipsis) desc += "……";
   }
   fm.description = std::move(desc);
 

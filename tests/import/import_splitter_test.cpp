@@ -8,6 +8,7 @@
 #include "base/Utf.h"
 #include "import/BookSurvey.h"
 #include "import/Headings.h"
+#include "import/NovelImporter.h"
 #include "import/NovelSplitter.h"
 
 namespace lantai::test {
@@ -379,6 +380,31 @@ TEST(NovelSplitterTest, ATextWithoutLineBreaksIsCutAtSentenceEnds) {
         << c.title;
   }
   EXPECT_EQ(surveyBook(book, text), std::vector<std::string>{});
+}
+
+// One paragraph without punctuation or line ends: no title block, no author, a short description, and
+// chapters of about 10 000 characters; the introduction's fields are cut as the shelf cuts them.
+TEST(NovelSplitterTest, AParagraphWithoutPunctuationIsCutIntoChapters) {
+  const std::u32string chars = U"天下大勢分久必合合久必分周末七國分爭併入於秦及秦滅之後楚漢分爭又併入於漢";
+  std::u32string text;
+  for (size_t i = 0; i < 100000; ++i) text += chars[(i * 7919) % chars.size()];
+  const std::string utf8 = utf::fromUtf32(text);
+  const NovelBook book = splitNovel(utf8);
+  EXPECT_GE(book.chapters.size(), 9u);
+  EXPECT_LE(book.chapters.size(), 11u);
+  EXPECT_LE(utf::toUtf32(book.title).size(), 40u);
+  EXPECT_LE(utf::toUtf32(book.author).size(), 24u);
+  EXPECT_LE(utf::toUtf32(book.description).size(), 300u);
+  size_t held = 0;
+  for (const auto& c : book.chapters) held += utf::toUtf32(c.text()).size();
+  EXPECT_GE(held, text.size());
+  NovelBook named = book;
+  named.title = named.author = named.description = utf8;
+  const BookIntro intro = bookIntroFor(named, {}, "file");
+  EXPECT_EQ(utf::toUtf32(intro.title).size(), kIntroNameLength);
+  EXPECT_EQ(utf::toUtf32(intro.writer).size(), kIntroNameLength);
+  EXPECT_EQ(utf::toUtf32(intro.description).size(), kIntroDescriptionLength);
+  EXPECT_TRUE(utf::startsWith(utf8, intro.description));
 }
 
 }  // namespace
