@@ -1,7 +1,6 @@
 #include "import/BookSurvey.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -190,15 +189,12 @@ class Finder {
 
   bool has(const std::string& piece) {
     // Lines come in the book's order: the search goes on from where the last one was found.
-    const std::boyer_moore_horspool_searcher searcher(piece.begin(), piece.end());
-    if (auto it = std::search(mText.begin() + static_cast<long>(mCursor), mText.end(), searcher);
-        it != mText.end()) {
-      mCursor = static_cast<size_t>(it - mText.begin()) + piece.size();
+    if (const size_t at = mText.find(piece, mCursor); at != std::string::npos) {
+      mCursor = at + piece.size();
       return true;
     }
-    if (mTitles.find(piece) != std::string::npos || mOther.find(piece) != std::string::npos) return true;
-    return std::search(mText.begin(), mText.end(), searcher) != mText.end() ||
-           std::search(mBook.begin(), mBook.end(), searcher) != mBook.end();
+    return mTitles.find(piece) != std::string::npos || mOther.find(piece) != std::string::npos ||
+           mText.find(piece) != std::string::npos || mBook.find(piece) != std::string::npos;
   }
 
  private:

@@ -14,6 +14,8 @@ constexpr size_t kMinChapter = 20;
 constexpr size_t kFallbackChapter = 10000;
 // A heading is read from a line's first code points only (as the lines are).
 constexpr size_t kHeadingPrefix = 300;
+// A heading glued to the end of a line, refused by the line rules, is read again when it is that short.
+constexpr size_t kGluedTail = 40;
 // Past the last chapter, a heading glued to a line may follow it by at most this many numbers.
 constexpr long kTrailingStep = 3;
 const char* const kTitleSeparator = "\u2000";
@@ -113,8 +115,9 @@ struct Found {
   Heading heading;
 };
 
-// A heading of the chain's kind at byte p of a line, as the line rules read it; at the line's start also one
-// they refused as a sentence (第十一回裡城囚西伯侯…): read again with a space after its number.
+// A heading of the chain's kind at byte p of a line, as the line rules read it; at the line's start, or as
+// the short end of a line it is glued to, also one they refused as a sentence (第十一回裡城囚西伯侯…): read
+// again with a space after its number.
 bool readAt(std::string_view t, size_t p, char32_t kind, Heading& out) {
   const auto take = [&](const std::string& part) {
     Heading h;
@@ -126,8 +129,10 @@ bool readAt(std::string_view t, size_t p, char32_t kind, Heading& out) {
   };
   const std::string part = prefixOf(t.substr(p), kHeadingPrefix);
   if (take(part)) return true;
-  if (p > 0) return false;
   const std::u32string u = utf::toUtf32(part);
+  if (p > 0 &&
+      (u.size() > kGluedTail || part.find("，") != std::string::npos || part.find("。") != std::string::npos))
+    return false;
   size_t j = 1;
   for (; j < u.size() && j < 12; ++j)
     if (u[j] == kind || (kind == U'回' && (u[j] == U'迴' || u[j] == U'囘' || u[j] == U'囬'))) break;
