@@ -1,6 +1,7 @@
 // Novels the reader brings: a file dropped on the window, or given to lantai --import, is a book on the
 // shelf (first in the history), opens, keeps its place and is still there after a restart; a file that is
 // no novel changes nothing.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -41,7 +42,7 @@ TEST_F(ShelfTest, ADroppedNovelIsOnTheShelfOpensAndKeepsItsPlaceAfterARestart) {
     App& app = start();
     ASSERT_TRUE(app.waitForShelf());
     app.host().drop(novel);
-    ASSERT_TRUE(app.waitForShelf());
+    ASSERT_TRUE(app.waitForImports());
     ASSERT_FALSE(app.shownIds().empty());
     EXPECT_EQ(app.shownIds()[0], "my_novel");
     const auto& item = App::shelf()->currentBookItems()[0];
@@ -98,6 +99,82 @@ TEST_F(ShelfTest, ADroppedFileThatIsNoNovelChangesNothing) {
   EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("importfailed"));
   EXPECT_EQ(app.shownIds(), shown);
   EXPECT_EQ(filesBelow(dataDir() + "/books"), before);
+}
+
+// A long novel dropped on the window is imported a slice of every frame: the shelf shows the progress and
+// answers taps meanwhile.
+TEST_F(ShelfTest, ALongNovelIsImportedOverFramesWithItsProgressShown) {
+  std::string text = "《萬回書》\n\n";
+  for (int i = 1; i <= 20000; ++i)
+    text += "第" + std::to_string(i) +
+            "回　題目\n\u3000\u3000此回甚短，然亦成章，字數足用二十以上矣，不必多言。\n";
+  const std::string novel = mDir + "/long_novel.txt";
+  files::writeText(novel, text);
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.host().drop(novel);
+  const uint64_t dropped = Runtime::frameCount();
+  const std::string pattern = StaticData::localString("importing");
+  const std::string lead = pattern.substr(0, pattern.find("{0}"));
+  std::vector<int> shown;
+  bool filtersOpened = false;
+  while (Runtime::frameCount() < dropped + 900 && BookImports::busy()) {
+    const std::string line = App::shelf()->statusText();
+    if (line.rfind(lead, 0) == 0 && line.size() > lead.size())
+      shown.push_back(std::stoi(line.substr(lead.size())));
+    if (shown.size() == 2 && !filtersOpened) {
+      app.tapCatalog();
+      filtersOpened = App::shelf()->filtersPage()->visible();
+    } else {
+      app.host().step();
+    }
+  }
+  ASSERT_FALSE(BookImports::busy());
+  EXPECT_GE(Runtime::frameCount() - dropped, 5u) << "the import was not spread over frames";
+  EXPECT_GE(shown.size(), 2u) << "no progress was shown";
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_TRUE(filtersOpened) << "a tap during the import was not answered";
+  ASSERT_TRUE(app.waitForImports());
+  EXPECT_EQ(App::shelf()->statusText(), "");
+  ASSERT_FALSE(app.shownIds().empty());
+  EXPECT_EQ(app.shownIds()[0], "long_novel");
+  EXPECT_EQ(App::shelf()->currentBookItems()[0]->title, "萬回書");
+}
+
+// The file of the book that is open, dropped again with a new text: the reader opens it again on that text,
+// at its start, rather than showing the old chapter list over the new chapters.
+TEST_F(ShelfTest, TheOpenBookDroppedAnewIsOpenedAgainOnItsNewText) {
+  const std::string novel = mDir + "/my_novel.txt";
+  files::writeText(novel, novelText());
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.host().drop(novel);
+  ASSERT_TRUE(app.waitForImports());
+  app.tapCover(0);
+  ASSERT_TRUE(app.waitForReader());
+  AllPages* reader = Runtime::find<AllPages>();
+  for (int i = 0; i < 80 && reader->chapterIndex() < 2; ++i) app.host().key(KeyCode::Right);
+  ASSERT_EQ(reader->chapterIndex(), 2);
+
+  std::string revised = "《測試小說》作者：某甲\n\n";
+  const char* numbers[] = {"一", "二", "三", "四", "五"};
+  for (int i = 0; i < 5; ++i)
+    revised += std::string("第") + numbers[i] + "回　新回目\n" + chapterText(10 + i);
+  files::writeText(novel, revised);
+  app.host().drop(novel);
+  ASSERT_TRUE(app.stepUntil([] { return !BookImports::busy(); }, 900));
+  app.host().step(2);
+  ASSERT_TRUE(app.waitForReader());
+  reader = Runtime::find<AllPages>();
+  EXPECT_EQ(StaticData::chapterCount, 5);
+  EXPECT_EQ(reader->chapterIndex(), 0);
+  EXPECT_EQ(reader->pageIndex(), 0);
+  ASSERT_EQ(reader->chapters().size(), 5u);
+  for (const auto& c : reader->chapters()) {
+    EXPECT_NE(c.title.find("新回目"), std::string::npos) << c.title;
+    EXPECT_EQ(c.content.find("本章文字缺失"), std::string::npos) << c.index;
+  }
+  EXPECT_NE(reader->chapters()[4].content.find("第14回"), std::string::npos);
 }
 
 // The real program: lantai --import FILE... [--id ID], then --open ID.
