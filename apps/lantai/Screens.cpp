@@ -6,6 +6,7 @@
 #include "base/AppConfig.h"
 #include "base/Files.h"
 #include "base/Log.h"
+#include "import/NovelImporter.h"
 #include "library/BookImports.h"
 #include "library/BookList.h"
 #include "platform/FileDrop.h"
@@ -114,6 +115,7 @@ class OpenBookOnStart : public Controller {
 void registerScreens() {
   // A novel dropped on the window (or handed over) goes onto the shelf, imported a slice of every frame.
   FileDrop::setHandler([](FileDrop::Drop drop) { BookImports::add(std::move(drop)); });
+  FileDrop::setSizeLimit(kMaxNovelBytes);
 
   // The loading screen (first).
   ScreenRegistry::add("Loading",

@@ -122,8 +122,8 @@ void commitImport(const std::string& booksDir, const std::string& id, const Byte
   files::removeFile(journal);
 }
 
-std::vector<std::string> finishInterruptedImports(const std::string& booksDir,
-                                                  const std::function<void(const std::string& id)>& finished) {
+std::vector<std::string> finishInterruptedImports(
+    const std::string& booksDir, const std::function<void(const std::string& id)>& finished) {
   std::vector<std::string> done;
   const std::string entries = files::join(booksDir, "imported");
   if (!files::isDirectory(entries)) return done;

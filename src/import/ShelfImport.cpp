@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/AppConfig.h"
+#include "base/Format.h"
 #include "base/Log.h"
 #include "import/ImportCommit.h"
 #include "platform/Runtime.h"
@@ -30,6 +31,10 @@ void putFirstOnShelf(const std::string& id) {
 }
 
 }  // namespace
+
+std::string importSummary(const ImportResult& r) {
+  return format("{0}, {1} chapters, {2}", r.title, r.chapters, r.encoding);
+}
 
 ImportRequest shelfImportRequest(const std::string& path, const std::string& id) {
   ImportRequest r;

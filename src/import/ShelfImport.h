@@ -9,6 +9,8 @@
 
 namespace lantai {
 
+// "title, N chapters, encoding", as the import's outcome is told.
+std::string importSummary(const ImportResult& r);
 // The request for Runtime::dataPath() with the configured cipher key and book font.
 ImportRequest shelfImportRequest(const std::string& path, const std::string& id = "");
 // An import onto the shelf, to be stepped (NovelImport::step); the history takes the book in its commit.

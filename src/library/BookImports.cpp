@@ -82,7 +82,7 @@ void BookImports::update() {
     if (!q.job->step(kFrameBudget)) return;
     const ImportResult r = q.job->result();
     q.job.reset();
-    finish({{}, r.id, format("{0}, {1} chapters, {2}", r.title, r.chapters, r.encoding)});
+    finish({{}, r.id, importSummary(r)});
   } catch (const std::exception& e) {
     q.job.reset();
     refuse(q.current, e.what());

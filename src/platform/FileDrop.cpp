@@ -14,10 +14,23 @@ FileDrop::Handler& handler() {
   return h;
 }
 
+uint64_t& limit() {
+  static uint64_t n = 0;
+  return n;
+}
+
 }  // namespace
 
 void FileDrop::setHandler(Handler h) {
   handler() = std::move(h);
+}
+
+void FileDrop::setSizeLimit(uint64_t bytes) {
+  limit() = bytes;
+}
+
+uint64_t FileDrop::sizeLimit() {
+  return limit();
 }
 
 void FileDrop::deliver(Drop drop) {

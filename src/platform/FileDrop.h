@@ -3,6 +3,7 @@
 // A host hands each file over as it comes; the app says once what is done with them, and tells each
 // drop's sender the outcome when the file is on the shelf or refused. No host type reaches the app
 // through here.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,10 @@ class FileDrop {
   using Handler = std::function<void(Drop drop)>;
   // Replaces the handler; an empty one makes drops be logged and refused.
   static void setHandler(Handler handler);
+  // The largest file the app takes (0: no limit), so that a host that must copy a file first (the
+  // browser's) refuses a larger one before it holds it in memory.
+  static void setSizeLimit(uint64_t bytes);
+  static uint64_t sizeLimit();
   // Called by a host for every dropped file, between frames. An exception the handler raises is logged
   // and refuses the drop.
   static void deliver(Drop drop);

@@ -19,7 +19,8 @@ std::string novel(const std::string& title, int chapters) {
   const char* numbers[] = {"一", "二", "三", "四", "五"};
   for (int i = 0; i < chapters; ++i) {
     t += std::string("第") + numbers[i] + "回　回目\n";
-    for (int p = 0; p < 8; ++p) t += "\u3000\u3000" + title + "話說此回之中，眾人各自散去，天色已晚，城中百姓聞知此事。\n";
+    for (int p = 0; p < 8; ++p)
+      t += "\u3000\u3000" + title + "話說此回之中，眾人各自散去，天色已晚，城中百姓聞知此事。\n";
   }
   return t;
 }
