@@ -76,6 +76,7 @@ void placeFiles(const std::string& booksDir, const Journal& j) {
 
 // Cleaning up after a failure must not hide the failure.
 void removeQuietly(const std::string& path) {
+  if (!files::exists(path)) return;
   try {
     files::removeAll(path);
   } catch (const std::exception& e) {

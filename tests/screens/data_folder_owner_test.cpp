@@ -43,8 +43,8 @@ class DataFolderOwner : public ::testing::Test {
   // folder.
   void startReader(const std::string& script, const std::vector<std::string>& extra = {}) {
     files::writeText(mDir + "/script.txt", script);
-    std::vector<std::string> args = {kExe, "--headless", "--size", "800x1280", "--data-dir", mData,
-                                     "--script", mDir + "/script.txt"};
+    std::vector<std::string> args = {kExe,         "--headless", "--size",   "800x1280",
+                                     "--data-dir", mData,        "--script", mDir + "/script.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -83,7 +83,8 @@ std::string novelText() {
   std::string t = "《小書》\n\n";
   for (const char* n : {"一", "二", "三"}) {
     t += std::string("第") + n + "回　回目\n";
-    for (int p = 0; p < 10; ++p) t += "\u3000\u3000話說此回之中，眾人各自散去，天色已晚，城中百姓聞知此事。\n";
+    for (int p = 0; p < 10; ++p)
+      t += "\u3000\u3000話說此回之中，眾人各自散去，天色已晚，城中百姓聞知此事。\n";
   }
   return t;
 }
@@ -94,7 +95,8 @@ TEST_F(DataFolderOwner, ASecondReaderIsRefusedAndACrashedOneLeavesTheFolderFree)
   int rc = 0;
   const std::string out = run("--headless --frames 1", rc);
   EXPECT_EQ(rc, 1);
-  EXPECT_NE(out.find("is in use by lantai (process " + std::to_string(first) + ")"), std::string::npos) << out;
+  EXPECT_NE(out.find("is in use by lantai (process " + std::to_string(first) + ")"), std::string::npos)
+      << out;
 
   ::kill(first, SIGKILL);  // as a crash ends it
   waitForReader();
@@ -110,8 +112,10 @@ TEST_F(DataFolderOwner, AnImportWhileTheReaderRunsIsHandedToItAndBothSavesStay) 
   int rc = 0;
   const std::string out = run("--import " + mDir + "/small.txt", rc);
   EXPECT_EQ(rc, 0) << out;
-  EXPECT_NE(out.find("has the data folder open; " + mDir + "/small.txt handed to it"), std::string::npos) << out;
-  EXPECT_NE(out.find("imported " + mDir + "/small.txt as book small (小書, 3 chapters, UTF-8)"), std::string::npos)
+  EXPECT_NE(out.find("has the data folder open; " + mDir + "/small.txt handed to it"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("imported " + mDir + "/small.txt as book small (小書, 3 chapters, UTF-8)"),
+            std::string::npos)
       << out;
   // On the shelf the moment the importer says so: the book and its place in the history.
   EXPECT_TRUE(files::isFile(mData + "/books/temp/small.pw"));

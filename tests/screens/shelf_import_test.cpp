@@ -1,10 +1,15 @@
 // Novels the reader brings: a file dropped on the window, or given to lantai --import, is a book on the
 // shelf (first in the history), opens, keeps its place and is still there after a restart; a file that is
 // no novel changes nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/RunCommand.h"
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -229,6 +234,53 @@ TEST(ImportFlag, ImportsNovelsAndRefusesWhatIsNone) {
   const std::string log = files::readText(data + "/lantai.log");
   EXPECT_NE(log.find("admob : ShowBannerAd started!"), std::string::npos) << "the reader finished loading";
   EXPECT_EQ(log.find("--open : one is not"), std::string::npos);
+  files::removeAll(dir);
+}
+
+// What is no regular file, or too large, is refused from what the file system says, unread, and the message
+// tells the real reason; names are printed with their control characters escaped.
+TEST(ImportFlag, RefusalsTellTheRealReasonAndNamesPrintEscaped) {
+  const std::string exe = std::string(LANTAI_APPS_DIR) + "/lantai/lantai";
+  const std::string dir = files::tempDirectory("lantai-import");
+  const std::string data = dir + "/data";
+  ASSERT_EQ(::mkfifo((dir + "/fifo.txt").c_str(), 0644), 0);
+  files::createDirectories(dir + "/folder.txt");
+  files::writeText(dir + "/sparse.txt", "");
+  ASSERT_EQ(::truncate((dir + "/sparse.txt").c_str(), 2LL << 30), 0);
+  const struct {
+    std::string file;
+    std::string message;
+  } refused[] = {
+      {dir + "/fifo.txt", "cannot read " + dir + "/fifo.txt: not a regular file"},
+      {dir + "/folder.txt", "cannot read " + dir + "/folder.txt: not a regular file"},
+      {"/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {"/dev/null", "cannot read /dev/null: not a regular file"},
+      {dir + "/sparse.txt", dir + "/sparse.txt is not a novel: the file is larger than 128 MiB"},
+      {dir + "/missing.txt", "no such file: " + dir + "/missing.txt"},
+  };
+  for (const auto& c : refused) {
+    int rc = 0;
+    const std::string out =
+        lantai::testing::runCommand(exe + " --data-dir " + data + " --import " + c.file, rc);
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("lantai: not imported: " + c.message), std::string::npos) << out;
+  }
+  EXPECT_FALSE(files::exists(data + "/books/temp"));
+
+  // A name with a line break is printed escaped; a stem too long for an id takes the digest id, so the
+  // names made from it stay within what the file system allows.
+  const std::string twoLines = dir + "/two\nlines.txt";
+  const std::string longName = dir + "/" + std::string(240, 'a') + ".txt";
+  files::writeText(twoLines, novelText());
+  std::ofstream(longName) << novelText();  // the atomic write's temporary name would be too long
+  int rc = 0;
+  std::string out =
+      lantai::testing::runCommand(exe + " --data-dir " + data + " --import '" + twoLines + "'", rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("imported " + dir + "/two\\nlines.txt as book"), std::string::npos) << out;
+  out = lantai::testing::runCommand(exe + " --data-dir " + data + " --import " + longName, rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find(" as book book-"), std::string::npos) << out;
   files::removeAll(dir);
 }
 

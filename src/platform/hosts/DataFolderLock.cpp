@@ -35,7 +35,8 @@ const char* roleName(DataFolderLock::Role role) {
 
 void writeHolder(int fd, DataFolderLock::Role role) {
   const std::string text = std::to_string(::getpid()) + " " + roleName(role) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
     Log::error("cannot write the data folder's lock file: {0}", std::strerror(errno));
 }
 
@@ -57,7 +58,8 @@ bool DataFolderLock::acquire(const std::string& dir, Role role) {
   // Close-on-exec: a program the reader starts must not keep the folder locked after it.
   const int fd = ::open(lockPath(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    Log::error("cannot make the lock file of the data folder {0}: {1}", files::shown(dir), std::strerror(errno));
+    Log::error("cannot make the lock file of the data folder {0}: {1}", files::shown(dir),
+               std::strerror(errno));
     return true;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

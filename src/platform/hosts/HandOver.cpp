@@ -170,10 +170,11 @@ std::optional<FileDrop::Outcome> HandOver::send(const std::string& dataDir, cons
       try {
         files::rename(request, request + ".withdrawn");
         files::removeFile(request + ".withdrawn");
-        return FileDrop::Outcome{DataFolderLock::describe(*holder) +
-                                     " has the data folder open and did not take the file; nothing was changed",
-                                 {},
-                                 {}};
+        return FileDrop::Outcome{
+            DataFolderLock::describe(*holder) +
+                " has the data folder open and did not take the file; nothing was changed",
+            {},
+            {}};
       } catch (const FileError&) {
         // taken just now: wait for the answer
       }
