@@ -25,6 +25,7 @@ Held& held() {
   return h;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string lockPath(const std::string& dir) {
   return files::join(dir, "lantai.lock");
 }
@@ -39,6 +40,7 @@ void writeHolder(int fd, DataFolderLock::Role role) {
       ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
     Log::error("cannot write the data folder's lock file: {0}", std::strerror(errno));
 }
+#endif
 
 }  // namespace
 
