@@ -91,7 +91,12 @@ void BookImports::update() {
 
 void BookImports::finish(const FileDrop::Outcome& outcome) {
   answer(queue().current, outcome);
-  showImported(outcome.id);
+  try {
+    showImported(outcome.id);
+  } catch (const std::exception& e) {
+    // The book is on the shelf; only showing it failed.
+    Log::error("book {0} imported, not shown: {1}", outcome.id, e.what());
+  }
 }
 
 void BookImports::showImported(const std::string& id) {

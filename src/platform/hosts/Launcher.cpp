@@ -62,7 +62,8 @@ std::string Launcher::usage() {
          "  --screenshot FILE  headless: write the last frame as PNG\n"
          "  --open ID          open the packaged or imported book ID once the shelf is up\n"
          "  --import FILE...   add novels (text files) to the bookshelf and quit; --id ID names a single "
-         "one\n";
+         "one;\n"
+         "                     a reader that has the data folder open is handed the files\n";
 }
 
 LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {
