@@ -75,7 +75,7 @@ TEST(Zip, ArchivesAFolderUnderItsOwnName) {
 // A gzip stream made in pieces is the one made of the whole input, however the input is cut.
 TEST(Gzip, AStreamMadeInPiecesIsTheWholeInputsStream) {
   Bytes data;
-  for (int i = 0; i < 300000; ++i)
+  for (uint32_t i = 0; i < 300000; ++i)
     data.push_back(static_cast<uint8_t>((i * 7919) % 251 < 200 ? 'a' + i % 7 : i));
   const Bytes whole = gzip::compress(data.data(), data.size(), 6);
   for (const size_t piece : {size_t{1} << 10, size_t{65536}, size_t{262144}, data.size()}) {
