@@ -8,6 +8,7 @@
 // (bad UTF-8 replaced, as the decoder leaves a book's text).
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ const lantai::Font& bookFont() {
 }
 
 void fail(const char* what) {
-  (void)what;  // the crash report's stack names the check
+  std::fprintf(stderr, "fuzz_linerules: %s\n", what);
   std::abort();
 }
 
@@ -60,6 +61,11 @@ void checkLine(const Paginator::Line& line, float limit, int size, bool vertical
 }
 
 }  // namespace
+
+// fontconfig keeps its configuration until the process ends; that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
