@@ -281,6 +281,15 @@ TEST(ImportFlag, RefusalsTellTheRealReasonAndNamesPrintEscaped) {
   out = lantai::testing::runCommand(exe + " --data-dir " + data + " --import " + longName, rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find(" as book book-"), std::string::npos) << out;
+  // An id given too long for a file name: the file system's own reason, and nothing of it left behind.
+  const std::string longId(250, 'i');
+  out = lantai::testing::runCommand(
+      exe + " --data-dir " + data + " --import '" + twoLines + "' --id " + longId, rc);
+  EXPECT_EQ(rc, 1) << out;
+  EXPECT_NE(out.find("File name too long"), std::string::npos) << out;
+  EXPECT_EQ(out.find("cannot delete"), std::string::npos) << out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(data + "/books"))
+    EXPECT_EQ(e.path().string().find(longId), std::string::npos) << e.path();
   files::removeAll(dir);
 }
 
