@@ -222,6 +222,10 @@ struct NovelImport::Work {
     for (size_t i : pageOrder) entries.push_back({id + "/" + pageNames[i], pages[i]});
     stream = FileCompresser::packStream({}, entries);
     std::vector<std::string>().swap(pages);
+#ifdef __GLIBC__
+    // And the pages' blocks, before the archive grows beside the stream.
+    malloc_trim(0);
+#endif
     // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
     deflater = std::make_unique<gzip::Deflater>(6);
   }
