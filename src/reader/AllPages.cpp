@@ -40,6 +40,12 @@ void AllPages::awake() {
 
 void AllPages::update() {
   inputHandler();
+  // The place is written as it changes, once a frame at most, so closing the app or the page loses no
+  // page.
+  if (mPlaceUnsaved) {
+    mPlaceUnsaved = false;
+    saveConfig();
+  }
 }
 
 void AllPages::onDestroy() {
@@ -141,8 +147,7 @@ void AllPages::saveConfig() {
   // The scheme on the screen, which may have been chosen while another book was open: the start-up takes
   // it from the record of the book read last.
   StaticData::scheme = UIStyles::scheme.index;
-  StaticData::saveConfig();
-  StaticData::saveBookConfig();
+  StaticData::saveConfigAndBook();
 }
 
 AllPages::Chapter AllPages::loadOneChapter(int index) {
@@ -226,9 +231,11 @@ FrameTask AllPages::loadChaptersImpl() {
   // An offset into a chapter the book no longer has says nothing about the one shown.
   if (mChapterIndex != savedChapter) mCodePointOffset = -1;
   Chapter& chp = mChapters[mChapterIndex];
-  chp.dirty = false;
   chp.pages.clear();
+  // Dirty until the last page is typeset: a save meanwhile keeps the place handed over, not a page start
+  // of the half-built chapter.
   co_await calculatePagesAsync(chp);
+  chp.dirty = false;
 
   if (mCodePointOffset >= 0) {
     size_t at = 0;
@@ -300,6 +307,7 @@ void AllPages::onPageIndexChanged() {
   mIndexText = format("{0}/{1}", mPageIndex + 1, chp.pages.size());
   mTitleText = chp.title;
   mTitleShown = titleBeforePageNumber(mTitleText, mIndexText);
+  if (mLoadingProgress >= 100) mPlaceUnsaved = true;
 }
 
 std::string AllPages::titleBeforePageNumber(const std::string& title, const std::string& number) const {

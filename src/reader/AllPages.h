@@ -190,6 +190,7 @@ class AllPages : public Controller {
   } mKeptPlace;
   std::u32string mWarmGlyphs;
   size_t mWarmAt = 0;
+  bool mPlaceUnsaved = false;  // the page shown changed since the record was last written
 };
 
 }  // namespace lantai
