@@ -178,6 +178,7 @@ void BookList::resortByReadTime() {
 
 void BookList::rebuildItemsByFilters() {
   mMouseDown = false;
+  mMomentum.stop();
   mIndexOffsetY = 0;
   mCurrentBookItems.clear();
   const float cw = mConentRect.width;
@@ -346,24 +347,39 @@ void BookList::drawBookItems() {
   const bool filtersShown = mFiltersPage && mFiltersPage->visible();
   if (fits) mIndexOffsetY = 0;
 
-  if (ev.type == EventType::MouseDrag && !filtersShown) {
-    mMouseDown = false;
-    mIndexOffsetY -= ev.delta.y;
+  auto scrollBy = [&](float d) {
+    mIndexOffsetY += d;
     if (!fits) {
       if (mIndexOffsetY >= 0) mIndexOffsetY = 0;
       if (mIndexOffsetY <= ch - total) mIndexOffsetY = ch - total;
     }
+  };
+  if (ev.type == EventType::MouseDrag && !filtersShown) {
+    mMouseDown = false;
+    const float before = mIndexOffsetY;
+    scrollBy(-ev.delta.y);
+    mMomentum.track(mIndexOffsetY - before, Runtime::time());
     return;
   }
 
   bool drawRows = false;
   if (ev.type == EventType::Repaint) {
+    // Once a frame: the glide after a flick, stopped where the list ends.
+    if (mMomentum.moving()) {
+      const float before = mIndexOffsetY;
+      const float glide = mMomentum.step(Runtime::deltaTime(), Runtime::time());
+      scrollBy(glide);
+      if (glide != 0 && mIndexOffsetY == before) mMomentum.stop();
+    }
     drawRows = true;
   } else if (ev.type == EventType::MouseDown && !mMouseDown && !filtersShown) {
     mMouseDown = true;
-    drawRows = true;
+    // A press on a gliding list only stops it: no cover takes it.
+    drawRows = !mMomentum.moving();
+    mMomentum.stop();
   } else if (ev.type == EventType::MouseUp && !filtersShown) {
     mMouseDown = false;
+    if (ImmediateGui::pressIsDrag()) mMomentum.release(Runtime::time());
     drawRows = true;
   }
   if (!drawRows) return;

@@ -16,6 +16,7 @@
 #include "platform/Runtime.h"
 #include "platform/TextStyle.h"
 #include "state/BookExistMode.h"
+#include "ui/Momentum.h"
 
 namespace lantai {
 
@@ -116,6 +117,7 @@ class BookList : public Controller {
   std::vector<BookInfoItemPtr> mReadedBookItems;
   std::vector<BookInfoItemPtr> mInternalBookItems;
   std::unique_ptr<FiltersPage> mFiltersPage;
+  Momentum mMomentum;                      // the glide of the list after a flick
   std::vector<std::string> mCatalogueIds;  // book ids in the order of the last catalogue's file table
 };
 

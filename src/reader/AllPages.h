@@ -135,6 +135,9 @@ class AllPages : public Controller {
   void drawMoreMenu();
   void drawLoading();
   void inputHandler();
+  // Whether a press that starts now belongs to the page's zones and swipes (not to the bar, the index or
+  // a switch of the more view).
+  bool pressIsForThePage() const;
   void drawTypesettingToggles();
   // The lines of a page in the page rectangle (its group is open), in the scheme's text colour.
   void drawLines(Page& page);
@@ -190,7 +193,13 @@ class AllPages : public Controller {
   } mKeptPlace;
   std::u32string mWarmGlyphs;
   size_t mWarmAt = 0;
-  bool mPlaceUnsaved = false;  // the page shown changed since the record was last written
+  bool mPlaceUnsaved = false;
+  // The press in progress: whether the page takes it, and where it went down (pointer convention, y up).
+  struct Press {
+    bool down = false;
+    bool forPage = false;
+    Vec2 at;
+  } mPress;  // the page shown changed since the record was last written
 };
 
 }  // namespace lantai

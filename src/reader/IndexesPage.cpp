@@ -151,13 +151,24 @@ void IndexesPage::drawIndexs() {
         mTappedIndex = -1;
         mMouseDown = false;
       }
-      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) scrollBy(ev.delta.y);
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) {
+        const float before = mIndexOffsetY;
+        scrollBy(ev.delta.y);
+        mMomentum.track(mIndexOffsetY - before, Runtime::time());
+      }
       break;
     case EventType::ScrollWheel:
       if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer()))
         scrollBy(ev.delta.y * kWheelRows * rowHeight());
       break;
     case EventType::Repaint: {
+      // Once a frame: the glide after a flick, stopped where the list ends.
+      if (mMomentum.moving()) {
+        const float before = mIndexOffsetY;
+        const float glide = mMomentum.step(Runtime::deltaTime(), Runtime::time());
+        scrollBy(-glide);
+        if (glide != 0 && mIndexOffsetY == before) mMomentum.stop();
+      }
       const Scheme& scheme = UIStyles::scheme;
       ImmediateGui::color() = scheme.bkColor;
       ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
@@ -184,11 +195,15 @@ void IndexesPage::drawIndexs() {
       ImmediateGui::endGroup();
       break;
     }
-    case EventType::MouseDown:
+    case EventType::MouseDown: {
       if (mMouseDown) break;
       mTappedIndex = -1;
+      // A press on a gliding list only stops it; it chooses nothing.
+      const bool gliding = mMomentum.moving();
+      mMomentum.stop();
       if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) {
         mMouseDown = true;
+        if (gliding) break;
         const int rows = rowCount();
         for (int i = 0; i < rows; ++i) {
           const IndexItem& item = mIndexItems[i];
@@ -200,7 +215,9 @@ void IndexesPage::drawIndexs() {
         }
       }
       break;
+    }
     case EventType::MouseUp:
+      if (ImmediateGui::pressIsDrag()) mMomentum.release(Runtime::time());
       mMouseDown = false;
       if (mTappedIndex != -1 && !ImmediateGui::pressIsDrag() && onChapterIndexClicked)
         onChapterIndexClicked(mTappedIndex);

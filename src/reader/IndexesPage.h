@@ -9,6 +9,7 @@
 #include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
+#include "ui/Momentum.h"
 
 namespace lantai {
 
@@ -40,6 +41,7 @@ class IndexesPage {
   float mIndexOffsetY = 0;    // pixels: top of row 0 relative to the top of the index area
   float mIndexSpaceing = 60;  // design units: row height
   std::function<void(int)> onChapterIndexClicked;
+  Momentum mMomentum;  // the glide after a flick
 
   void buildChapterIndexes();
   void showIndexesPage(const Image& tex, bool dark, int chpIndex);

@@ -67,7 +67,8 @@ TEST_F(ReadingPlace, QuittingWhileTheChapterIsTypesetKeepsThePlaceHandedOver) {
   open(bookOf({kLines * 150}), StaticData::chapterIndex, StaticData::pageIndex);
   const AllPages& r = reader();
   EXPECT_GT(r.pageIndex(), 100);
-  EXPECT_EQ(r.pageIndex(), Paginator::pageOfByteOffset(r.chapters()[0].pages, static_cast<size_t>(offset) * 2))
+  EXPECT_EQ(r.pageIndex(),
+            Paginator::pageOfByteOffset(r.chapters()[0].pages, static_cast<size_t>(offset) * 2))
       << "each line is 一 (3 bytes) and a line feed: 4 bytes for 2 code points";
 }
 
