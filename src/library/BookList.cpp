@@ -44,6 +44,7 @@ BookList::~BookList() {
 void BookList::start() {
   mConentRect =
       Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mRowUnit = rowUnit();
 
   mBottomBar = std::make_unique<StoreBottomBar>();
   mBottomBar->setVisible(true);
@@ -67,6 +68,36 @@ void BookList::start() {
   showInternalList();
 
   mFiltersPage = std::make_unique<FiltersPage>(mAllFilters);
+}
+
+float BookList::rowUnit() const {
+  // Rows are sized by the list's width as the design's shape has it; a screen much wider than that (a
+  // phone turned) sizes them by the list's height instead, so more than one row shows.
+  return std::min(mConentRect.width,
+                  mConentRect.height * (Rector::developWidth - 40) / (Rector::developHeight - 220));
+}
+
+void BookList::onScreenResized() {
+  Rector::calcScale();
+  const float unitBefore = mRowUnit;
+  mConentRect =
+      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mRowUnit = rowUnit();
+  mBackgroundTextStyle.fontSize = Rector::fontSize(40);
+  if (mBottomBar) mBottomBar->relayout();
+  // The rows at the new size, the list scrolled to the same row.
+  const float cw = mConentRect.width;
+  for (const auto& e : mCurrentBookItems)
+    e->rect = Rect{0, static_cast<float>(e->index) * mIndexSpacing * mRowUnit, cw, mIndexHeight * mRowUnit};
+  if (unitBefore > 0) mIndexOffsetY *= mRowUnit / unitBefore;
+  const float total = mIndexSpacing * mRowUnit * static_cast<float>(mCurrentBookItems.size());
+  mIndexOffsetY = std::clamp(mIndexOffsetY, std::min(mConentRect.height - total, 0.0f), 0.0f);
+  mMomentum.stop();
+  if (mFiltersPage) {
+    const bool shown = mFiltersPage->visible();
+    mFiltersPage = std::make_unique<FiltersPage>(mAllFilters);
+    if (shown) mFiltersPage->showFiltersPage();
+  }
 }
 
 BookInfoItemPtr BookList::newEntry() {
@@ -182,11 +213,12 @@ void BookList::rebuildItemsByFilters() {
   mIndexOffsetY = 0;
   mCurrentBookItems.clear();
   const float cw = mConentRect.width;
+  const float unit = mRowUnit;
   int k = 0;
   for (const auto& e : mAllBookItems) {
     if (!e->catalog.empty() && !contains(StaticData::filters, e->catalog)) continue;
     e->index = k;
-    e->rect = Rect{0, static_cast<float>(k) * mIndexSpacing * cw, cw, mIndexHeight * cw};
+    e->rect = Rect{0, static_cast<float>(k) * mIndexSpacing * unit, cw, mIndexHeight * unit};
     mCurrentBookItems.push_back(e);
     ++k;
   }
@@ -342,7 +374,7 @@ void BookList::drawBookItems() {
   const GuiEvent& ev = GuiEvent::current();
   const float cw = mConentRect.width;
   const float ch = mConentRect.height;
-  const float total = mIndexSpacing * cw * static_cast<float>(mCurrentBookItems.size());
+  const float total = mIndexSpacing * mRowUnit * static_cast<float>(mCurrentBookItems.size());
   const bool fits = ch >= total;
   const bool filtersShown = mFiltersPage && mFiltersPage->visible();
   if (fits) mIndexOffsetY = 0;
@@ -390,7 +422,7 @@ void BookList::drawBookItems() {
   for (const auto& e : rows) {
     e->draw(mIndexOffsetY);
     ImmediateGui::color() = UIStyles::scheme.frontColor;
-    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * cw, e->rect,
+    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * mRowUnit, e->rect,
                                    GUIAlign::Top, GUIAlign::Bottom),
                       "", mSplitBarStyle);
     ImmediateGui::color() = Color::white();

@@ -33,6 +33,7 @@ class BookList : public Controller {
   ~BookList() override;
 
   void start() override;
+  void onScreenResized() override;
 
   void showInternalList();
   void showExternalList();
@@ -99,12 +100,15 @@ class BookList : public Controller {
   // An empty selection becomes the whole category list.
   void followFiltersIfEmpty();
   void openBook(const BookInfoItemPtr& item);
+  // What a row's height and spacing are fractions of (pixels).
+  float rowUnit() const;
 
   BookListMode mListMode = BookListMode::Internal;
   bool mMouseDown = false;
   bool mExternalBookDownloading = false;
   float mIndexOffsetY = 0;
   Rect mConentRect;
+  float mRowUnit = 0;
   std::string mBackgroundText;
   TextStyle mLoadingStyle;
   TextStyle mSplitBarStyle;

@@ -43,6 +43,7 @@ class AllPages : public Controller {
   void onGUI() override;
   void onDestroy() override;
   void onApplicationQuit() override;
+  void onScreenResized() override;
 
   // Moves of the position: taps, keys and the chapter index.
   void nextPage();
@@ -100,6 +101,13 @@ class AllPages : public Controller {
   std::string mLoadingError;
   // Controller and navigation.
   void init();
+  // The rectangles and sizes of the screen from the scale of this moment.
+  void layoutScreen();
+  // The book's options in the ranges of this screen: side and line space clamped, the font size chosen
+  // shown as far as the font slider reaches.
+  void applyOptions(float sideSpace, float lineSpace);
+  // A resize, applied once the book is loaded: everything laid out again, the page's first character kept.
+  void relayout();
   void loadConfig();
   FrameTask loadChaptersImpl();
   Chapter loadOneChapter(int index);
@@ -194,6 +202,8 @@ class AllPages : public Controller {
   std::u32string mWarmGlyphs;
   size_t mWarmAt = 0;
   bool mPlaceUnsaved = false;
+  bool mResizePending = false;
+  int32_t mChosenFontSize = 0;  // the font size the reader chose (0: none); the page shows it clamped
   // The press in progress: whether the page takes it, and where it went down (pointer convention, y up).
   struct Press {
     bool down = false;

@@ -39,6 +39,19 @@ BottomBar::BottomBar()
   mBrightnessSliderBar.onValueChanged = [this](float f) { onBrightnessChanged(f); };
 }
 
+void BottomBar::relayout() {
+  const HSlider line = lineSpaceSlider();
+  mLineSpaceBar.mMinValue = line.mMinValue;
+  mLineSpaceBar.mMaxValue = line.mMaxValue;
+  mSideSpaceBar.mMinValue = static_cast<float>(Rector::fontSize(0));
+  mSideSpaceBar.mMaxValue = static_cast<float>(Rector::fontSize(100));
+  mFontSliderBar.mMinValue = static_cast<float>(Rector::fontSize(10));
+  mFontSliderBar.mMaxValue = static_cast<float>(Rector::fontSize(50));
+  // A bar at rest stays where it rests: in view, or out of sight below this screen.
+  if (mState == State::Normal) mOffset.y = mVisible ? 0 : hiddenOffset();
+  layout(0, mOffset.y);
+}
+
 float BottomBar::hiddenOffset() {
   // The bar is 80 design units high; on short screens 100 x yscale would leave its top in view.
   return std::max(100 * Rector::yscale, 80.0f);
@@ -95,7 +108,7 @@ void BottomBar::layout(float offsetX, float offsetY) {
   mBarIndexesRect = Rector::scaleRect(-75, 0, 64, 64, mBarLightRect, GUIAlign::Right, GUIAlign::Left);
   mBarHomeRect = Rector::scaleRect(-75, 0, 64, 64, mBarIndexesRect, GUIAlign::Right, GUIAlign::Left);
   for (Rect* r : {&mBarLightRect, &mBarOptionRect, &mBarMoreRect, &mBarIndexesRect, &mBarHomeRect})
-    *r = Rector::bigSquareRect(*r);
+    *r = Rector::iconSquareRect(*r);
 }
 
 bool BottomBar::ImageButton(const Rect& r, const Image& t, OptionMode mode) {

@@ -45,18 +45,12 @@ Vec2 eventPointer() {
 }  // namespace
 
 IndexesPage::IndexesPage() {
-  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 42, 64, GUIAlign::Top);
-  mIndexesRect =
-      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
-
   mTitleStyle.font = BookStore::defaultFont;
-  mTitleStyle.fontSize = Rector::fontSize(32);
   mTitleStyle.normal.textColor = Color::black();
   mTitleStyle.normal.background = Image();
   mTitleStyle.alignment = TextAnchor::MiddleLeft;
 
   mIndexStyle.font = BookStore::defaultFont;
-  mIndexStyle.fontSize = Rector::fontSize(30);
   mIndexStyle.normal.textColor = Color::black();
   mIndexStyle.normal.background = Image();
   mIndexStyle.hover.textColor = Color::white();
@@ -64,6 +58,18 @@ IndexesPage::IndexesPage() {
 
   mBackgroundTex = UIStyles::UITexture("background_light");
   mIndexBackground = UIStyles::UITexture("index_back");
+  relayout();
+}
+
+void IndexesPage::relayout() {
+  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 42, 64, GUIAlign::Top);
+  mIndexesRect =
+      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mTitleStyle.fontSize = Rector::fontSize(32);
+  mIndexStyle.fontSize = Rector::fontSize(30);
+  for (IndexItem& item : mIndexItems) item.style.fontSize = mIndexStyle.fontSize;
+  mMomentum.stop();
+  scrollBy(0);
 }
 
 void IndexesPage::buildChapterIndexes() {

@@ -44,6 +44,8 @@ class IndexesPage {
   Momentum mMomentum;  // the glide after a flick
 
   void buildChapterIndexes();
+  // The rectangles and sizes for the scale of this moment (made so, and again when the screen changes).
+  void relayout();
   void showIndexesPage(const Image& tex, bool dark, int chpIndex);
   void onDarModeChanged(const Image& tex, bool dark);
   void hide() { mVisible = false; }

@@ -118,7 +118,8 @@ TEST_F(Gestures, ChapterIndexGlidesAfterAFlickAndAPressStopsIt) {
   EXPECT_FLOAT_EQ(p.mIndexOffsetY, before + 100);
 
   // Flicked to the end, it stops there.
-  for (int i = 0; i < 20 && p.mIndexOffsetY > p.lowestOffset() + 2000; ++i) host->drag(400, 1100, 400, 100, 0.1);
+  for (int i = 0; i < 20 && p.mIndexOffsetY > p.lowestOffset() + 2000; ++i)
+    host->drag(400, 1100, 400, 100, 0.1);
   host->drag(400, 1100, 400, 100, 0.1);  // within 2000 px of the end: the glide reaches it
   host->step(60);
   EXPECT_FLOAT_EQ(p.mIndexOffsetY, p.lowestOffset());
@@ -126,4 +127,4 @@ TEST_F(Gestures, ChapterIndexGlidesAfterAFlickAndAPressStopsIt) {
 }
 
 }  // namespace
-}  // namespace lantai
+}  // namespace lantai::test

@@ -209,6 +209,14 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
         c.key = KeyCode::PageDown;
       else
         throw fail("unknown key '" + k + "'");
+    } else if (cmd == "resize") {
+      auto v = numbers(2);
+      if (v[0] < 16 || v[1] < 16 || v[0] > 16384 || v[1] > 16384 || v[0] != std::floor(v[0]) ||
+          v[1] != std::floor(v[1]))
+        throw fail("resize takes a width and a height of 16 to 16384 pixels");
+      c.kind = Command::Kind::Resize;
+      c.x1 = static_cast<float>(v[0]);
+      c.y1 = static_cast<float>(v[1]);
     } else if (cmd == "drop") {
       if (w.size() != 2) throw fail("'drop' takes a file name");
       c.kind = Command::Kind::Drop;
@@ -223,6 +231,11 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
     out.push_back(c);
   }
   return out;
+}
+
+void HeadlessHost::resize(int width, int height) {
+  Runtime::resizeScreen(width, height);
+  step();
 }
 
 void HeadlessHost::drop(const std::string& path) {
@@ -278,6 +291,9 @@ void HeadlessHost::run(const std::vector<Command>& commands) {
         break;
       case Command::Kind::Drop:
         drop(c.file);
+        break;
+      case Command::Kind::Resize:
+        resize(static_cast<int>(c.x1), static_cast<int>(c.y1));
         break;
       case Command::Kind::Shot:
         if (Runtime::frameCount() == 0) step();
