@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "library/FiltersPage.h"
 #include "library/StoreBottomBar.h"
+#include "platform/FileDrop.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/ResourceStore.h"
@@ -345,7 +346,28 @@ void BookList::draw() {
   }
   drawBackground();
   if (!mExternalBookDownloading) drawBookItems();
+  if (mListMode == BookListMode::Internal && !(mFiltersPage && mFiltersPage->visible())) drawImportControl();
   if (mFiltersPage && mFiltersPage->visible()) mFiltersPage->drawIndexs();
+}
+
+Rect BookList::importRect() {
+  return Rector::scaleRect(-20, 6, 300, 52, GUIAlign::RightTop);
+}
+
+void BookList::drawImportControl() {
+  TextStyle style;
+  style.font = BookStore::defaultFont;
+  style.fontSize = Rector::fontSize(30);
+  style.alignment = TextAnchor::MiddleRight;
+  style.normal.textColor = UIStyles::scheme.txtColor;
+  style.hover.textColor = UIStyles::scheme.selecedColor;
+  if (!ImmediateGui::button(importRect(), StaticData::localString("importnovel"), style)) return;
+  // A phone cannot drop a file: where the host has a file chooser, the control opens it; elsewhere it
+  // says how novels come in.
+  if (FileDrop::canChoose())
+    FileDrop::choose();
+  else
+    mBackgroundText = StaticData::localString("importhint");
 }
 
 void BookList::drawBackground() {

@@ -82,6 +82,9 @@ class BookList : public Controller {
   const std::vector<BookInfoItemPtr>& readedBookItems() const { return mReadedBookItems; }
   const std::vector<BookInfoItemPtr>& internalBookItems() const { return mInternalBookItems; }
 
+  // The control that brings a novel in ("import a novel"), above the list at the top right, in pixels.
+  static Rect importRect();
+
   static constexpr float mIndexHeight = 0.45f;
   static constexpr float mIndexSplitBarHeight = 0.05f;
   static constexpr float mIndexSpacing = 0.5f;
@@ -91,6 +94,7 @@ class BookList : public Controller {
   void onExternalBooksDownloaded(const std::optional<std::string>& e);
   void drawBackground();
   void drawBookItems();
+  void drawImportControl();
   BookInfoItemPtr newEntry();
   // The entry of a downloaded book of the history whose archive is on the device and readable, or none.
   BookInfoItemPtr downloadedHistoryEntry(const std::string& id);

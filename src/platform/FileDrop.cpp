@@ -12,7 +12,24 @@ FileDrop::Handler& handler() {
   return h;
 }
 
+std::function<void()>& chooser() {
+  static std::function<void()> c;
+  return c;
+}
+
 }  // namespace
+
+void FileDrop::setChooser(std::function<void()> open) {
+  chooser() = std::move(open);
+}
+
+bool FileDrop::canChoose() {
+  return static_cast<bool>(chooser());
+}
+
+void FileDrop::choose() {
+  if (chooser()) chooser()();
+}
 
 void FileDrop::setHandler(Handler h) {
   handler() = std::move(h);

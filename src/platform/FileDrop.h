@@ -13,6 +13,13 @@ class FileDrop {
   static void setHandler(Handler handler);
   // Called by a host for every dropped file, between frames. An exception the handler raises is logged.
   static void deliver(const std::string& path);
+
+  // A host that can ask the user for files (the web page's file chooser) says how; what the user picks
+  // arrives through deliver, as a drop does.
+  static void setChooser(std::function<void()> open);
+  static bool canChoose();
+  // Opens the chooser; nothing without one.
+  static void choose();
 };
 
 }  // namespace lantai

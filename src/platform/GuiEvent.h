@@ -11,7 +11,9 @@ namespace lantai {
 
 enum class EventType { Layout, Repaint, MouseDown, MouseUp, MouseDrag, KeyDown, ScrollWheel, Ignore };
 
-enum class KeyCode { None, Escape, Left, Right, PageUp, PageDown, Space, Up, Down };
+// Back is the system's own back action where it is not the back key (the browser's): it leaves the
+// screen rather than stepping back within it.
+enum class KeyCode { None, Escape, Left, Right, PageUp, PageDown, Space, Up, Down, Back };
 
 struct GuiEvent {
   EventType type = EventType::Ignore;

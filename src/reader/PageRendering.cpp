@@ -220,6 +220,8 @@ bool AllPages::pressIsForThePage() const {
 void AllPages::inputHandler() {
   if (mLoadingProgress < 100) return;
   if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
+  // The browser's back: straight to the shelf, as the home button.
+  if (Input::getKeyDown(KeyCode::Back)) onBarButtonClicked("home");
 
   // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open;
   // the arrows point the way the text reads.

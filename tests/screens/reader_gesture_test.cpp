@@ -126,5 +126,14 @@ TEST_F(Gestures, ChapterIndexGlidesAfterAFlickAndAPressStopsIt) {
   EXPECT_FALSE(p.mMomentum.moving());
 }
 
+TEST_F(Gestures, TheBrowsersBackLeavesTheBookForTheShelfAtOnce) {
+  boot(800, 1280);
+  open(bookOf({kLines * 10}), 0, 5);
+  showBar();
+  host->key(KeyCode::Back);  // the back key would first close the bar, then go back a page
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 60));
+  EXPECT_EQ(StaticData::pageIndex, 5);
+}
+
 }  // namespace
 }  // namespace lantai::test
