@@ -63,6 +63,34 @@ async function tap(page, x, y) {
   await cdp.detach();
 }
 
+// A finger's swipe from (x1, y1) to (x2, y2) over about `ms`, a move a frame, then it lifts.
+async function swipe(page, x1, y1, x2, y2, ms = 250) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x1, y: y1, id: 1 }] });
+  const steps = Math.max(2, Math.round(ms / 33));
+  for (let i = 1; i <= steps; ++i) {
+    await page.waitForTimeout(ms / steps);
+    const t = i / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
+      touchPoints: [{ x: x1 + (x2 - x1) * t, y: y1 + (y2 - y1) * t, id: 1 }] });
+  }
+  await waitFrames(page, 1);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await waitFrames(page, 2);
+  await cdp.detach();
+}
+
+// A finger that goes down and stays; the returned function lifts it.
+async function press(page, x, y) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  return async () => {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFrames(page, 2);
+    await cdp.detach();
+  };
+}
+
 async function waitFrames(page, n) {
   const start = await page.evaluate(() => window.lantai.frames);
   await page.waitForFunction((s) => window.lantai.frames >= s, start + n, { polling: 'raf' });
@@ -152,12 +180,12 @@ function compare(a, b, width) {
 }
 
 // Runs the headless host with a script; the shots land in dir.
-function runHeadless(exe, dataDir, scriptText, extraArgs) {
+function runHeadless(exe, dataDir, scriptText, extraArgs, size = '720x1280') {
   const script = path.join(dataDir, '..', `script-${path.basename(dataDir)}-${Date.now()}.txt`);
   fs.writeFileSync(script, scriptText);
-  execFileSync(exe, ['--headless', '--size', '720x1280', '--language', 'ChineseTraditional', '--data-dir', dataDir,
+  execFileSync(exe, ['--headless', '--size', size, '--language', 'ChineseTraditional', '--data-dir', dataDir,
     '--set', 'developmentBuild=false', ...extraArgs, '--script', script], { stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
-module.exports = { chromiumPath, launch, state, waitForScreen, tap, waitFrames, wait, canvasPixels, readPng, compare,
-  runHeadless };
+module.exports = { chromiumPath, launch, state, waitForScreen, tap, swipe, press, waitFrames, wait, canvasPixels,
+  readPng, compare, runHeadless };

@@ -194,11 +194,13 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       c.y2 = static_cast<float>(v[3]);
       c.seconds = v[4];
     } else if (cmd == "key") {
-      if (w.size() != 2) throw fail("'key' takes one of back, left, right, pageup, pagedown");
+      if (w.size() != 2) throw fail("'key' takes one of back, browserback, left, right, pageup, pagedown");
       c.kind = Command::Kind::Key;
       const std::string& k = w[1];
       if (k == "back")
         c.key = KeyCode::Escape;
+      else if (k == "browserback")
+        c.key = KeyCode::Back;
       else if (k == "left")
         c.key = KeyCode::Left;
       else if (k == "right")

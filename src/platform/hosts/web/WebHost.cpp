@@ -19,6 +19,7 @@
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
+#include "platform/SettingsStore.h"
 #include "platform/hosts/HostInput.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/GlyphCache.h"
@@ -32,7 +33,12 @@ char* web_origin();
 int web_default_width();
 int web_default_height();
 // The canvas at the screen size fitted to the window, window.lantai, dropped files and the back action.
-void web_setup_page(int width, int height);
+// With follow, the screen takes the window's size whenever it changes (lantai_web_resize).
+void web_setup_page(int width, int height, int follow);
+// The browser's file chooser for novels; what is chosen arrives as dropped files do.
+void web_choose_files();
+// The address of one of the page's files by its plain name (its versioned name), malloc'd.
+char* web_file_url(const char* name);
 // Mounts the data folder from IndexedDB and calls lantai_web_start when its contents are read.
 void web_mount_data(const char* dir);
 void web_present(const uint8_t* pixels, int bytes);
@@ -54,13 +60,14 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kCoreFont = "/fonts/lantai-core.otf";
-constexpr const char* kMoreFontUrl = "lantai-more.otf";
+constexpr const char* kMoreFontName = "fonts/lantai-more.otf";
 constexpr const char* kMoreFontFile = "/fonts/lantai-more.otf";
 // Wait before fetching the rest of the font again after a failure.
 constexpr double kMoreFontRetryMs = 5000;
 
 struct Page {
   LaunchOptions options;
+  bool sizeGiven = false;  // the address's size=WxH: the screen keeps it
   HostInput input;
   FrameClock clock;
   bool mouseDown = false;
@@ -205,7 +212,7 @@ void startMoreFont() {
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.onsuccess = onMoreFont;
   attr.onerror = onMoreFont;
-  emscripten_fetch(&attr, kMoreFontUrl);
+  emscripten_fetch(&attr, takeString(web_file_url(kMoreFontName)).c_str());
 }
 
 void present(Canvas& canvas) {
@@ -284,6 +291,7 @@ LaunchOptions WebHost::optionsFromPage() {
       if (a == "--size") {
         o.width = given.width;
         o.height = given.height;
+        page().sizeGiven = true;
       }
     }
     if (!given.language.empty()) o.language = given.language;
@@ -312,7 +320,8 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   } catch (const std::exception& e) {
     Log::error("{0}", e.what());
   }
-  web_setup_page(pg.options.width, pg.options.height);
+  web_setup_page(pg.options.width, pg.options.height, pg.sizeGiven ? 0 : 1);
+  FileDrop::setChooser([] { web_choose_files(); });
   GlyphCache::announceFallback(startMoreFont);
   Runtime::setPresentHook(present);
 
@@ -337,8 +346,28 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_drop(const char* path) {
   lantai::FileDrop::deliver(path);
 }
 
+// The browser's back action on the reading screen (the page keeps a history entry only there).
 EMSCRIPTEN_KEEPALIVE void lantai_web_back() {
-  lantai::page().input.keyPress(lantai::KeyCode::Escape);
+  lantai::page().input.keyPress(lantai::KeyCode::Back);
+}
+
+// The window changed size (a phone turned): the screen follows, in device pixels.
+EMSCRIPTEN_KEEPALIVE void lantai_web_resize(int width, int height) {
+  using namespace lantai;
+  Page& pg = page();
+  pg.options.width = std::clamp(width, 16, 16384);
+  pg.options.height = std::clamp(height, 16, 16384);
+  Runtime::resizeScreen(pg.options.width, pg.options.height);
+  Log::info("Page {0}x{1}", pg.options.width, pg.options.height);
+}
+
+// The page is hidden or left: the settings in memory go to the data folder before it is written back.
+EMSCRIPTEN_KEEPALIVE void lantai_web_flush() {
+  try {
+    lantai::SettingsStore::flush();
+  } catch (const std::exception& e) {
+    lantai::Log::error("Settings could not be saved : {0}", e.what());
+  }
 }
 
 }  // extern "C"
