@@ -68,7 +68,7 @@ const phoneAfter = [
   ['rotate', 844, 390], ['wait', 2], ['shot', 'phone-landscape-page'],
   ['rotate', 390, 844], ['wait', 2], ['shot', 'phone-upright-page'],
   ['back'], ['wait', 2], ['shot', 'phone-back-shelf'],
-  ['import'], ['sleep', 1], ['wait', 3], ['shot', 'phone-imported'],
+  ['import'], ['sleep', 1], ['wait', 3], ['tap', 20, 60], ['wait', 1], ['shot', 'phone-imported'],
   ['rotate', 844, 390], ['wait', 2], ['shot', 'phone-landscape-shelf'],
   ['rotate', 390, 844], ['wait', 2],
 ];
@@ -134,7 +134,7 @@ async function runSteps(page, steps, shots) {
       const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }),
         lib.tap(page, ...phoneImport)]);
       shots.chooser = { multiple: chooser.isMultiple(),
-        accept: await chooser.element().then((e) => e.getAttribute('accept')) };
+        accept: await chooser.element().getAttribute('accept') };
       await chooser.setFiles(path.join(outDir, novelName));
     }
     else if (cmd === 'wait' || cmd === 'sleep') await lib.wait(page, args[0]);
@@ -284,10 +284,20 @@ function fetchHeaders(address) {
     'a swipe to the left turns to the next page, one to the right back');
   check(same('phone-swiped-back', 'phone-held') && !same('phone-held', 'phone-released'),
     'a finger held in the side zone turns nothing until it lifts, then the page turns');
-  check(same('phone-released', 'phone-reopened'),
-    'reloaded at once after the turns, the book reopens on the page it was left on');
-  check(shots['phone-landscape-page'].pixels.length === 2532 * 1170 * 4 && same('phone-reopened', 'phone-upright-page'),
-    'turned, the page fills the landscape screen; upright again it shows the same page');
+  // The chapter title of a page, left of its page number: 600 x 120 device pixels at the top.
+  const title = (name, width) => {
+    const rows = [];
+    for (let y = 0; y < 120; ++y) rows.push(shots[name].pixels.subarray(y * width * 4, (y * width + 600) * 4));
+    return Buffer.concat(rows);
+  };
+  const sameTitle = (a, b) => lib.compare(title(a, 1170), title(b, 1170), 600).count === 0;
+  // A chapter typeset over frames breaks its pages a line apart from one typeset at once: the page that
+  // holds the first character read may be the one before (the headless host reopens the same one).
+  check(sameTitle('phone-released', 'phone-reopened') && !sameTitle('phone-page', 'phone-reopened'),
+    'reloaded at once after the turns (into the next chapter), the book reopens where it was left');
+  check(shots['phone-landscape-page'].pixels.length === 2532 * 1170 * 4 &&
+    (same('phone-reopened', 'phone-upright-page') || sameTitle('phone-reopened', 'phone-upright-page')),
+  'turned, the page fills the landscape screen; upright again it shows the same place');
   check(shots.phoneScreens.back === 'BookStore', "the browser's back in the reader goes to the shelf");
   check(shots.leftTo === 'about:blank', `back on the shelf leaves the page (went to ${shots.leftTo})`);
   check(shots.chooser && shots.chooser.multiple && shots.chooser.accept === '.txt,text/plain',
@@ -306,6 +316,14 @@ function fetchHeaders(address) {
     Number(wasm['content-length']) > 0,
   `index.html is asked for again each time, the versioned code kept for a year and sent compressed with its length (${
     JSON.stringify({ page: headers['cache-control'], wasm })})`);
+
+  const pieces = Object.entries(shots.files).filter(([name]) => name.startsWith('fonts/'));
+  check(pieces.length > 10 && pieces.every(([, v]) => v.bytes <= 200 * 1024),
+    `the rest of the font comes in pieces of at most 200 KB (${pieces.length} pieces, the largest ${
+      Math.max(...pieces.map(([, v]) => v.bytes))} bytes)`);
+  const used = shots['downloaded-book'].state.fontPieces;
+  check(used.loaded >= 1 && used.loaded <= 10 && used.coming === 0,
+    `the downloaded book's first page needed few pieces (${JSON.stringify(used)})`);
 
   check(errors.length === 0, `no script errors or failed requests in the page${errors.length ? ': ' + errors.join(' | ') : ''}`);
 

@@ -58,6 +58,7 @@ mergeInto(LibraryManager.library, {
       worstFrameMs: 0,
       syncs: 0,
       moreFont: "none",
+      fontPieces: {loaded: 0, coming: 0},
       frameLog: null,
       resetWorst: function() { window.lantai.worstFrameMs = 0; }
     };
@@ -216,6 +217,10 @@ mergeInto(LibraryManager.library, {
 
   web_more_font_state: function(state) {
     window.lantai.moreFont = UTF8ToString(state);
+  },
+
+  web_font_pieces: function(loaded, coming) {
+    window.lantai.fontPieces = {loaded: loaded, coming: coming};
   },
 
   web_save_now: function() {
