@@ -151,7 +151,10 @@ def main():
     keep = ["./", manifest_name] + [i["src"] for i in icons] + [files[f]["url"] for f in ENTRY_FILES]
     version = digest((page + "".join(keep)).encode())
     worker = open(os.path.join(templates, "sw.js"), encoding="utf-8").read()
+    # The packaged books' pieces are kept too, once the rest is: those books then read offline at once.
+    books = [v["url"] for k, v in files.items() if k.startswith("fonts/lantai-book-")]
     worker = worker.replace("@VERSION@", version).replace("@PRECACHE@", json.dumps(keep))
+    worker = worker.replace("@BOOKS@", json.dumps(books))
     for name, text in (("index.html", page), ("sw.js", worker)):
         with open(os.path.join(out, name + ".tmp"), "w", encoding="utf-8") as fh:
             fh.write(text)

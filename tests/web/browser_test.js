@@ -68,7 +68,8 @@ const phoneAfter = [
   ['rotate', 844, 390], ['wait', 2], ['shot', 'phone-landscape-page'],
   ['rotate', 390, 844], ['wait', 2], ['shot', 'phone-upright-page'],
   ['back'], ['wait', 2], ['shot', 'phone-back-shelf'],
-  ['import'], ['sleep', 1], ['wait', 3], ['tap', 20, 60], ['wait', 1], ['shot', 'phone-imported'],
+  ['import'], ['sleep', 1], ['wait', 3], ['tap', 5, 10], ['wait', 1], ['shot', 'phone-imported'],
+  ['tap', ...phoneCover], ['wait', 4], ['shot', 'phone-imported-book'], ['back'], ['wait', 2],
   ['rotate', 844, 390], ['wait', 2], ['shot', 'phone-landscape-shelf'],
   ['rotate', 390, 844], ['wait', 2],
 ];
@@ -305,7 +306,9 @@ function fetchHeaders(address) {
   check(shots['phone-imported'].state.screen === 'BookStore', 'the chosen novel comes onto the shelf');
   check(Array.isArray(shots.installability) && shots.installability.length === 0,
     `the page is installable (${JSON.stringify(shots.installability)})`);
-  check(shots.offline.state.screen === 'Book', 'offline, the page opens with the shelf and the imported novel reads');
+  check(shots.offline.state.screen === 'Book' &&
+    lib.compare(shots.offline.pixels, shots['phone-imported-book'].pixels, 1170).count === 0,
+  'offline, the page opens with the shelf and the imported novel reads as it did online');
   check(consoleTypes.info && [...consoleTypes.info].every((t) => t === 'info') && consoleTypes.error &&
     [...consoleTypes.error].every((t) => t === 'error'), `log lines go to console.info and console.error by level (${
     JSON.stringify(Object.fromEntries(Object.entries(consoleTypes).map(([k, v]) => [k, [...v]])))})`);
@@ -318,12 +321,12 @@ function fetchHeaders(address) {
     JSON.stringify({ page: headers['cache-control'], wasm })})`);
 
   const pieces = Object.entries(shots.files).filter(([name]) => name.startsWith('fonts/'));
-  check(pieces.length > 10 && pieces.every(([, v]) => v.bytes <= 200 * 1024),
+  check(pieces.length > 10 && pieces.every(([, v]) => v.bytes <= 200 * 1000),
     `the rest of the font comes in pieces of at most 200 KB (${pieces.length} pieces, the largest ${
       Math.max(...pieces.map(([, v]) => v.bytes))} bytes)`);
   const used = shots['downloaded-book'].state.fontPieces;
-  check(used.loaded >= 1 && used.loaded <= 10 && used.coming === 0,
-    `the downloaded book's first page needed few pieces (${JSON.stringify(used)})`);
+  check(used.loaded >= 1 && used.loaded * 4 <= pieces.length && used.coming === 0,
+    `the downloaded book needed a small part of the font's pieces (${JSON.stringify(used)} of ${pieces.length})`);
 
   check(errors.length === 0, `no script errors or failed requests in the page${errors.length ? ': ' + errors.join(' | ') : ''}`);
 

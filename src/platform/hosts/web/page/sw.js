@@ -1,15 +1,17 @@
-// Keeps the reader's page for offline use: the page, its code and icons from the start, the font pieces
-// as they are fetched. Files with a version in their name never change, so the cache answers for them
+// Keeps the reader's page for offline use: the page, its code and icons and the packaged books' font
+// pieces from the start, the other font pieces as they are fetched. Files with a version in their name never change, so the cache answers for them
 // first; the page itself is asked of the network first and taken from the cache when there is none. The
 // book server's answers are not kept: the books on the device live in the app's own data folder.
 "use strict";
 const VERSION = "@VERSION@";
 const CACHE = "lantai-" + VERSION;
 const PRECACHE = @PRECACHE@;
+const BOOKS = @BOOKS@;  // the font pieces of the books that come with the app
 const VERSIONED = /\.[0-9a-f]{12}\.[a-z0-9]+$/;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(PRECACHE)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(PRECACHE).then(() => c.addAll(BOOKS)))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {
