@@ -59,8 +59,11 @@ function watchCanvas(page) {
   });
 }
 
+// A first visit: no service worker yet (it would serve the font pieces it keeps from its own cache).
+const firstVisit = { serviceWorkers: 'block' };
+
 async function firstLoad(network) {
-  const { context, close } = await lib.launch();
+  const { context, close } = await lib.launch(firstVisit);
   try {
     const page = await context.newPage();
     const requests = await countBytes(page);
@@ -97,10 +100,11 @@ async function firstLoad(network) {
   }
 }
 
-// The font's pieces: fetched when the downloaded book's first page needs them; from the tap that opens
-// the book until every piece asked for has arrived.
+// The font's pieces a downloaded book needs: from the tap that opens the book until its first page
+// stops changing (the last of its characters drawn), and until every piece the chapter asked for is
+// there; the pieces fetched meanwhile and their bytes.
 async function moreFontCost(network) {
-  const { context, close } = await lib.launch();
+  const { context, close } = await lib.launch(firstVisit);
   try {
     const page = await context.newPage();
     const requests = await countBytes(page);
@@ -109,16 +113,22 @@ async function moreFontCost(network) {
     await lib.wait(page, 1.5);
     await lib.tap(page, 166, 1220);
     await lib.wait(page, 2);
-    await lib.tap(page, 114, 218);  // the first card: a book not on the device yet
+    await lib.tap(page, 114, 560);  // the card of a book not on the device yet
     await lib.wait(page, 3);
     await throttle(page, network);
-    await lib.tap(page, 114, 218);
-    const start = Date.now();
-    await page.waitForFunction(() => window.lantai.moreFont === 'ready' && window.lantai.fontPieces.coming === 0,
-      null, { timeout: 120000, polling: 20 });
-    const ms = Date.now() - start;
-    const pieces = requests().filter((r) => /lantai-piece/.test(r.url));
-    return { bytes: pieces.reduce((n, r) => n + r.bytes, 0), count: pieces.length, ms };
+    const before = requests().length;
+    await watchCanvas(page);
+    const tapped = await page.evaluate(() => performance.now());
+    await lib.tap(page, 114, 560);
+    await lib.waitForScreen(page, 'Book');
+    await lib.wait(page, 1);
+    await page.waitForFunction(() => window.lantai.fontPieces.coming === 0, null, { timeout: 120000, polling: 20 });
+    const allAt = await page.evaluate(() => performance.now());
+    await lib.wait(page, 1);
+    const lastChange = await page.evaluate(() => window.lantaiLastChange);
+    const pieces = requests().slice(before).filter((r) => /lantai-(piece|book)-/.test(r.url));
+    return { firstPage: lastChange - tapped, all: allAt - tapped, count: pieces.length,
+      bytes: pieces.reduce((n, r) => n + r.bytes, 0) };
   } finally {
     await close();
   }
@@ -157,10 +167,13 @@ async function phoneShot(file) {
     `  [${spread(results.map((r) => r.reading.worst))}]`);
   console.log(`  95th-percentile reading frame (work)    ${f(median(results.map((r) => r.reading.p95)))} ms` +
     ` over ${results[0].reading.frames} frames`);
+  const fontLine = (pieces) => `first page complete after ${f(median(pieces.map((r) => r.firstPage)))} ms ` +
+    `[${spread(pieces.map((r) => r.firstPage))}], every piece the chapter asked for after ` +
+    `${f(median(pieces.map((r) => r.all)))} ms [${spread(pieces.map((r) => r.all))}]`;
   const font = [];
   for (let i = 0; i < runs; ++i) font.push(await moreFontCost(null));
-  console.log(`  font pieces for a downloaded book's first page: ${font[0].count} pieces, ${font[0].bytes} bytes, ` +
-    `ready after ${f(median(font.map((r) => r.ms)))} ms [${spread(font.map((r) => r.ms))}]`);
+  console.log(`  a downloaded book opened: ${font[0].count} font pieces, ${font[0].bytes} bytes compressed`);
+  console.log(`    ${fontLine(font)}`);
   for (const network of Object.keys(networks)) {
     const loads = [];
     const pieces = [];
@@ -171,8 +184,7 @@ async function phoneShot(file) {
     console.log(`${network}:`);
     console.log(`  navigation to the shelf's first frame   ${f(median(loads.map((r) => r.shelf.first)))} ms` +
       `  [${spread(loads.map((r) => r.shelf.first))}]`);
-    console.log(`  font pieces for a downloaded book's first page ready after ` +
-      `${f(median(pieces.map((r) => r.ms)))} ms [${spread(pieces.map((r) => r.ms))}]`);
+    console.log(`  a downloaded book opened: ${fontLine(pieces)}`);
   }
   if (screenshot) {
     await phoneShot(screenshot);
