@@ -93,6 +93,7 @@ void AllPages::init() {
   mIndexesPage = std::make_unique<IndexesPage>();
   mIndexesPage->onChapterIndexClicked = [this](int index) { onChapterIndexClicked(index); };
   mIndexesPage->buildChapterIndexes();
+  initTools();
   layoutScreen();
 }
 
@@ -155,6 +156,7 @@ void AllPages::relayout() {
   layoutScreen();
   mBottomBar->relayout();
   mIndexesPage->relayout();
+  if (mSearchPage) mSearchPage->relayout();
   applyOptions(side, line);
   // The turn's old page was typeset for the other size.
   mTurnPageEfxState = TurnPageEfxState::None;
@@ -340,6 +342,7 @@ void AllPages::onPageIndexChanged() {
   mIndexText = format("{0}/{1}", mPageIndex + 1, chp.pages.size());
   mTitleText = chp.title;
   mTitleShown = titleBeforePageNumber(mTitleText, mIndexText);
+  onToolsPageChanged();
   if (mLoadingProgress >= 100) mPlaceUnsaved = true;
 }
 
@@ -475,6 +478,7 @@ void AllPages::onBottomBarVisibleChanged(bool b) {
 
 void AllPages::onBarButtonClicked(const std::string& str) {
   using Mode = BottomBar::OptionMode;
+  if (toolsButton(str)) return;
   if (str == "home") {
     hideMoreMenu();
     saveConfig();
@@ -482,10 +486,12 @@ void AllPages::onBarButtonClicked(const std::string& str) {
     startTask(loadSceneImpl(), "leave reader");
   } else if (str == "indexes") {
     hideMoreMenu();
-    if (mIndexesPage->visible())
+    if (mIndexesPage->visible()) {
       mIndexesPage->hide();
-    else
+    } else {
+      prepareIndexesPage();
       mIndexesPage->showIndexesPage(mBackgroundTex, false, mChapterIndex);
+    }
     mBottomBar->mOptionMode = mBottomBar->mOptionMode == Mode::Indexes ? Mode::None : Mode::Indexes;
   } else if (str == "option") {
     hideMoreMenu();

@@ -35,6 +35,7 @@ void AllPages::onGUI() {
     drawPageEffect();
     drawMoreMenu();
     mIndexesPage->draw();
+    drawTools();
     mBottomBar->draw();
   } else if (repaint) {
     drawLoading();
@@ -46,15 +47,11 @@ void AllPages::drawLines(Page& page) {
     drawColumns(page);
     return;
   }
-  const float f = mPaginator.lineSpaceFactor();
-  const float s = static_cast<float>(mPaginator.pageStyle().fontSize);
-  const float width = mPaginator.pageWidth();
-  const float x = (mPaginator.pageRect().width - width) * 0.5f;
   const Color text = UIStyles::scheme.txtColor;
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    const Rect r{x, f * (static_cast<float>(i) * s), width, f * s};
+    const Rect r = lineRect(i);
     if (line.lastAt >= 0)
       drawHeldLine(r, line);
     else
@@ -62,16 +59,27 @@ void AllPages::drawLines(Page& page) {
   }
 }
 
+Rect AllPages::lineRect(size_t i) const {
+  if (verticalText()) {
+    // Column i stands i + 1 pitches left of the right edge of the text area, which the side space centres.
+    const float pitch = mPaginator.lineHeight();
+    const Rect& area = mPaginator.pageRect();
+    const float right = (area.width + mPaginator.pageWidth()) * 0.5f;
+    return {right - pitch * static_cast<float>(i + 1), 0, pitch, area.height};
+  }
+  const float f = mPaginator.lineSpaceFactor();
+  const float s = static_cast<float>(mPaginator.pageStyle().fontSize);
+  const float width = mPaginator.pageWidth();
+  const float x = (mPaginator.pageRect().width - width) * 0.5f;
+  return {x, f * (static_cast<float>(i) * s), width, f * s};
+}
+
 void AllPages::drawColumns(Page& page) {
-  // Column i stands i + 1 pitches left of the right edge of the text area, which the side space centres.
-  const float pitch = mPaginator.lineHeight();
-  const Rect& area = mPaginator.pageRect();
-  const float right = (area.width + mPaginator.pageWidth()) * 0.5f;
   const Color text = UIStyles::scheme.txtColor;
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    const Rect r{right - pitch * static_cast<float>(i + 1), 0, pitch, area.height};
+    const Rect r = lineRect(i);
     if (line.lastAt >= 0)
       drawHeldLine(r, line);
     else
@@ -113,7 +121,10 @@ void AllPages::drawPage() {
 
   ImmediateGui::beginGroup(mPaginator.pageRect());
   Chapter& chp = mChapters[mChapterIndex];
-  if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) drawLines(chp.pages[mPageIndex]);
+  if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) {
+    drawLines(chp.pages[mPageIndex]);
+    drawSearchHighlight(chp.pages[mPageIndex]);
+  }
   ImmediateGui::endGroup();
 
   // Both take the scheme of this frame, so a scheme chosen in this frame's input shows at once.
@@ -121,6 +132,7 @@ void AllPages::drawPage() {
   mIndexStyle.normal.textColor = scheme.txtColor;
   ImmediateGui::label(mTitleRect, mTitleShown, mTitleStyle);
   ImmediateGui::label(mIndexRect, mIndexText, mIndexStyle);
+  drawPageMarks();
   ImmediateGui::endGroup();
 }
 
@@ -219,9 +231,17 @@ bool AllPages::pressIsForThePage() const {
 
 void AllPages::inputHandler() {
   if (mLoadingProgress < 100) return;
+  // The browser's back: straight to the shelf, as the home button, whatever is open over the page.
+  if (Input::getKeyDown(KeyCode::Back)) {
+    mSearchPage->hide();
+    onBarButtonClicked("home");
+    return;
+  }
+  if (toolsInput()) {
+    mPress.down = false;  // a press the tools took is no tap of the page's
+    return;
+  }
   if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
-  // The browser's back: straight to the shelf, as the home button.
-  if (Input::getKeyDown(KeyCode::Back)) onBarButtonClicked("home");
 
   // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open;
   // the arrows point the way the text reads.
