@@ -13,11 +13,7 @@ const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 3;
 const shotAt = process.argv.indexOf('--screenshot');
 const screenshot = shotAt > 0 ? process.argv[shotAt + 1] : null;
 
-// DevTools' presets (bytes a second, milliseconds).
-const networks = {
-  'Fast 4G': { latency: 60 * 2.75, downloadThroughput: 9 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 1.5 * 1000 * 1000 / 8 * 0.9 },
-  'Slow 4G': { latency: 150 * 3.75, downloadThroughput: 1.6 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 750 * 1000 / 8 * 0.9 },
-};
+const networks = lib.networks;
 
 async function throttle(page, name) {
   if (!networks[name]) return;

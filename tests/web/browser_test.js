@@ -1,11 +1,15 @@
 // The reader's web page in headless Chromium at 720 x 1280: the shelf, opening a book, a page turned by a
-// tap, the options bar, a colour scheme, a reload that keeps the place (the IndexedDB data folder), and the downloadable list with a
-// book downloaded from the loopback book server and opened (its text needs the font's second file), and a
-// novel file dropped on the page, put on the shelf and opened, then searched with a query typed through the
-// page's input element and a hit opened; and a book server that cannot be reached.
-// Every
-// shot of the page's canvas must equal, pixel for pixel, the headless host's screenshot after the same
-// steps; the page's own state says which screen it shows.
+// tap, the options bar, a colour scheme, a reload that keeps the place (the IndexedDB data folder), and the
+// downloadable list with a book downloaded from the loopback book server and opened (its text needs pieces
+// of the font), and a novel file dropped on the page, put on the shelf and opened, then searched with a
+// query typed through the page's input element and a hit opened; and a book server that cannot be reached.
+// Then as a phone (390 x 844 at three device pixels, fingers through the DevTools protocol): the first load
+// at Fast 4G with its loading bar, swipes and a finger held in a side zone, a reload straight after the
+// turns, rotation, a flicked chapter index, a tap on a slider's groove, the browser's back, the file
+// chooser, installability and an offline reload.
+// Every shot of the page's canvas must equal, pixel for pixel, the headless host's screenshot after the
+// same steps (but for a flick's glide, which runs by each host's own frame times); the page's own state
+// says which screen it shows.
 //   node browser_test.js PAGE_URL LANTAI_EXE OUT_DIR
 'use strict';
 const fs = require('fs');
@@ -62,6 +66,10 @@ const unreachableSteps = [['tap', 166, 1220], ['sleep', 2], ['wait', 1], ['shot'
 // chooser.
 const phoneCover = [62, 155];
 const phoneImport = [307, 21];
+const phoneCentre = [195, 422];
+const phoneIndexButton = [128, 817];
+const phoneTextButton = [263, 817];
+const phoneFontGroove = [301, 698];  // right of the knob, short of the large A
 const phoneBefore = [
   ['shot', 'phone-shelf'],
   ['tap', ...phoneCover], ['wait', 4], ['shot', 'phone-page'],
@@ -75,6 +83,15 @@ const phoneAfter = [
   ['tap', ...phoneCover], ['wait', 4], ['shot', 'phone-reopened'],
   ['rotate', 844, 390], ['wait', 2], ['shot', 'phone-landscape-page'],
   ['rotate', 390, 844], ['wait', 2], ['shot', 'phone-upright-page'],
+  // The chapter index flicked glides on after the finger lifts, then stops; the back key closes it.
+  ['tap', ...phoneCentre], ['wait', 1], ['tap', ...phoneIndexButton], ['wait', 1],
+  ['swipe', 195, 600, 195, 400, 100], ['shot', 'phone-flicked'], ['wait', 0.4], ['shot', 'phone-gliding'],
+  ['wait', 3], ['shot', 'phone-glided'], ['wait', 0.5], ['shot', 'phone-glide-stopped'],
+  ['key', 'back'], ['wait', 1],
+  // A tap on the font slider's groove puts the knob there, and the page takes the size.
+  ['tap', ...phoneCentre], ['wait', 1], ['tap', ...phoneTextButton], ['wait', 1], ['shot', 'phone-text-panel'],
+  ['tap', ...phoneFontGroove], ['wait', 1.5], ['shot', 'phone-font-tapped'],
+  ['tap', ...phoneCentre], ['wait', 1],
   ['back'], ['wait', 2], ['shot', 'phone-back-shelf'],
   ['import'], ['sleep', 1], ['wait', 3], ['tap', 5, 10], ['wait', 1], ['shot', 'phone-imported'],
   ['tap', ...phoneCover], ['wait', 4], ['shot', 'phone-imported-book'], ['back'], ['wait', 2],
@@ -98,7 +115,7 @@ function headlessScript(steps, shotDir, scale = 1) {
   for (const [cmd, ...args] of steps) {
     if (cmd === 'shot') lines.push(`shot ${path.join(shotDir, args[0] + '.png')}`);
     else if (cmd === 'tap' || cmd === 'release') lines.push(`tap ${at(args[0], args[1])}`);
-    else if (cmd === 'swipe') lines.push(`drag ${at(args[0], args[1])} ${at(args[2], args[3])} 0.25`);
+    else if (cmd === 'swipe') lines.push(`drag ${at(args[0], args[1])} ${at(args[2], args[3])} ${(args[4] || 250) / 1000}`);
     else if (cmd === 'rotate') lines.push(`resize ${at(args[0], args[1])}`);
     else if (cmd === 'back') lines.push('key browserback');
     else if (cmd === 'import') lines.push(`drop ${path.join(outDir, novelName)}`);
@@ -236,7 +253,8 @@ function fetchHeaders(address) {
   }
 
   // The phone, from another site: a fresh profile.
-  const phone = await lib.launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true });
+  const phone = await lib.launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+    locale: 'zh-TW' });
   const consoleTypes = {};
   try {
     const page = await phone.context.newPage();
@@ -246,7 +264,30 @@ function fetchHeaders(address) {
       if (kind) (consoleTypes[kind] = consoleTypes[kind] || new Set()).add(m.type());
     });
     await page.goto('about:blank');
+    // The first load at Fast 4G, the loading view watched every animation frame until it goes.
+    await page.addInitScript(() => {
+      window.lantaiLoadingSeen = [];
+      const sample = () => {
+        const view = document.getElementById('loading');
+        const status = document.getElementById('status');
+        const bar = document.getElementById('bar');
+        if (view && status && bar) {
+          window.lantaiLoadingSeen.push({ width: parseFloat(bar.style.width) || 0, text: status.textContent,
+            lines: status.getClientRects().length, fits: view.scrollWidth <= view.clientWidth });
+        }
+        if (!window.lantai || !window.lantai.frames) requestAnimationFrame(sample);
+      };
+      requestAnimationFrame(sample);
+    });
+    const net = await page.context().newCDPSession(page);
+    await net.send('Network.enable');
+    await net.send('Network.emulateNetworkConditions', { offline: false, ...lib.networks['Fast 4G'] });
     await page.goto(`${url}/?language=ChineseTraditional`);
+    await lib.waitForScreen(page, 'BookStore', 60000);
+    shots.loadingSeen = await page.evaluate(() => window.lantaiLoadingSeen);
+    await net.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1,
+      uploadThroughput: -1 });
+    await net.detach();
     await runSteps(page, phoneBefore, shots);
     await page.reload();  // at once: the turns are in the data folder already
     await runSteps(page, phoneAfter, shots);
@@ -295,7 +336,9 @@ function fetchHeaders(address) {
 
   const sizes = { 'phone-landscape-page': [2532, 1170], 'phone-landscape-shelf': [2532, 1170] };
   for (const [name, shot] of Object.entries(shots)) {
-    if (!shot || !shot.pixels || name === 'phone-held' || name === 'offline') continue;
+    // A flick's glide runs by the frames' real times, which differ between the two hosts.
+    if (!shot || !shot.pixels || ['phone-held', 'offline', 'phone-flicked', 'phone-gliding', 'phone-glided',
+      'phone-glide-stopped'].includes(name)) continue;
     const png = lib.readPng(path.join(hdir, name + '.png'));
     const diff = lib.compare(shot.pixels, png.data, png.width);
     const [ew, eh] = sizes[name] || (name.startsWith('phone') ? [1170, 2532] : [720, 1280]);
@@ -335,6 +378,20 @@ function fetchHeaders(address) {
   check(shots['phone-landscape-page'].pixels.length === 2532 * 1170 * 4 &&
     (same('phone-reopened', 'phone-upright-page') || sameTitle('phone-reopened', 'phone-upright-page')),
   'turned, the page fills the landscape screen; upright again it shows the same place');
+  check(!same('phone-flicked', 'phone-gliding') && !same('phone-gliding', 'phone-glided') &&
+    same('phone-glided', 'phone-glide-stopped'), 'the flicked chapter index glides on after the finger lifts, then stops');
+  // The knob under the tapped point, the page in a larger size.
+  const pixelAt = (name, [x, y]) => shots[name].pixels[(y * 3 * 1170 + x * 3) * 4];
+  const bodyOf = (name) => shots[name].pixels.subarray(0, 1170 * 1900 * 4);
+  check(pixelAt('phone-text-panel', phoneFontGroove) < 60 && pixelAt('phone-font-tapped', phoneFontGroove) > 120 &&
+    lib.compare(bodyOf('phone-text-panel'), bodyOf('phone-font-tapped'), 1170).count > 10000,
+  "a tap on the font slider's groove moved its knob there and set the page in that size");
+  const seen = shots.loadingSeen || [];
+  const widths = seen.map((s) => s.width);
+  check(seen.length > 0 && seen.every((s) => s.text === '載入中…' && s.lines === 1 && s.fits) &&
+    widths.some((w) => w > 5 && w < 95) && widths.every((w, i) => i === 0 || w >= widths[i - 1]),
+  `the first load shows 載入中… on one line and a bar of the bytes arrived, rising (${seen.length} frames, ${
+    JSON.stringify(widths.filter((w, i) => i % 10 === 0))})`);
   check(shots.phoneScreens.back === 'BookStore', "the browser's back in the reader goes to the shelf");
   check(shots.leftTo === 'about:blank', `back on the shelf leaves the page (went to ${shots.leftTo})`);
   check(shots.chooser && shots.chooser.multiple && shots.chooser.accept === '.txt,text/plain',

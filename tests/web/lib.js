@@ -42,6 +42,12 @@ async function launch(options = {}) {
   return { context, close };
 }
 
+// DevTools' presets (bytes a second, milliseconds).
+const networks = {
+  'Fast 4G': { latency: 60 * 2.75, downloadThroughput: 9 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 1.5 * 1000 * 1000 / 8 * 0.9 },
+  'Slow 4G': { latency: 150 * 3.75, downloadThroughput: 1.6 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 750 * 1000 / 8 * 0.9 },
+};
+
 function state(page) {
   return page.evaluate(() => window.lantai && JSON.parse(JSON.stringify(window.lantai)));
 }
@@ -187,5 +193,5 @@ function runHeadless(exe, dataDir, scriptText, extraArgs, size = '720x1280') {
     '--set', 'developmentBuild=false', ...extraArgs, '--script', script], { stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
-module.exports = { chromiumPath, launch, state, waitForScreen, tap, swipe, press, waitFrames, wait, canvasPixels,
+module.exports = { chromiumPath, launch, networks, state, waitForScreen, tap, swipe, press, waitFrames, wait, canvasPixels,
   readPng, compare, runHeadless };
