@@ -341,9 +341,9 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
   };
   TestBook noChapters;
   TestBook unreadable = bookOf({3, 3});
-  unreadable.chapters[1] = StaticData::encryptMark + "%%% not Base64 %%%";
+  unreadable.chapters[0] = StaticData::encryptMark + "%%% not Base64 %%%";
   for (const Case& c :
-       {Case{"no chapters", noChapters}, Case{"chapter that does not decipher", unreadable}}) {
+       {Case{"no chapters", noChapters}, Case{"the chapter opened does not decipher", unreadable}}) {
     SCOPED_TRACE(c.name);
     boot(800, 1280);
     Log::Capture log;
@@ -393,6 +393,24 @@ TEST_F(Navigation, MissingChapterFilesShowANoticeAndTheBookOpens) {
   EXPECT_EQ(r.chapters()[2].pages[0].lines[0].str, notice);
 }
 
+TEST_F(Navigation, AChapterThatDoesNotDecipherBehindThePageShowsTheNotice) {
+  boot(800, 1280);
+  TestBook book = bookOf({kLines * 2, kLines * 2});
+  book.chapters[1] = StaticData::encryptMark + "%%% not Base64 %%%";
+  Log::Capture log;
+  open(book, 0, 0);
+  AllPages& r = reader();
+  ASSERT_EQ(r.loadingProgress(), 100);
+  r.onChapterIndexClicked(1);
+  ASSERT_EQ(r.chapters()[1].pages.size(), 1u);
+  EXPECT_EQ(r.chapters()[1].pages[0].lines.size(), 1u) << "the notice in place of the text";
+  bool logged = false;
+  for (const auto& line : log.lines())
+    logged |= line.level == Log::Level::Error && line.text.find("testbook chapter 1") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(Runtime::currentScreen(), "Book");
+}
+
 TEST_F(Navigation, PageTapsAndKeysTurnNothingUnderTheMoreView) {
   boot(800, 1280);
   open(bookOf({kLines * 10}), 0, 5);
@@ -425,6 +443,7 @@ TEST_F(Navigation, LongChapterTitleIsCutBeforeThePageNumber) {
   for (int i = 0; i < 60; ++i) longTitle += "\xE5\x9B\x9E";  // 回
   book.titles = {longTitle, "\xE7\x9F\xAD"};                 // 短
   open(book, 0, 9);
+  host->step();  // the book is set in the frame of the switch and drawn in the next
   AllPages& r = reader();
   ASSERT_EQ(r.indexText(), "10/12");
   const std::string ellipsis = "\xE2\x80\xA6";

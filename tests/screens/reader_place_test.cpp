@@ -45,15 +45,16 @@ TEST_F(ReadingPlace, EveryTurnIsOnDiskByTheNextFrame) {
   EXPECT_EQ(field(recordOnDisk(file, "testbook"), "charOffset"), 0);
 }
 
-TEST_F(ReadingPlace, QuittingWhileTheChapterIsTypesetKeepsThePlaceHandedOver) {
+TEST_F(ReadingPlace, QuittingWhileTheChapterIsTypesetKeepsThePlaceHandedOverOnDisk) {
   boot(800, 1280);
   const std::string file = SettingsStore::path();
-  // 150 pages of one-character lines, typeset a page a frame; the place is on page 120.
-  const int offset = (120 * kLines - 1) * 2;
+  // 10 000 pages of one-character lines, typeset over many frames; the place is on page 2000.
+  const int pages = 10000;
+  const int offset = 2 * kLines * 2000;
   BookStore::charOffset = offset;
-  open(bookOf({kLines * 150}), 0, 0, false);
-  ASSERT_TRUE(runUntil([this] { return reader().loadingProgress() > 85; }, 400));
-  ASSERT_LT(reader().loadingProgress(), 99) << "still typesetting";
+  open(bookOf({kLines * pages}), 0, 0, false);
+  host->step();
+  ASSERT_LT(reader().loadingProgress(), 100) << "still typesetting";
   host.reset();  // the app quits, as when the window is closed
   const std::optional<Json> record = recordOnDisk(file, "testbook");
   EXPECT_EQ(field(record, "charOffset"), offset);
@@ -64,12 +65,9 @@ TEST_F(ReadingPlace, QuittingWhileTheChapterIsTypesetKeepsThePlaceHandedOver) {
   StaticData::bookName = "testbook";
   StaticData::loadBookConfig();
   BookStore::charOffset = StaticData::charOffset;
-  open(bookOf({kLines * 150}), StaticData::chapterIndex, StaticData::pageIndex);
-  const AllPages& r = reader();
-  EXPECT_GT(r.pageIndex(), 100);
-  EXPECT_EQ(r.pageIndex(),
-            Paginator::pageOfByteOffset(r.chapters()[0].pages, static_cast<size_t>(offset) * 2))
-      << "each line is 一 (3 bytes) and a line feed: 4 bytes for 2 code points";
+  open(bookOf({kLines * pages}), StaticData::chapterIndex, StaticData::pageIndex, false);
+  ASSERT_TRUE(runUntil([this] { return reader().loadingProgress() >= 100; }, 5000));
+  EXPECT_EQ(reader().pageIndex(), 2000) << "each line is 一 and a line feed: 2 code points";
 }
 
 }  // namespace
