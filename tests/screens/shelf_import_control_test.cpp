@@ -42,8 +42,7 @@ TEST_F(ShelfTest, ImportControlOpensTheChooserOrSaysHowNovelsComeIn) {
   app.host().release(x, y);
   app.host().step();
   EXPECT_EQ(opened, 1);
-  app.host().step(3);  // the shelf is built again to show it
-  ASSERT_TRUE(app.waitForShelf());
+  ASSERT_TRUE(app.waitForImports());
   ASSERT_FALSE(app.shownIds().empty());
   EXPECT_EQ(app.shownIds()[0], "chosen");
   FileDrop::setChooser(nullptr);

@@ -97,8 +97,8 @@ async function firstLoad(network) {
 }
 
 // The font's pieces a downloaded book needs: from the tap that opens the book until its first page
-// stops changing (the last of its characters drawn), and until every piece the chapter asked for is
-// there; the pieces fetched meanwhile and their bytes.
+// stops changing (the last of its characters drawn), the same from the page's first frame, and until
+// every piece the chapter asked for is there; the pieces fetched meanwhile and their bytes.
 async function moreFontCost(network) {
   const { context, close } = await lib.launch(firstVisit);
   try {
@@ -122,8 +122,9 @@ async function moreFontCost(network) {
     const allAt = await page.evaluate(() => performance.now());
     await lib.wait(page, 1);
     const lastChange = await page.evaluate(() => window.lantaiLastChange);
+    const shown = await page.evaluate(() => window.lantai.firstFrameOf.Book);
     const pieces = requests().slice(before).filter((r) => /lantai-(piece|book)-/.test(r.url));
-    return { firstPage: lastChange - tapped, all: allAt - tapped, count: pieces.length,
+    return { firstPage: lastChange - tapped, shownToComplete: lastChange - shown, all: allAt - tapped, count: pieces.length,
       bytes: pieces.reduce((n, r) => n + r.bytes, 0) };
   } finally {
     await close();
@@ -164,7 +165,8 @@ async function phoneShot(file) {
   console.log(`  95th-percentile reading frame (work)    ${f(median(results.map((r) => r.reading.p95)))} ms` +
     ` over ${results[0].reading.frames} frames`);
   const fontLine = (pieces) => `first page complete after ${f(median(pieces.map((r) => r.firstPage)))} ms ` +
-    `[${spread(pieces.map((r) => r.firstPage))}], every piece the chapter asked for after ` +
+    `[${spread(pieces.map((r) => r.firstPage))}] (${f(median(pieces.map((r) => r.shownToComplete)))} ms ` +
+    `[${spread(pieces.map((r) => r.shownToComplete))}] after the page first showed), every piece the chapter asked for after ` +
     `${f(median(pieces.map((r) => r.all)))} ms [${spread(pieces.map((r) => r.all))}]`;
   const font = [];
   for (let i = 0; i < runs; ++i) font.push(await moreFontCost(null));

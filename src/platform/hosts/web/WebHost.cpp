@@ -55,6 +55,7 @@ void web_more_font_state(const char* state);
 void web_font_pieces(int loaded, int coming);
 // Writes the data folder back at once.
 void web_save_now();
+void web_drop_freed();
 void web_show_closed();
 // The page's input element over the app's text entry (canvas pixels), or hidden when shown is 0; text is
 // set into it when setText, and it takes the keyboard when focus.
@@ -84,6 +85,7 @@ struct Page {
   bool mouseDown = false;
   float brightness = -2;  // what the CSS filter shows now
   std::string screen;
+  bool stopped = false;  // quit, or the data folder went to another tab
 };
 
 Page& page() {
@@ -385,6 +387,8 @@ void syncBrightness() {
 }
 
 void stop() {
+  if (page().stopped) return;
+  page().stopped = true;
   emscripten_cancel_main_loop();
   Launcher::shutdown();
   web_save_now();
@@ -499,8 +503,34 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   emscripten_set_main_loop(frame, 0, 0);
 }
 
+// A file dropped on the page, copied into the memory file system: freed there once it is imported or refused.
 EMSCRIPTEN_KEEPALIVE void lantai_web_drop(const char* path) {
-  lantai::FileDrop::deliver(path);
+  const std::string p = path;
+  lantai::FileDrop::deliver({p, {}, {}, [p](const lantai::FileDrop::Outcome&) {
+                               std::error_code ec;
+                               std::filesystem::remove_all(std::filesystem::path(p).parent_path(), ec);
+                               web_drop_freed();
+                             }});
+}
+
+// A file the page would not copy (too large, a name no file can have); name is the name it came with.
+EMSCRIPTEN_KEEPALIVE void lantai_web_drop_refused(const char* name, const char* why) {
+  lantai::FileDrop::deliver({name, {}, why, {}});
+}
+
+EMSCRIPTEN_KEEPALIVE double lantai_web_drop_limit() {
+  return static_cast<double>(lantai::FileDrop::sizeLimit());
+}
+
+// Another tab takes the data folder over: the app stops here and its settings go into the folder, which the
+// page writes back before it lets the other tab have it.
+EMSCRIPTEN_KEEPALIVE void lantai_web_yield() {
+  lantai::Page& pg = lantai::page();
+  if (pg.stopped) return;
+  pg.stopped = true;
+  emscripten_cancel_main_loop();
+  lantai::Launcher::shutdown();
+  lantai::Log::info("The data folder is another tab's now; this one stopped");
 }
 
 // The browser's back action on the reading screen (the page keeps a history entry only there).
@@ -512,6 +542,7 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_back() {
 EMSCRIPTEN_KEEPALIVE void lantai_web_resize(int width, int height) {
   using namespace lantai;
   Page& pg = page();
+  if (pg.stopped) return;
   pg.options.width = std::clamp(width, 16, 16384);
   pg.options.height = std::clamp(height, 16, 16384);
   Runtime::resizeScreen(pg.options.width, pg.options.height);
