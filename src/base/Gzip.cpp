@@ -100,10 +100,19 @@ class Inflater {
 
 struct Deflater::State {
   z_stream zs{};
+  // The output in pieces: a full piece is set aside and a new one begun, so a long stream is never copied
+  // into a buffer twice its size while it grows; finish() joins them.
+  std::vector<Bytes> full;
+  size_t fullSize = 0;
   Bytes out;
   size_t used = 0;
   bool ended = false;
 };
+
+namespace {
+// The pieces grow with the output up to this size.
+constexpr size_t kDeflatePieceMax = 4 << 20;
+}  // namespace
 
 Deflater::Deflater(int level) : mState(std::make_unique<State>()) {
   if (deflateInit2(&mState->zs, level, Z_DEFLATED, kGzipOnly, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -128,7 +137,12 @@ void Deflater::feed(const uint8_t* data, size_t size, bool last) {
       fed += piece;
     }
     const bool allIn = fed == size && zs.avail_in == 0;
-    if (s.used == s.out.size()) s.out.resize(s.out.size() * 2);
+    if (s.used == s.out.size()) {
+      s.fullSize += s.used;
+      s.full.push_back(std::move(s.out));
+      s.out = Bytes(std::min(s.fullSize, kDeflatePieceMax));
+      s.used = 0;
+    }
     const size_t room = std::min<size_t>(s.out.size() - s.used, std::numeric_limits<uInt>::max());
     zs.next_out = s.out.data() + s.used;
     zs.avail_out = static_cast<uInt>(room);
@@ -145,9 +159,20 @@ void Deflater::feed(const uint8_t* data, size_t size, bool last) {
 }
 
 Bytes Deflater::finish() {
-  if (!mState->ended) feed(nullptr, 0, true);
-  mState->out.resize(mState->used);
-  return std::move(mState->out);
+  State& s = *mState;
+  if (!s.ended) feed(nullptr, 0, true);
+  s.out.resize(s.used);
+  if (s.full.empty()) return std::move(s.out);
+  Bytes all;
+  all.reserve(s.fullSize + s.used);
+  for (Bytes& piece : s.full) {
+    all.insert(all.end(), piece.begin(), piece.end());
+    Bytes().swap(piece);
+  }
+  all.insert(all.end(), s.out.begin(), s.out.end());
+  Bytes().swap(s.out);
+  s.full.clear();
+  return all;
 }
 
 Bytes compress(const uint8_t* data, size_t size, int level) {

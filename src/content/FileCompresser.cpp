@@ -353,33 +353,48 @@ void FileCompresser::CompressOneFolder(BinaryWriter& bw, const std::string& info
   }
 }
 
-Bytes FileCompresser::packStream(const std::vector<std::string>& emptyFolders,
-                                 const std::vector<PackedFile>& files) {
-  if (emptyFolders.size() > INT32_MAX || files.size() > INT32_MAX) throw ArchiveError("too many entries");
+Bytes FileCompresser::packTables(const std::vector<std::string>& emptyFolders,
+                                 const std::vector<std::string>& paths, const std::vector<uint64_t>& sizes) {
+  if (emptyFolders.size() > INT32_MAX || paths.size() > INT32_MAX) throw ArchiveError("too many entries");
+  if (paths.size() != sizes.size()) throw ArchiveError("a size for every file");
   BinaryWriter bw;
   bw.writeInt32(static_cast<int32_t>(emptyFolders.size()));
   for (const auto& f : emptyFolders) bw.writeString(f);
-  bw.writeInt32(static_cast<int32_t>(files.size()));
+  bw.writeInt32(static_cast<int32_t>(paths.size()));
   // The table's size is known from the paths alone, so each offset is written as its row is.
   size_t tableEnd = bw.position();
-  for (const auto& f : files) {
+  for (const auto& p : paths) {
     size_t prefix = 1;
-    for (uint64_t n = f.path.size(); n >= 0x80; n >>= 7) ++prefix;
-    tableEnd += prefix + f.path.size() + 16;
+    for (uint64_t n = p.size(); n >= 0x80; n >>= 7) ++prefix;
+    tableEnd += prefix + p.size() + 16;
   }
-  size_t total = tableEnd;
-  for (const auto& f : files) total += f.content.size();
-  bw.reserve(total);
-  size_t offset = tableEnd;
-  for (const auto& f : files) {
-    bw.writeString(f.path);
+  bw.reserve(tableEnd);
+  uint64_t offset = tableEnd;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    bw.writeString(paths[i]);
     bw.writeInt64(static_cast<int64_t>(offset));
-    bw.writeInt64(static_cast<int64_t>(f.content.size()));
-    offset += f.content.size();
+    bw.writeInt64(static_cast<int64_t>(sizes[i]));
+    offset += sizes[i];
   }
-  for (const auto& f : files)
-    bw.writeBytes(reinterpret_cast<const uint8_t*>(f.content.data()), f.content.size());
   return bw.take();
+}
+
+Bytes FileCompresser::packStream(const std::vector<std::string>& emptyFolders,
+                                 const std::vector<PackedFile>& files) {
+  std::vector<std::string> paths;
+  std::vector<uint64_t> sizes;
+  paths.reserve(files.size());
+  sizes.reserve(files.size());
+  size_t contents = 0;
+  for (const auto& f : files) {
+    paths.push_back(f.path);
+    sizes.push_back(f.content.size());
+    contents += f.content.size();
+  }
+  Bytes stream = packTables(emptyFolders, paths, sizes);
+  stream.reserve(stream.size() + contents);
+  for (const auto& f : files) stream.insert(stream.end(), f.content.begin(), f.content.end());
+  return stream;
 }
 
 void FileCompresser::CompressOneFile(BinaryWriter& bw, const std::string& info) {

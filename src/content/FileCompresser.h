@@ -72,6 +72,10 @@ class FileCompresser {
   // The decompressed stream of an archive of these empty folders and files, in the order given (a folder
   // packs its files in byte order of their names, then its folders), without touching the disk.
   static Bytes packStream(const std::vector<std::string>& emptyFolders, const std::vector<PackedFile>& files);
+  // The same stream's tables alone, from the files' paths and sizes: their contents follow them in that
+  // order, so a stream can be written (or compressed) a file at a time.
+  static Bytes packTables(const std::vector<std::string>& emptyFolders, const std::vector<std::string>& paths,
+                          const std::vector<uint64_t>& sizes);
   static void CompressOneFile(BinaryWriter& bw, const std::string& info);
   static void FileDatasInFolder(const std::string& path, const std::string& info,
                                 std::vector<FolderData>& efs, std::vector<FileData>& fds);

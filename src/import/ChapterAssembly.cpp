@@ -83,9 +83,15 @@ void bodyOf(const NovelLines& lines, const BookPlan& plan, const Piece& piece, s
   p.flush();
 }
 
-size_t cjkOf(const NovelChapter& c) {
+size_t cjkOf(const std::vector<std::string>& paragraphs) {
   size_t n = 0;
-  for (const auto& p : c.paragraphs) n += cjkCount(p);
+  for (const auto& p : paragraphs) n += cjkCount(p);
+  return n;
+}
+
+size_t bytesOf(const std::vector<std::string>& paragraphs) {
+  size_t n = 0;
+  for (const auto& p : paragraphs) n += p.size() + 1;
   return n;
 }
 
@@ -144,47 +150,6 @@ std::vector<NovelChapter> cutEvenly(const NovelLines& lines, const BookPlan& pla
   return chapters;
 }
 
-// A chapter with almost no text is no chapter: its lines go to the next one (the last to the one before).
-void mergeTiny(std::vector<NovelChapter>& chapters) {
-  // Only beside real chapters: a book of nothing but short pieces keeps them.
-  std::vector<size_t> sizes;
-  for (const auto& c : chapters) sizes.push_back(cjkOf(c));
-  std::vector<size_t> sorted = sizes;
-  std::sort(sorted.begin(), sorted.end());
-  if (sorted.empty() || sorted[sorted.size() / 2] < 10 * kMinChapter) return;
-  std::vector<NovelChapter> kept;
-  std::vector<std::string> carried;
-  size_t carriedSize = 0;
-  for (size_t i = 0; i < chapters.size(); ++i) {
-    NovelChapter& c = chapters[i];
-    const size_t n = sizes[i] + carriedSize;
-    if (!carried.empty()) {
-      carried.insert(carried.end(), std::make_move_iterator(c.paragraphs.begin()),
-                     std::make_move_iterator(c.paragraphs.end()));
-      c.paragraphs = std::move(carried);
-      carried.clear();
-      carriedSize = 0;
-    }
-    if (n >= kMinChapter) {
-      kept.push_back(std::move(c));
-      continue;
-    }
-    carried.push_back(kHeadingIndent + c.title);
-    carried.insert(carried.end(), std::make_move_iterator(c.paragraphs.begin()),
-                   std::make_move_iterator(c.paragraphs.end()));
-    carriedSize = n;
-  }
-  if (!carried.empty()) {
-    if (kept.empty()) {
-      kept.push_back({chapters.front().title, {}});
-      carried.erase(carried.begin());
-    }
-    auto& last = kept.back().paragraphs;
-    last.insert(last.end(), std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
-  }
-  chapters = std::move(kept);
-}
-
 }  // namespace
 
 std::vector<Piece> closingPieces(const NovelLines& lines, const std::vector<uint8_t>& skip, size_t after,
@@ -206,22 +171,114 @@ std::vector<Piece> closingPieces(const NovelLines& lines, const std::vector<uint
   return out;
 }
 
-std::vector<NovelChapter> assembleChapters(const NovelLines& lines, const BookPlan& plan) {
-  std::vector<NovelChapter> chapters;
-  if (plan.pieces.empty()) {
-    chapters = cutEvenly(lines, plan);
+AssembledChapters::AssembledChapters(const NovelLines& lines, BookPlan plan, bool keep)
+    : mLines(lines), mPlan(std::move(plan)), mKeep(keep) {
+  std::vector<size_t> sizes;
+  if (mPlan.pieces.empty()) {
+    // Cut as a whole: the pieces are kept as cut.
+    for (NovelChapter& c : cutEvenly(lines, mPlan)) {
+      sizes.push_back(cjkOf(c.paragraphs));
+      mBytes.push_back(bytesOf(c.paragraphs));
+      mTitles.push_back(std::move(c.title));
+      mKept.push_back(std::move(c.paragraphs));
+    }
   } else {
-    std::vector<std::string> carried;
-    for (size_t i = 0; i < plan.pieces.size(); ++i) {
-      NovelChapter ch;
-      ch.title = plan.pieces[i].title;
-      ch.paragraphs = std::move(carried);
-      carried.clear();
-      bodyOf(lines, plan, plan.pieces[i], ch.paragraphs, i + 1 < plan.pieces.size() ? &carried : nullptr);
-      chapters.push_back(std::move(ch));
+    const size_t n = mPlan.pieces.size();
+    mCarriedIn.resize(n);
+    if (keep) mKept.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<std::string> paragraphs = piece(i, i + 1 < n ? &mCarriedIn[i + 1] : nullptr);
+      sizes.push_back(cjkOf(paragraphs));
+      mBytes.push_back(bytesOf(paragraphs));
+      mTitles.push_back(mPlan.pieces[i].title);
+      if (keep) mKept[i] = std::move(paragraphs);
     }
   }
-  mergeTiny(chapters);
+  mergeTiny(sizes);
+}
+
+std::vector<std::string> AssembledChapters::piece(size_t i, std::vector<std::string>* carry) const {
+  std::vector<std::string> paragraphs = mCarriedIn[i];
+  std::vector<std::string> dropped;
+  bodyOf(mLines, mPlan, mPlan.pieces[i], paragraphs,
+         i + 1 < mPlan.pieces.size() ? (carry ? carry : &dropped) : nullptr);
+  return paragraphs;
+}
+
+// A chapter with almost no text is no chapter: its lines go to the next one (the last to the one before).
+void AssembledChapters::mergeTiny(const std::vector<size_t>& sizes) {
+  const auto alone = [&] {
+    for (size_t i = 0; i < sizes.size(); ++i) mChapters.push_back({i, {{i, false}}});
+  };
+  // Only beside real chapters: a book of nothing but short pieces keeps them.
+  std::vector<size_t> sorted = sizes;
+  std::sort(sorted.begin(), sorted.end());
+  if (sorted.empty() || sorted[sorted.size() / 2] < 10 * kMinChapter) return alone();
+  std::vector<Part> carried;
+  size_t carriedSize = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const size_t n = sizes[i] + carriedSize;
+    std::vector<Part> parts = std::move(carried);
+    carried.clear();
+    carriedSize = 0;
+    parts.push_back({i, false});
+    if (n >= kMinChapter) {
+      mChapters.push_back({i, std::move(parts)});
+      continue;
+    }
+    // Its title becomes a heading line before what it holds (and what it was given).
+    carried.push_back({i, true});
+    carried.insert(carried.end(), parts.begin(), parts.end());
+    carriedSize = n;
+  }
+  if (!carried.empty()) {
+    if (mChapters.empty()) {
+      mChapters.push_back({0, {}});
+      carried.erase(carried.begin());
+    }
+    auto& last = mChapters.back().parts;
+    last.insert(last.end(), carried.begin(), carried.end());
+  }
+}
+
+size_t AssembledChapters::paragraphBytes(size_t k) const {
+  size_t n = 0;
+  for (const Part& p : mChapters[k].parts)
+    n += p.heading ? kHeadingIndent.size() + mTitles[p.piece].size() + 1 : mBytes[p.piece];
+  return n;
+}
+
+NovelChapter AssembledChapters::chapter(size_t k) {
+  NovelChapter ch;
+  ch.title = mTitles[mChapters[k].title];
+  for (const Part& p : mChapters[k].parts) {
+    if (p.heading) {
+      ch.paragraphs.push_back(kHeadingIndent + mTitles[p.piece]);
+      continue;
+    }
+    std::vector<std::string> made;
+    if (p.piece < mKept.size() && mKeep) {
+      made = std::move(mKept[p.piece]);
+      std::vector<std::string>().swap(mKept[p.piece]);
+    } else if (p.piece < mKept.size()) {
+      made = mKept[p.piece];
+    } else {
+      made = piece(p.piece, nullptr);
+    }
+    if (ch.paragraphs.empty())
+      ch.paragraphs = std::move(made);
+    else
+      ch.paragraphs.insert(ch.paragraphs.end(), std::make_move_iterator(made.begin()),
+                           std::make_move_iterator(made.end()));
+  }
+  return ch;
+}
+
+std::vector<NovelChapter> assembleChapters(const NovelLines& lines, const BookPlan& plan) {
+  AssembledChapters assembled(lines, plan, true);
+  std::vector<NovelChapter> chapters;
+  chapters.reserve(assembled.size());
+  for (size_t k = 0; k < assembled.size(); ++k) chapters.push_back(assembled.chapter(k));
   return chapters;
 }
 

@@ -1,9 +1,6 @@
 #include "import/NovelImporter.h"
 
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
@@ -127,22 +124,20 @@ struct NovelImport::Work {
   std::string id;
   Bytes raw;
   DecodedNovel decoded;
-  NovelBook book;
+  // The split keeps the text and makes each chapter's page when it is compressed: the archive's stream is
+  // never held whole, nor the pages all at once beside the text.
+  std::unique_ptr<NovelSplit> novel;
+  NovelBook book;  // the chapters' titles
   BookIntro intro;
   Bytes cover;
-  // The pages' file names, their order in the archive (byte order of the names, as a packed folder has
-  // them) and their texts, taken a chapter a piece.
+  // The pages' file names and their order in the archive (byte order of the names, as a packed folder has
+  // them); the pages are compressed in that order, one a piece.
   std::vector<std::string> pageNames;
   std::vector<size_t> pageOrder;
-  std::vector<std::string> pages;
-  size_t packed = 0;
-  Bytes stream;
   size_t compressed = 0;
   std::unique_ptr<gzip::Deflater> deflater;
   Bytes enciphered;
   ImportResult result;
-
-  static constexpr size_t kCompressPiece = 256 << 10;
 
   bool downloaded(const std::string& b) const {
     const std::string books = files::join(r.dataDir, "books");
@@ -170,8 +165,9 @@ struct NovelImport::Work {
   }
 
   void split() {
-    book = splitNovel(decoded.text);
+    novel = std::make_unique<NovelSplit>(std::move(decoded.text));
     std::string().swap(decoded.text);
+    book = novel->book();
     if (book.adverts > 0)
       Log::info("{0}: {1} lines of a site's adverts taken out", files::shown(r.path), book.adverts);
   }
@@ -181,10 +177,8 @@ struct NovelImport::Work {
     cover = drawCover(intro.title, intro.writer, r.fontName);
     // A book the reader would refuse to open is not made: its unpacked size must stay within the limit.
     uint64_t unpacked = cover.size() + intro.toText().size() + 4096;
-    for (const auto& c : book.chapters) {
-      unpacked += c.title.size() + 64;
-      for (const auto& p : c.paragraphs) unpacked += p.size() + 1;
-    }
+    for (size_t i = 0; i < book.chapters.size(); ++i)
+      unpacked += book.chapters[i].title.size() + 64 + novel->paragraphBytes(i);
     if (unpacked > FileCompresser::sizeLimit())
       throw std::runtime_error(format("{0}: the book would hold {1} MiB, more than a book may ({2} MiB)",
                                       files::shown(r.path), unpacked >> 20,
@@ -195,51 +189,46 @@ struct NovelImport::Work {
     for (size_t i = 0; i < pageOrder.size(); ++i) pageOrder[i] = i;
     std::sort(pageOrder.begin(), pageOrder.end(),
               [this](size_t a, size_t b) { return pageNames[a] < pageNames[b]; });
-    pages.resize(book.chapters.size());
   }
 
-  void packOne() {
-    pages[packed] = book.chapters[packed].text();
-    // The page holds the chapter now: a big book is not held twice.
-    std::vector<std::string>().swap(book.chapters[packed].paragraphs);
-    ++packed;
-  }
-
-  void buildStream() {
-#ifdef __GLIBC__
-    // The chapters' many small blocks go back to the system before the stream's big one is taken.
-    malloc_trim(0);
-#endif
-    // The folder <id>/ as the book server packs it: its files, then book/ with the pages.
+  // The folder <id>/ as the book server packs it: its files, then book/ with the pages. The tables and the
+  // small files go in first.
+  void packHead() {
     const std::string chapters = chapterList(book, intro);
     const std::string introText = intro.toText();
-    const std::string_view coverBytes(reinterpret_cast<const char*>(cover.data()), cover.size());
-    std::vector<PackedFile> entries;
-    entries.reserve(pages.size() + 3);
-    entries.push_back({id + "/chapters.txt", chapters});
-    entries.push_back({id + "/cover.jpg", coverBytes});
-    entries.push_back({id + "/intro.txt", introText});
-    for (size_t i : pageOrder) entries.push_back({id + "/" + pageNames[i], pages[i]});
-    stream = FileCompresser::packStream({}, entries);
-    std::vector<std::string>().swap(pages);
-#ifdef __GLIBC__
-    // And the pages' blocks, before the archive grows beside the stream.
-    malloc_trim(0);
-#endif
+    std::vector<std::string> paths{id + "/chapters.txt", id + "/cover.jpg", id + "/intro.txt"};
+    std::vector<uint64_t> sizes{chapters.size(), cover.size(), introText.size()};
+    paths.reserve(pageOrder.size() + 3);
+    sizes.reserve(pageOrder.size() + 3);
+    for (size_t i : pageOrder) {
+      paths.push_back(id + "/" + pageNames[i]);
+      sizes.push_back(novel->textSize(i));
+    }
+    Bytes head = FileCompresser::packTables({}, paths, sizes);
+    head.insert(head.end(), chapters.begin(), chapters.end());
+    head.insert(head.end(), cover.begin(), cover.end());
+    head.insert(head.end(), introText.begin(), introText.end());
     // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
     deflater = std::make_unique<gzip::Deflater>(6);
+    deflater->feed(head.data(), head.size(), pageOrder.empty());
   }
 
   void compressOne() {
-    const size_t n = std::min(kCompressPiece, stream.size() - compressed);
-    deflater->feed(stream.data() + compressed, n, compressed + n == stream.size());
-    compressed += n;
+    const size_t i = pageOrder[compressed];
+    const std::string page = novel->text(i);
+    // The table holds the size the page was planned at.
+    if (page.size() != novel->textSize(i))
+      throw std::logic_error(
+          format("page {0} is {1} bytes, planned at {2}", i + 1, page.size(), novel->textSize(i)));
+    ++compressed;
+    deflater->feed(reinterpret_cast<const uint8_t*>(page.data()), page.size(),
+                   compressed == pageOrder.size());
   }
 
   void encipher() {
+    novel.reset();
     const Bytes plain = deflater->finish();
     deflater.reset();
-    Bytes().swap(stream);
     enciphered = StaticData::EncryptDES(plain, r.key);
     if (enciphered.size() == plain.size()) throw std::runtime_error("cannot encipher the book");
   }
@@ -272,16 +261,12 @@ struct NovelImport::Work {
         stage = Stage::Pack;
         break;
       case Stage::Pack:
-        if (packed < book.chapters.size()) {
-          packOne();
-        } else {
-          buildStream();
-          stage = Stage::Compress;
-        }
+        packHead();
+        stage = pageOrder.empty() ? Stage::Encipher : Stage::Compress;
         break;
       case Stage::Compress:
         compressOne();
-        if (compressed == stream.size()) stage = Stage::Encipher;
+        if (compressed == pageOrder.size()) stage = Stage::Encipher;
         break;
       case Stage::Encipher:
         encipher();
@@ -311,9 +296,9 @@ struct NovelImport::Work {
       case Stage::Intro:
         return 0.4f;
       case Stage::Pack:
-        return 0.45f + 0.15f * part(packed, book.chapters.size());
+        return 0.45f;
       case Stage::Compress:
-        return 0.6f + 0.3f * part(compressed, stream.size());
+        return 0.5f + 0.4f * part(compressed, pageOrder.size());
       case Stage::Encipher:
         return 0.9f;
       case Stage::Commit:
@@ -339,11 +324,9 @@ bool NovelImport::step(std::chrono::microseconds budget) {
   Work& w = *mWork;
   if (w.stage == Work::Stage::Done) return true;
   try {
-    // A chapter packs in microseconds: the clock is read every few of them.
-    for (int n = 1; w.stage != Work::Stage::Done; ++n) {
-      const bool packing = w.stage == Work::Stage::Pack;
+    while (w.stage != Work::Stage::Done) {
       w.piece(afterPlaced);
-      if ((!packing || n % 32 == 0) && Clock::now() >= deadline) break;
+      if (Clock::now() >= deadline) break;
     }
   } catch (...) {
     // A failed import holds on to nothing it read.

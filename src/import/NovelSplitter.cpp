@@ -52,8 +52,11 @@ std::string NovelChapter::text() const {
   return out;
 }
 
-NovelBook splitNovel(const std::string& text) {
-  const NovelLines lines(text);
+namespace {
+
+// The stages in their order: the book's title, author, description and adverts into `book`, and the plan
+// its chapters are made from.
+BookPlan planBook(const NovelLines& lines, NovelBook& book) {
   const size_t n = lines.size();
   std::vector<uint8_t> contents = markContents(lines);
 
@@ -126,7 +129,6 @@ NovelBook splitNovel(const std::string& text) {
   BookPlan plan;
   plan.skip = contents;
   for (size_t l = 0; l < n; ++l) plan.skip[l] |= marks.taken[l];
-  NovelBook book;
   std::vector<Head> heads;
   for (size_t p = 0; p < parts.size(); ++p) {
     const size_t first = parts[p].firstStart;
@@ -174,9 +176,41 @@ NovelBook splitNovel(const std::string& text) {
     }
   }
   plan.joins = joinWrappedLines(lines, plan.skip, starts.empty() ? 0 : starts.front().line);
-  book.chapters = assembleChapters(lines, plan);
   book.adverts = lines.adverts();
+  return plan;
+}
+
+}  // namespace
+
+NovelBook splitNovel(const std::string& text) {
+  const NovelLines lines(text);
+  NovelBook book;
+  book.chapters = assembleChapters(lines, planBook(lines, book));
   return book;
+}
+
+NovelSplit::NovelSplit(std::string text)
+    : mText(std::make_unique<const std::string>(std::move(text))),
+      mLines(std::make_unique<const NovelLines>(*mText)) {
+  BookPlan plan = planBook(*mLines, mBook);
+  mChapters = std::make_unique<AssembledChapters>(*mLines, std::move(plan), false);
+  mBook.chapters.resize(mChapters->size());
+  for (size_t k = 0; k < mChapters->size(); ++k) mBook.chapters[k].title = mChapters->title(k);
+}
+
+NovelSplit::~NovelSplit() = default;
+
+size_t NovelSplit::paragraphBytes(size_t k) const {
+  return mChapters->paragraphBytes(k);
+}
+
+size_t NovelSplit::textSize(size_t k) const {
+  const size_t n = mChapters->paragraphBytes(k);
+  return n > 0 ? n - 1 : 0;
+}
+
+std::string NovelSplit::text(size_t k) const {
+  return mChapters->chapter(k).text();
 }
 
 }  // namespace lantai

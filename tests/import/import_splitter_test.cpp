@@ -3,11 +3,14 @@
 // Each result must also hold the invariants the survey checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "base/Files.h"
 #include "base/Utf.h"
 #include "import/BookSurvey.h"
 #include "import/Headings.h"
+#include "import/NovelDecoder.h"
 #include "import/NovelImporter.h"
 #include "import/NovelSplitter.h"
 
@@ -405,6 +408,76 @@ TEST(NovelSplitterTest, AParagraphWithoutPunctuationIsCutIntoChapters) {
   EXPECT_EQ(utf::toUtf32(intro.writer).size(), kIntroNameLength);
   EXPECT_EQ(utf::toUtf32(intro.description).size(), kIntroDescriptionLength);
   EXPECT_TRUE(utf::startsWith(utf8, intro.description));
+}
+
+// The importer's split makes each chapter again when it packs it: the same titles and texts as the whole
+// split, with the sizes the archive's table is written with, for merged tiny chapters (at the start, in a
+// run, at the end), heading lines handed on to the next chapter, text glued to a heading, a text without
+// headings, and every novel of the corpus.
+TEST(NovelSplitterTest, ChaptersMadeOneAtATimeAreTheWholeSplits) {
+  const std::string head = "《書名》\n作者：某甲\n\n";
+  const std::string tiny = "短。\n";
+  std::vector<std::pair<std::string, std::string>> cases;
+  {
+    std::string t = head;
+    for (int i = 1; i <= 12; ++i)
+      t += hui(i) + "　名\n" + (i <= 2 || i == 6 || i == 7 || i >= 11 ? tiny : body(i));
+    cases.push_back({"tiny chapters at the start, in a run and at the end", t});
+  }
+  {
+    std::string t = head;
+    for (int i = 1; i <= 8; ++i) t += hui(i) + "　名\n" + (i == 1 ? tiny : body(i));
+    t += "後記\n" + body(20);
+    cases.push_back({"a tiny first chapter and an afterword", t});
+  }
+  {
+    std::string t = head;
+    for (int v = 1; v <= 3; ++v) {
+      t += "第" + chineseNumeral(v) + "卷　卷名\n\n";
+      for (int i = 1; i <= 4; ++i) t += hui((v - 1) * 4 + i) + "　名\n" + body(i);
+    }
+    cases.push_back({"volume headings at the ends of chapters", t});
+  }
+  {
+    std::string t = head;
+    for (int i = 1; i <= 6; ++i) {
+      if (i == 4) t.back() = ' ', t += "此事暫且按下不表。";
+      t += hui(i) + "　名\n" + body(i);
+    }
+    cases.push_back({"a heading glued to the line before", t});
+  }
+  {
+    std::string t;
+    for (int i = 0; i < 300; ++i) t += prose(i);
+    cases.push_back({"no headings", t});
+  }
+  const std::string corpus = LANTAI_CORPUS_DIR;
+  if (files::isDirectory(corpus))
+    for (const auto& e : std::filesystem::directory_iterator(corpus))
+      if (e.path().extension() == ".txt")
+        cases.push_back(
+            {e.path().filename().string(), decodeNovel(files::readBytes(e.path().string())).text});
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    const NovelBook whole = splitNovel(text);
+    const NovelSplit split(text);
+    ASSERT_EQ(titles(split.book()), titles(whole));
+    EXPECT_EQ(split.book().title, whole.title);
+    EXPECT_EQ(split.book().author, whole.author);
+    EXPECT_EQ(split.book().description, whole.description);
+    for (size_t k = 0; k < whole.chapters.size(); ++k) {
+      const std::string t = whole.chapters[k].text();
+      size_t bytes = 0;
+      for (const auto& p : whole.chapters[k].paragraphs) bytes += p.size() + 1;
+      EXPECT_TRUE(split.text(k) == t) << k;
+      EXPECT_EQ(split.textSize(k), t.size()) << k;
+      EXPECT_EQ(split.paragraphBytes(k), bytes) << k;
+      // Made twice, a chapter is the same.
+      EXPECT_TRUE(split.text(k) == t) << k;
+    }
+  }
+  // The first fixture's tiny chapters are merged, so the merge's order is what is compared.
+  EXPECT_EQ(splitNovel(cases[0].second).chapters.size(), 6u);
 }
 
 }  // namespace
