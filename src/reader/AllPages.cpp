@@ -52,7 +52,7 @@ void AllPages::onApplicationQuit() {
 
 void AllPages::init() {
   Rector::calcScale();
-  const Rect pageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  const Rect pageRect = pageRectOfScreen();
   mPaginator.setPageRect(pageRect);
   mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 10, 50, GUIAlign::Top);
   mIndexRect = Rector::scaleRect(-22, 15, Rector::developWidth - 10, 30, GUIAlign::RightTop);
@@ -110,8 +110,8 @@ void AllPages::loadConfig() {
   const HSlider& font = mBottomBar->mFontSliderBar;
   side.curValue = inRange(StaticData::sideSpace, side);
   line.curValue = inRange(StaticData::lineSpace, line);
-  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * side.curValue);
-  mPaginator.setLineSpaceFactor(line.curValue + 2);
+  mPaginator.setPageWidth(lineWidthOf(mPaginator.pageRect(), side.curValue));
+  mPaginator.setLineSpaceFactor(lineSpaceFactorOf(line.curValue));
   if (StaticData::fontSize > 0) {
     mPaginator.setFontSize(
         std::max(static_cast<int>(inRange(static_cast<float>(StaticData::fontSize), font)), 1));
@@ -407,12 +407,12 @@ void AllPages::onChapterIndexClicked(int index) {
 }
 
 void AllPages::onLineSpaceChanged(float fz) {
-  mPaginator.setLineSpaceFactor(fz + 2);
+  mPaginator.setLineSpaceFactor(lineSpaceFactorOf(fz));
   rebuildPages();
 }
 
 void AllPages::onSideSpaceChanged(float fz) {
-  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * fz);
+  mPaginator.setPageWidth(lineWidthOf(mPaginator.pageRect(), fz));
   rebuildPages();
 }
 

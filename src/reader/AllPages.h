@@ -88,6 +88,13 @@ class AllPages : public Controller {
   BottomBar& bottomBar() { return *mBottomBar; }
   IndexesPage& indexesPage() { return *mIndexesPage; }
 
+  // The page area of the reading screen at the scale factors of the moment (Rector), the line width in it
+  // less the side space, and the line-space factor of a line-space setting: the paginator's geometry, here
+  // and in `pwpack typeset`.
+  static Rect pageRectOfScreen();
+  static float lineWidthOf(const Rect& pageRect, float sideSpace);
+  static float lineSpaceFactorOf(float lineSpace) { return lineSpace + 2; }
+
   // The loading view's label: 90 to 99 while a book loads.
   static std::string loadingLabel(float progress);
   // The rows of the "more" view's switches for line-start rules and columns, in pixels.

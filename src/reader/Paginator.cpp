@@ -254,11 +254,13 @@ Paginator::Flow::Step Paginator::Flow::next() {
   if (mHeading) {
     style.alignment = TextAnchor::MiddleCenter;
     line = mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz);
+    line.paragraphEnd = true;
     mHeading = false;
     mRest = {};
   } else {
     style.alignment = TextAnchor::MiddleLeft;
     line = mPaginator.calculateOneLine(std::move(style), mLineHeight, mRest, mRz);
+    line.paragraphEnd = mRest.empty();
   }
   line.byteBegin = begin;
   // The break test follows the line: the line that does not fit opens the next page.
@@ -304,6 +306,20 @@ size_t Paginator::fewestPages(std::string_view text) {
     lines += static_cast<size_t>(std::ceil(sum / perLine));
   });
   return (lines + perPage - 1) / perPage;
+}
+
+float Paginator::lineAdvance(const Line& line) {
+  if (line.style.alignment == TextAnchor::MiddleCenter)
+    return mOptions.verticalText ? static_cast<float>(VerticalText::length(
+                                       line.style.effectiveFont(), line.str, line.style.effectiveFontSize()))
+                                 : line.style.singleLineWidth(line.str);
+  AdvanceCache& cache = advances(line.style);
+  float sum = 0, last = 0;
+  for (size_t i = 0; i < line.str.size();) {
+    last = static_cast<float>(cache.advance(utf::next(line.str, i)));
+    sum += last;
+  }
+  return line.lastAt >= 0 ? line.lastAt + last / 2 : sum;
 }
 
 size_t Paginator::pageByteBegin(const std::vector<Page>& pages, int page) {

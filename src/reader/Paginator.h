@@ -37,6 +37,7 @@ class Paginator {
     // them at half their advance (line-end rules); negative: drawn in sequence.
     float lastAt = -1;
     float penultAt = -1;
+    bool paragraphEnd = false;  // the last line of its paragraph (a heading is one)
   };
   struct Page {
     std::string content;  // unused by the line paginator
@@ -112,6 +113,9 @@ class Paginator {
   // none does).
   Line calculateHeadingLine(TextStyle style, float lineHeight, std::string_view paragraph, RunningSize& rz);
   // Both add lineHeight to rz.y and set rz.x to 0.
+
+  // The length the line takes along itself as drawn, in pixels.
+  float lineAdvance(const Line& line);
 
   // True when the UTF-16 code unit is measured (not a surrogate half).
   static bool validChar(char16_t ch);

@@ -12,6 +12,14 @@
 
 namespace lantai {
 
+Rect AllPages::pageRectOfScreen() {
+  return Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+}
+
+float AllPages::lineWidthOf(const Rect& pageRect, float sideSpace) {
+  return pageRect.width - Rector::xscale * sideSpace;
+}
+
 int32_t AllPages::shownCodePointOffset() const {
   if (mChapterIndex < 0 || mChapterIndex >= static_cast<int>(mChapters.size())) return -1;
   const Chapter& chp = mChapters[static_cast<size_t>(mChapterIndex)];
