@@ -30,7 +30,8 @@ int positiveNumber(const std::string& text, const std::string& what) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != text.size() || n <= 0) throw UsageError(what + " must be a positive number: " + text, UsageError::Kind::Value);
+  if (used != text.size() || n <= 0)
+    throw UsageError(what + " must be a positive number: " + text, UsageError::Kind::Value);
   return n;
 }
 
@@ -98,8 +99,9 @@ int typeset(const TypesetOptions& o, std::ostream& out) {
   return 0;
 }
 
-TypesetOptions typesetOptions(const std::string& textPath, const std::string& screen, const std::string& fontSize,
-                              const std::string* vertical, const std::string* rules, bool simplified) {
+TypesetOptions typesetOptions(const std::string& textPath, const std::string& screen,
+                              const std::string& fontSize, const std::string* vertical,
+                              const std::string* rules, bool simplified) {
   TypesetOptions o;
   o.textPath = textPath;
   const size_t x = screen.find('x');

@@ -99,7 +99,13 @@ void AllPages::loadConfig() {
   // The code point offset is handed over once: a later opening without one falls back to the page index.
   mCodePointOffset = BookStore::charOffset;
   BookStore::charOffset = -1;
-  mPaginator.setOptions({StaticData::punctuationRules, StaticData::verticalText});
+  Paginator::Options options;
+  options.punctuationRules = StaticData::punctuationRules;
+  options.verticalText = StaticData::verticalText;
+  // The marks take the forms of the characters the book is shown in.
+  options.script =
+      StaticData::systemLanguage() == "ChineseSimplified" ? TextScript::Simplified : TextScript::Traditional;
+  mPaginator.setOptions(options);
   // The sizes kept with the book come from another screen or a hand-edited record: bring them inside the
   // sliders' ranges of this screen (a font size of millions would take the typesetter minutes).
   auto inRange = [](float v, const HSlider& s) {

@@ -147,8 +147,8 @@ class AllPages : public Controller {
   void drawLines(Page& page);
   // The same set in columns, the first on the right.
   void drawColumns(Page& page);
-  // A line whose last marks are set at half their advance: they are drawn at penultAt and lastAt.
-  void drawHeldLine(const Rect& r, const Line& line);
+  // One line in its rectangle: a row, or a column from the top.
+  void drawSetLine(const Rect& r, const Line& line);
 
   // The distinct characters of the chapter about to be shown, in text order, rendered a few a frame while
   // the book loads, so that drawing its first page does not rasterise them all in one frame.

@@ -37,7 +37,10 @@ int32_t AllPages::shownCodePointOffset() const {
 void AllPages::setTypesetting(bool punctuationRules, bool verticalText) {
   const Paginator::Options& now = mPaginator.options();
   if (punctuationRules == now.punctuationRules && verticalText == now.verticalText) return;
-  mPaginator.setOptions({punctuationRules, verticalText});
+  Paginator::Options options = now;
+  options.punctuationRules = punctuationRules;
+  options.verticalText = verticalText;
+  mPaginator.setOptions(options);
   rebuildPages();
 }
 

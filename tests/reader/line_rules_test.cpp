@@ -95,11 +95,11 @@ TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
        21,
        {k9, "一。」二"},
        false},
-      {"two closing marks after a full line: two characters move",
+      {"two closing marks after a full line: both held at half width",
        k9 + "。」二",
        20,
-       {k8, "一。」二"},
-       false},
+       {k9 + "。」", "二"},
+       true},
       {"an opening bracket never ends a line", k9 + "「二二", 20, {k9, "「二二"}, false},
       {"an opening bracket after the break is fine", k10 + "「二", 20, {k10, "「二"}, false},
       {"a dash is not split", k9 + "——二", 20, {k9, "——二"}, false},
@@ -126,22 +126,18 @@ TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
     for (const auto& l : got) texts.push_back(l.str);
     EXPECT_EQ(texts, c.lines);
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got[0].lastAt >= 0, c.held);
+    EXPECT_EQ(got[0].halfMarks > 0, c.held);
     const float limit = static_cast<float>(advance * c.halves) / 2;
-    for (const auto& l : got) {
+    for (size_t i = 0; i < got.size(); ++i) {
+      const Paginator::Line& l = got[i];
       EXPECT_FALSE(l.str.empty());
-      // Inside the line: a held mark counts half its advance, and its drawing place leaves its ink inside.
-      const float used = l.lastAt >= 0 ? l.lastAt + static_cast<float>(advance) / 2 : length(l.str);
-      EXPECT_LE(used, limit) << l.str;
-    }
-    if (c.held) {
-      // Drawn no later than in sequence, and no earlier than half a cell before.
-      const std::string& held = got[0].str;
-      size_t lastStart = held.size() - 3;  // the held marks are three bytes each
-      const float inSequence = length(held.substr(0, lastStart));
-      const float halves = got[0].penultAt >= 0 ? 1.0f : 0.5f;
-      EXPECT_LE(got[0].lastAt, inSequence);
-      EXPECT_GE(got[0].lastAt, inSequence - static_cast<float>(advance) * halves);
+      // Inside the line, and flush with its end unless it ends the paragraph or has nothing to spread.
+      const float used = pages.lineAdvance(l);
+      EXPECT_LE(used, limit + 0.01f) << l.str;
+      if (!l.paragraphEnd && utf::toUtf32(l.str).size() > 1) {
+        EXPECT_NEAR(used, limit, 0.01f) << l.str;
+      }
+      EXPECT_EQ(l.paragraphEnd, i + 1 == got.size());
     }
   }
 }
@@ -153,11 +149,12 @@ TEST_P(LineRulesTest, OffBreaksWhereverTheLineIsFull) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].str, k10);
   EXPECT_EQ(got[1].str, "。二二");
-  EXPECT_LT(got[0].lastAt, 0);
+  EXPECT_EQ(got[0].halfMarks, 0);
+  EXPECT_EQ(got[0].spread, 0) << "nor spread";
 }
 
 // Every line of the novel, at three sizes, in the reader's page geometry at 1080 x 2340.
-TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
+TEST_P(LineRulesTest, EveryLineOfSgyyKeepsTheRulesAndEndsFlush) {
   const std::string path = std::string(LANTAI_CORPUS_DIR) + "/sgyy.txt";
   if (!files::isFile(path)) GTEST_SKIP() << "skipped: corpus not found";
   const std::string content = files::readText(path);
@@ -170,27 +167,29 @@ TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
     pages.calculatePages(content, made);
     const float limit = pages.lineLength();
     const int perPage = static_cast<int>(pages.pageDepth() / (2.0f * static_cast<float>(size)));
-    size_t lines = 0, held = 0, bad = 0, wide = 0;
+    size_t lines = 0, held = 0, bad = 0, wide = 0, ragged = 0, split = 0;
     for (const auto& p : made) {
       EXPECT_LE(static_cast<int>(p.lines.size()), perPage);
       for (size_t i = 0; i < p.lines.size(); ++i) {
         const Paginator::Line& l = p.lines[i];
         ++lines;
-        if (l.lastAt >= 0) ++held;
-        // Inside the line length, at the line's own size (a heading may be set smaller); a held mark
-        // counts from where it is drawn.
-        const int lineSize = l.style.fontSize;
-        float used = 0;
-        float lastAdvance = 0;
-        for (size_t at = 0; at < l.str.size();) {
-          const char32_t cp = utf::next(l.str, at);
-          lastAdvance = static_cast<float>(vertical ? VerticalText::advance(font, cp, lineSize)
-                                                    : FontMetrics::advance(font, cp, lineSize));
-          used += lastAdvance;
-        }
-        if (l.lastAt >= 0) used = l.lastAt + lastAdvance / 2;
-        if (used > limit && ++wide <= 5)
+        if (l.halfMarks > 0) ++held;
+        // Inside the line length as drawn, and flush with it unless it ends its paragraph.
+        const float used = pages.lineAdvance(l);
+        if (used > limit + 0.01f && ++wide <= 5)
           ADD_FAILURE() << "a line of " << used << " past " << limit << ": " << l.str;
+        if (!l.paragraphEnd && used < limit - 0.01f && ++ragged <= 5)
+          ADD_FAILURE() << "a line of " << used << " short of " << limit << ": " << l.str;
+        if (!l.paragraphEnd) {
+          // Never broken inside a Latin word or number.
+          const std::string_view after =
+              std::string_view(content).substr(static_cast<size_t>(l.byteBegin) + l.str.size(), 4);
+          size_t a = 0;
+          const char32_t next = after.empty() ? U' ' : utf::next(after, a);
+          const std::u32string cps = utf::toUtf32(l.str);
+          if (LineRules::inWord(cps.back()) && LineRules::inWord(next) && ++split <= 5)
+            ADD_FAILURE() << "a word split after " << l.str;
+        }
         const bool continued = l.byteBegin > 0 && content[static_cast<size_t>(l.byteBegin) - 1] != '\n';
         if (!continued) continue;
         size_t at = 0;
@@ -209,6 +208,8 @@ TEST_P(LineRulesTest, NoLineOfSgyyStartsWithAClosingMark) {
     EXPECT_GT(held, 0u) << "some marks are held at half width";
     EXPECT_GT(lines, 1000u);
     EXPECT_EQ(wide, 0u);
+    EXPECT_EQ(ragged, 0u);
+    EXPECT_EQ(split, 0u);
   }
 }
 

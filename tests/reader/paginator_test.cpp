@@ -91,15 +91,19 @@ TEST_F(PaginatorTest, EmptyChapterIsOnePageWithoutLines) {
   EXPECT_TRUE(a.pages[0].lines.empty());
 }
 
-TEST_F(PaginatorTest, FirstPageHoldsOneLineFewerOnlyInTheOneCallForm) {
-  // H = 1100, L = 60: n = 18.
-  auto c = chapter(oneCharLines(17 + 18 + 5));
-  calculatePages(c);
-  EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 18, 5}));
-
-  auto a = chapter(oneCharLines(18 + 18 + 4));
-  runFlow(a);
-  EXPECT_EQ(lineCounts(a), (std::vector<size_t>{18, 18, 4}));
+TEST_F(PaginatorTest, BothFormsGiveEveryPageAsManyLinesAsFit) {
+  // H = 1100, L = 60: n = 18. A chapter opened (the flow) and one typeset again after a change of setting
+  // (the one call) have the same page breaks.
+  for (const bool rules : {false, true}) {
+    SCOPED_TRACE(rules ? "rules" : "no rules");
+    pages.setOptions({rules, false});
+    auto c = chapter(oneCharLines(18 + 18 + 4));
+    calculatePages(c);
+    EXPECT_EQ(lineCounts(c), (std::vector<size_t>{18, 18, 4}));
+    auto a = chapter(oneCharLines(18 + 18 + 4));
+    runFlow(a);
+    EXPECT_EQ(lineCounts(a), (std::vector<size_t>{18, 18, 4}));
+  }
 }
 
 TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
@@ -204,8 +208,8 @@ TEST_F(PaginatorTest, WideHeadingShrinksToTheLargestSizeThatFitsAndKeepsItsSlot)
   TextStyle bigger = heading.style;
   bigger.fontSize += 1;
   EXPECT_GT(bigger.singleLineWidth(title), pages.pageWidth());
-  // The heading still takes a whole line: 1 + 16 lines fill the first page, the 17th text line moves on.
-  EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
+  // The heading still takes a whole line: with it 17 text lines fill the first page.
+  EXPECT_EQ(lineCounts(c), (std::vector<size_t>{18}));
 }
 
 TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
@@ -338,12 +342,12 @@ TEST_F(PaginatorTest, FlowBeginsEachPageInAStepOfItsOwn) {
 
 TEST_F(PaginatorTest, LinesKnowTheirByteOffsetsAndPagesAreFoundByThem) {
   pages.setPageWidth(static_cast<float>(advance * 4));
-  // A heading, a paragraph of three lines, a blank line, one of two with Extension B, 12 more: 18 lines.
+  // A heading, a paragraph of three lines, a blank line, one of two with Extension B, 13 more: 19 lines.
   const std::string text = kMarker + "\xE5\x9B\x9E\n" + repeat("\xE4\xB8\x80", 10) + "\n\n" +
-                           repeat(kExtB[0] + "\xE4\xBA\x8C", 3) + "\n" + oneCharLines(12);
+                           repeat(kExtB[0] + "\xE4\xBA\x8C", 3) + "\n" + oneCharLines(13);
   auto c = chapter(text);
   calculatePages(c);
-  ASSERT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
+  ASSERT_EQ(lineCounts(c), (std::vector<size_t>{18, 1}));
   EXPECT_EQ(c.pages[0].lines[0].byteBegin, 0) << "a heading's offset is its paragraph's";
   size_t lineStarts = 0;
   for (size_t p = 0; p < c.pages.size(); ++p) {
@@ -356,7 +360,7 @@ TEST_F(PaginatorTest, LinesKnowTheirByteOffsetsAndPagesAreFoundByThem) {
       ++lineStarts;
     }
   }
-  EXPECT_EQ(lineStarts, 18u);
+  EXPECT_EQ(lineStarts, 19u);
   EXPECT_EQ(Paginator::pageByteBegin(c.pages, 1), static_cast<size_t>(c.pages[1].lines[0].byteBegin));
   EXPECT_EQ(Paginator::pageOfByteOffset(c.pages, text.size()), 1)
       << "past the last line start: the last page";
