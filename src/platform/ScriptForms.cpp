@@ -56,7 +56,8 @@ bool ScriptForms::pair(const Font& font, char32_t a, char32_t b, int size, bool 
   out.glyph = u.glyph;
   out.substituted = true;
   out.orientation = VerticalOrientation::Upright;
-  out.advance = static_cast<int>(std::lround(static_cast<float>(vertical ? -u.yAdvance : u.xAdvance) * scale));
+  out.advance =
+      static_cast<int>(std::lround(static_cast<float>(vertical ? -u.yAdvance : u.xAdvance) * scale));
   out.x = static_cast<float>(u.xOffset) * scale;
   out.y = static_cast<float>(-u.yOffset) * scale;
   return true;
@@ -66,8 +67,8 @@ uint32_t ScriptForms::halfWidth(const Font& font, char32_t cp) {
   return Shaper::of(orDefault(font)).halfWidth(cp);
 }
 
-bool ScriptForms::inkAlong(const Font& font, char32_t cp, int size, bool vertical, TextScript script, bool forms,
-                           float& begin, float& end) {
+bool ScriptForms::inkAlong(const Font& font, char32_t cp, int size, bool vertical, TextScript script,
+                           bool forms, float& begin, float& end) {
   const Font f = orDefault(font);
   size = clampSize(size);
   if (vertical) return VerticalText::inkExtent(f, cp, size, begin, end, script);

@@ -278,8 +278,7 @@ FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
 
 void AllPages::rebuildOneChapter(int chpIndex) {
   Chapter& chp = mChapters[chpIndex];
-  chp.pages.clear();
-  calculatePages(chp);
+  calculatePages(chp);  // replaces the pages, reusing their storage
   chp.dirty = false;
 }
 

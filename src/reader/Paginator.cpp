@@ -74,7 +74,7 @@ void Paginator::AdvanceCache::reset(const Key& k) {
     bmp = std::make_unique<int16_t[]>(0x10000);
     kinds = std::make_unique<uint8_t[]>(0x10000);
   }
-  std::fill_n(bmp.get(), 0x10000, int16_t{-1});
+  std::fill_n(bmp.get(), 0x10000, kUnmeasured);
   beyond.clear();
   halfShift.clear();
 }
@@ -92,7 +92,7 @@ Paginator::AdvanceCache::Beyond Paginator::AdvanceCache::fill(char32_t cp) {
     a = ScriptForms::row(f, cp, key.size, key.script).advance;
   else
     a = FontMetrics::advance(f, cp, key.size);
-  Beyond b{static_cast<int16_t>(std::clamp(a, 0, 32767)), 0};
+  Beyond b{static_cast<int16_t>(std::clamp(a, 0, kUnmeasured - 1)), 0};
   if (key.rules) {
     b.kind = kindOf(cp);
     if ((b.kind & kMark) != 0 && b.advance > 0) {
@@ -133,6 +133,17 @@ Paginator::AdvanceCache::Key Paginator::keyOf(const TextStyle& style) const {
 }
 
 Paginator::AdvanceCache& Paginator::advances(const TextStyle& style) {
+  // Lines ask for the cache of the last line's style, mostly: found without copying the font.
+  if (mLastCache && mLastCache->key.size == style.effectiveFontSize() &&
+      mLastCache->key.vertical == mOptions.verticalText &&
+      mLastCache->key.rules == mOptions.punctuationRules && mLastCache->key.script == mOptions.script &&
+      !style.font.isNull() && style.font.face() == mLastCache->key.font.face())
+    return *mLastCache;
+  mLastCache = &findAdvances(style);
+  return *mLastCache;
+}
+
+Paginator::AdvanceCache& Paginator::findAdvances(const TextStyle& style) {
   const AdvanceCache::Key key = keyOf(style);
   for (auto& c : mAdvanceCaches)
     if (c->key == key) return *c;
@@ -208,33 +219,54 @@ Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeigh
 
 Paginator::Line Paginator::calculateOneLine(TextStyle style, float lineHeight, std::string_view& rest,
                                             RunningSize& rz) {
-  if (mOptions.punctuationRules) return setLineWithRules(std::move(style), lineHeight, rest, rz);
-  AdvanceCache& cache = advances(style);
-  const float width = lineLength();
-  size_t i = 0;      // byte position of the code point being measured
-  size_t chars = 0;  // characters before it
+  Line line;
+  line.style = std::move(style);
+  fillTextLine(line, lineHeight, rest, rz);
+  return line;
+}
+
+void Paginator::fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz) {
+  line.spread = 0;
+  line.halfMarks = 0;
+  if (mOptions.punctuationRules) {
+    setLineWithRules(line, lineHeight, rest, rz);
+    return;
+  }
+  AdvanceCache& cache = advances(line.style);
+  // Whole-pixel advances summed as integers: a sum passes the line's length exactly when it passes the
+  // whole pixels of what is left of it.
+  const float start = rz.x;
+  const auto room = static_cast<int64_t>(std::floor(lineLength() - start));
+  int64_t x = 0;
+  const int16_t* table = cache.bmp.get();
+  size_t i = 0;  // byte position of the code point being measured
   while (i < rest.size()) {
     const size_t at = i;
-    // Every character is measured, those beyond the BMP too: a line never runs past its width.
+    // Every character is measured, those beyond the BMP too: a line never runs past its width. A
+    // character not measured yet reads as wider than any line, so it is measured where the line ends.
     const char32_t cp = utf::next(rest, i);
-    rz.x += static_cast<float>(cache.advance(cp));
-    if (rz.x > width) {
+    x += cp < 0x10000 ? table[cp] : cache.advance(cp);
+    if (x > room) {
+      if (cp < 0x10000 && table[cp] == AdvanceCache::kUnmeasured) {
+        x += cache.fill(cp).advance - AdvanceCache::kUnmeasured;
+        if (x <= room) continue;
+      }
       // The line ends before this character, but always takes at least one.
-      const size_t cut = chars == 0 ? i : at;
-      Line line{std::string(rest.substr(0, cut)), std::move(style)};
+      const size_t cut = at == 0 ? i : at;
+      line.str.assign(rest.substr(0, cut));
       rest.remove_prefix(cut);
-      if (chars <= 1) Log::error("{0} : {1}", rz.x, rest);
+      size_t first = 0;
+      if (at == 0 || (utf::next(line.str, first), first == line.str.size()))
+        Log::error("{0} : {1}", start + static_cast<float>(x), rest);
       rz.x = 0;
       rz.y += lineHeight;
-      return line;
+      return;
     }
-    ++chars;
   }
-  Line line{std::string(rest), std::move(style)};
+  line.str.assign(rest);
   rest = {};
   rz.x = 0;
   rz.y += lineHeight;
-  return line;
 }
 
 void Paginator::setRecords(std::string_view text, size_t from, float fill, AdvanceCache& cache, float em,
@@ -284,8 +316,8 @@ void Paginator::setRecords(std::string_view text, size_t from, float fill, Advan
       if (a.tcy == 0 && r.tcy == 0 &&
           (((a.kind & kHan) && (r.kind & kWord)) || ((a.kind & kWord) && (r.kind & kHan))))
         r.gap += em / 4;
-      // Two full-width marks, one of them blank on the side they meet: half a cell closer.
-      if ((a.kind & kMark) && (r.kind & kMark) && ((a.kind & kTrailBlank) || (r.kind & kLeadBlank))) {
+      // Two marks, one of them a full-width one blank on the side they meet: half a cell closer.
+      if ((a.kind & kRule) && (r.kind & kRule) && ((a.kind & kTrailBlank) || (r.kind & kLeadBlank))) {
         r.gap -= std::min(a.width, r.width) / 2;
         a.squeezed = r.squeezed = true;
       }
@@ -298,50 +330,94 @@ void Paginator::setRecords(std::string_view text, size_t from, float fill, Advan
   }
 }
 
-Paginator::Line Paginator::setLineWithRules(TextStyle style, float lineHeight, std::string_view& rest,
-                                            RunningSize& rz) {
+void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz) {
+  const TextStyle& style = line.style;
   AdvanceCache& cache = advances(style);
   const float limit = lineLength();
   const float em = static_cast<float>(style.effectiveFontSize());
   float spread = 0;
   uint8_t halfMarks = 0;
   auto finish = [&](size_t bytes) {
-    Line line{std::string(rest.substr(0, bytes)), std::move(style)};
+    line.str.assign(rest.substr(0, bytes));
     rest.remove_prefix(bytes);
     line.spread = rest.empty() ? 0 : spread;
     line.halfMarks = halfMarks;
     rz.x = 0;
     rz.y += lineHeight;
-    return line;
   };
-  // The plain run: ideographs and characters no rule looks at need their advances alone, and a line may
-  // end between any two of them.
+  // One pass over the line with what the rules add between two characters; only a break the rules forbid
+  // (or a space, or digits in a column) needs the characters set one by one below.
   {
-    float used = 0;
-    int gaps = 0;
+    const bool columns = mOptions.verticalText;
+    const int16_t* advanceOf = cache.bmp.get();
+    const uint8_t* kindOfCp = cache.kinds.get();
+    int64_t usedPx = 0;                                   // the advances, in whole pixels
+    float extra = 0;                                      // what the rules add between characters
+    auto room = static_cast<int64_t>(std::floor(limit));  // whole pixels the advances may take
+    int prevWidth = 0, unspread = 0;
     size_t chars = 0;
     uint8_t before = 0;
-    bool plain = true;
+    char32_t prevCp = 0;
+    bool simple = true;
     for (size_t i = 0; i < rest.size();) {
       const size_t at = i;
       const char32_t cp = utf::next(rest, i);
-      const uint8_t kind = cache.kind(cp);
+      int a = 0;
+      uint8_t kind = 0;
+      if (cp < 0x10000 && advanceOf[cp] != AdvanceCache::kUnmeasured) {
+        a = advanceOf[cp];
+        kind = kindOfCp[cp];
+      } else {
+        const AdvanceCache::Beyond b = cache.fill(cp);
+        a = b.advance;
+        kind = b.kind;
+      }
+      bool over = false;
+      bool joins = false;  // no spread at the boundary before it
+      float gap = 0;
       if (((kind | before) & ~kHan) != 0) {
-        plain = false;
-        break;
+        if ((kind & kSpace) || (columns && (kind & kDigit))) {
+          simple = false;
+          break;
+        }
+        if (chars > 0) {
+          if (((before & kHan) && (kind & kWord)) || ((before & kWord) && (kind & kHan))) gap += em / 4;
+          if ((before & kRule) && (kind & kRule) && ((before & kTrailBlank) || (kind & kLeadBlank)))
+            gap -= static_cast<float>(std::min(prevWidth, a)) / 2;
+          joins =
+              ((before & kWord) && (kind & kWord)) || (cp == prevCp && LineRules::inseparable(prevCp, cp));
+        }
+        over = static_cast<float>(usedPx + a) + (extra + gap) > limit;
+      } else {
+        over = usedPx + a > room;
       }
-      const float a = static_cast<float>(cache.advance(cp));
-      if (used + a > limit && chars > 0) {
+      if (over && chars > 0) {
+        const bool mayEnd = !((before & kWord) && (kind & kWord)) && LineRules::mayBreak(prevCp, cp);
+        if (!mayEnd) {
+          simple = false;
+          break;
+        }
         // Spread to end flush.
-        if (gaps > 0) spread = (limit - used) / static_cast<float>(gaps);
-        return finish(at);
+        const int gaps = static_cast<int>(chars) - 1 - unspread;
+        if (gaps > 0) spread = (limit - (static_cast<float>(usedPx) + extra)) / static_cast<float>(gaps);
+        finish(at);
+        return;
       }
-      used += a;
-      gaps += chars > 0 ? 1 : 0;
+      usedPx += a;
+      unspread += joins ? 1 : 0;
+      if (gap != 0) {
+        extra += gap;
+        room = static_cast<int64_t>(std::floor(limit - extra));
+      }
       ++chars;
       before = kind;
+      prevCp = cp;
+      prevWidth = a;
     }
-    if (plain) return finish(rest.size());
+    if (simple) {
+      finish(rest.size());
+      return;
+    }
   }
 
   // The rules look at this line: its characters one by one, and three beyond where it is full.
@@ -357,7 +433,10 @@ Paginator::Line Paginator::setLineWithRules(TextStyle style, float lineHeight, s
     if (width + w > limit && n > 0) break;
     width += w;
   }
-  if (n >= total && !paragraphGoesOn) return finish(rest.size());
+  if (n >= total && !paragraphGoesOn) {
+    finish(rest.size());
+    return;
+  }
   // The end of the records stands for the rest of the paragraph: a break there is the next character's.
   const size_t known = paragraphGoesOn ? total - 1 : total;
   auto byteAt = [&](size_t k) { return k < total ? static_cast<size_t>(recs[k].byte) : rest.size(); };
@@ -391,12 +470,18 @@ Paginator::Line Paginator::setLineWithRules(TextStyle style, float lineHeight, s
     while (end < known && (recs[end].kind & kSpace)) ++end;
     if (end < total && allowed(end)) {
       justify(end, 0);
-      return finish(byteAt(end));
+      {
+        finish(byteAt(end));
+        return;
+      }
     }
   }
   if (allowed(n)) {
     justify(n, 0);
-    return finish(byteAt(n));
+    {
+      finish(byteAt(n));
+      return;
+    }
   }
   // Keep the next one or two characters on the line, one or two of its full-width marks set at half width
   // from its end.
@@ -416,7 +501,10 @@ Paginator::Line Paginator::setLineWithRules(TextStyle style, float lineHeight, s
     if (reduced >= need) {
       halfMarks = count;
       justify(end, reduced);
-      return finish(byteAt(end));
+      {
+        finish(byteAt(end));
+        return;
+      }
     }
   }
   // Move characters to the next line: one or two, a word or number whole besides.
@@ -426,13 +514,19 @@ Paginator::Line Paginator::setLineWithRules(TextStyle style, float lineHeight, s
     if (!inWord && ++moved > 2) break;
     if (allowed(p - 1)) {
       justify(p - 1, 0);
-      return finish(byteAt(p - 1));
+      {
+        finish(byteAt(p - 1));
+        return;
+      }
     }
   }
   // Nothing mends it: the break stays where the line is full.
   justify(n, 0);
   if (n <= 1) Log::error("{0} : {1}", width, rest.substr(byteAt(n)));
-  return finish(byteAt(n));
+  {
+    finish(byteAt(n));
+    return;
+  }
 }
 
 float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
@@ -509,8 +603,26 @@ Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<P
       mLineHeight(paginator.lineHeight()),
       mPageDepth(paginator.pageDepth()),
       mRz{0, 0} {
-  mPages.clear();
+  // The pages replaced lend their lines' storage to the new ones.
+  mSparePages.swap(mPages);
+  mPages.reserve(mSparePages.size() + 1);
+  newPage();
+}
+
+Paginator::Line& Paginator::Flow::takeLine(std::vector<Line>& into) {
+  while (mSparePage < mSparePages.size()) {
+    auto& lines = mSparePages[mSparePage].lines;
+    if (mSpareLine < lines.size()) return into.emplace_back(std::move(lines[mSpareLine++]));
+    ++mSparePage;
+    mSpareLine = 0;
+  }
+  return into.emplace_back();
+}
+
+void Paginator::Flow::newPage() {
   mPages.emplace_back();
+  // Room for the lines that fit, and the one that opens the next page.
+  mPages.back().lines.reserve(static_cast<size_t>(mLineHeight > 0 ? mPageDepth / mLineHeight : 0) + 1);
 }
 
 bool Paginator::Flow::nextParagraph() {
@@ -534,30 +646,33 @@ Paginator::Flow::Step Paginator::Flow::next() {
   // An empty paragraph makes no line: blank lines take no room.
   while (!mHeading && mRest.empty())
     if (!nextParagraph()) return Step::End;
-  TextStyle style = mPaginator.mPageStyle;
   const auto begin = static_cast<int32_t>(mRest.data() - mText.data());
-  Line line;
+  std::vector<Line>& lines = mPages.back().lines;
   if (mHeading) {
+    TextStyle style = mPaginator.mPageStyle;
     style.alignment = TextAnchor::MiddleCenter;
-    line = mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz);
-    line.paragraphEnd = true;
+    lines.push_back(mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz));
+    lines.back().paragraphEnd = true;
     mHeading = false;
     mRest = {};
   } else {
-    style.alignment = TextAnchor::MiddleLeft;
-    line = mPaginator.calculateOneLine(std::move(style), mLineHeight, mRest, mRz);
+    // A line of the pages this flow replaces, so its text reuses the storage it had.
+    Line& line = takeLine(lines);
+    line.style = mPaginator.mPageStyle;
+    line.style.alignment = TextAnchor::MiddleLeft;
+    mPaginator.fillTextLine(line, mLineHeight, mRest, mRz);
     line.paragraphEnd = mRest.empty();
   }
-  line.byteBegin = begin;
+  lines.back().byteBegin = begin;
   // The break test follows the line: the line that does not fit opens the next page.
   if (mRz.y > mPageDepth) {
     mRz = {0, mLineHeight};
-    mPages.emplace_back();
-    mPending = std::move(line);
+    mPending = std::move(lines.back());
+    lines.pop_back();
     mHasPending = true;
+    newPage();
     return Step::NewPage;
   }
-  mPages.back().lines.push_back(std::move(line));
   return Step::Line;
 }
 

@@ -99,6 +99,7 @@ class Paginator {
     friend class Paginator;
     Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages);
     bool nextParagraph();
+    void newPage();
 
     Paginator& mPaginator;
     std::string_view mText;
@@ -112,6 +113,9 @@ class Paginator {
     bool mHeading = false;      // the current paragraph is a heading, not set yet
     Line mPending;
     bool mHasPending = false;
+    Line& takeLine(std::vector<Line>& into);
+    std::vector<Page> mSparePages;  // the pages replaced, and the next of their lines to reuse
+    size_t mSparePage = 0, mSpareLine = 0;
   };
   // Clears pages and begins the pagination of text.
   Flow flow(std::string_view text, std::vector<Page>& pages);
@@ -152,7 +156,8 @@ class Paginator {
       TextScript script = TextScript::Traditional;
       friend bool operator==(const Key&, const Key&) = default;
     } key;
-    std::unique_ptr<int16_t[]> bmp;  // -1: not measured yet
+    static constexpr int16_t kUnmeasured = 32767;  // wider than any line
+    std::unique_ptr<int16_t[]> bmp;
     std::unique_ptr<uint8_t[]> kinds;
     struct Beyond {
       int16_t advance;
@@ -163,18 +168,19 @@ class Paginator {
     int advance(char32_t cp) {
       if (cp < 0x10000) {
         const int16_t a = bmp[cp];
-        return a >= 0 ? a : fill(cp).advance;
+        return a != kUnmeasured ? a : fill(cp).advance;
       }
       return fill(cp).advance;
     }
     uint8_t kind(char32_t cp) {
-      if (cp < 0x10000 && bmp[cp] >= 0) return kinds[cp];
+      if (cp < 0x10000 && bmp[cp] != kUnmeasured) return kinds[cp];
       return fill(cp).kind;
     }
     Beyond fill(char32_t cp);
     void reset(const Key& k);
   };
   AdvanceCache& advances(const TextStyle& style);
+  AdvanceCache& findAdvances(const TextStyle& style);
   AdvanceCache::Key keyOf(const TextStyle& style) const;
 
   // One character of a line as the typesetting rules set it.
@@ -191,7 +197,9 @@ class Paginator {
   // The characters of text from `from` as the rules set them, up to three past the length `fill` or the end.
   void setRecords(std::string_view text, size_t from, float fill, AdvanceCache& cache, float em,
                   std::vector<SetRecord>& out);
-  Line setLineWithRules(TextStyle style, float lineHeight, std::string_view& rest, RunningSize& rz);
+  // calculateOneLine into a line whose style is set, reusing its text's storage.
+  void fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
+  void setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
 
   TextStyle mPageStyle;
   Rect mPageRect;
@@ -200,6 +208,7 @@ class Paginator {
   Options mOptions;
   std::vector<std::unique_ptr<AdvanceCache>> mAdvanceCaches;
   size_t mAdvanceCacheNext = 0;
+  AdvanceCache* mLastCache = nullptr;
   std::vector<SetRecord> mRecords;  // scratch of the line being set
 };
 

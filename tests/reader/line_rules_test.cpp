@@ -10,6 +10,7 @@
 #include "base/Utf.h"
 #include "platform/FontMetrics.h"
 #include "platform/Runtime.h"
+#include "platform/ScriptForms.h"
 #include "platform/VerticalText.h"
 #include "reader/LineRules.h"
 #include "reader/Paginator.h"
@@ -139,6 +140,86 @@ TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
       }
       EXPECT_EQ(l.paragraphEnd, i + 1 == got.size());
     }
+  }
+}
+
+// How the rules set characters within a line: its length as drawn, in advances A, quarter ems q and the
+// advances of the Latin letters and digits it holds.
+TEST_P(LineRulesTest, MarksPairsWordsAndDigitsAreSetAsTheRulesSay) {
+  setLength(200);
+  const float a = static_cast<float>(advance);
+  const float q = a / 4;
+  const float x = static_cast<float>(measure(U'A'));
+  const float d1 = static_cast<float>(measure(U'1')), d2 = static_cast<float>(measure(U'2')),
+              d3 = static_cast<float>(measure(U'3'));
+  struct Case {
+    const char* name;
+    std::string text;
+    TextScript script;
+    float rows, columns;  // the expected length
+  };
+  const Case cases[] = {
+      {"a colon and an opening quote take a cell and a half", "一：「一", TextScript::Traditional, 3.5f * a,
+       3.5f * a},
+      {"a closing and an opening quote likewise", "一」「一", TextScript::Traditional, 3.5f * a, 3.5f * a},
+      {"a centred stop before a closing quote keeps its cell", "一。」一", TextScript::Traditional, 4 * a,
+       4 * a},
+      {"a Simplified stop sits to one side, so it pairs", "一。」一", TextScript::Simplified, 3.5f * a,
+       3.5f * a},
+      {"a quarter em around a Latin letter", "一A一", TextScript::Traditional, 2 * a + x + 2 * q,
+       2 * a + x + 2 * q},
+      {"two digits: upright in one cell in a column", "一12一", TextScript::Traditional,
+       2 * a + d1 + d2 + 2 * q, 3 * a},
+      {"one digit likewise", "一1一", TextScript::Traditional, 2 * a + d1 + 2 * q, 3 * a},
+      {"three digits lie turned", "一123一", TextScript::Traditional, 2 * a + d1 + d2 + d3 + 2 * q,
+       2 * a + d1 + d2 + d3 + 2 * q},
+      {"no rules: advances alone", "一：「一。」A12", TextScript::Traditional, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Paginator::Options o{true, vertical, c.script};
+    if (c.rows < 0) o.punctuationRules = false;
+    pages.setOptions(o);
+    const auto got = lines(c.text);
+    ASSERT_EQ(got.size(), 1u);
+    const float expected = c.rows < 0 ? length(c.text) : vertical ? c.columns : c.rows;
+    EXPECT_NEAR(pages.lineAdvance(got[0]), expected, 0.01f);
+  }
+  pages.setOptions({true, vertical});
+
+  // —— is drawn as one glyph of two ems; two digits of a column as one upright cell.
+  std::vector<SetChar> placed;
+  pages.placeLine(lines("一——一12")[0], placed);
+  ASSERT_EQ(placed.size(), 6u);
+  EXPECT_EQ(placed[1].form, SetChar::Form::PairFirst);
+  EXPECT_EQ(placed[2].form, SetChar::Form::Covered);
+  EXPECT_NEAR(placed[3].at, 3 * a, 0.01f) << "the dashes take two cells";
+  EXPECT_EQ(placed[4].form, vertical ? SetChar::Form::UprightPair : SetChar::Form::Own);
+  EXPECT_EQ(placed[5].form, vertical ? SetChar::Form::Covered : SetChar::Form::Own);
+}
+
+TEST_P(LineRulesTest, LatinWordsAndNumbersAreNeverBroken) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int halves;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the word moves whole", repeat("一", 8) + "Matteo", 20, {repeat("一", 8), "Matteo"}},
+      {"and the bracket before it", repeat("一", 7) + "（Matteo", 20, {repeat("一", 7), "（Matteo"}},
+      {"a number too", repeat("一", 9) + "1449年", 20, {repeat("一", 9), "1449年"}},
+      {"a space ends a line and hangs",
+       repeat("一", 4) + "Matteo Ricci",
+       18,
+       {repeat("一", 4) + "Matteo ", "Ricci"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setLength(c.halves);
+    std::vector<std::string> texts;
+    for (const auto& l : lines(c.text)) texts.push_back(l.str);
+    EXPECT_EQ(texts, c.lines);
   }
 }
 

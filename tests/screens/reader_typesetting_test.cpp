@@ -93,27 +93,28 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   open(bookOf({kColumns * 4}), 0, 2);
   AllPages& r = reader();
   ASSERT_FALSE(r.paginator().options().verticalText);
-  ASSERT_FALSE(r.paginator().options().punctuationRules);
+  ASSERT_TRUE(r.paginator().options().punctuationRules) << "the rules are on by default";
   const size_t first = Paginator::pageByteBegin(r.chapters()[0].pages, 2);
   showBar();
   r.onBarButtonClicked("more");
   host->step();
   tapRect(AllPages::toggleRect(1));  // 直排
   EXPECT_TRUE(r.paginator().options().verticalText);
-  EXPECT_FALSE(r.paginator().options().punctuationRules);
+  EXPECT_TRUE(r.paginator().options().punctuationRules);
   EXPECT_LE(Paginator::pageByteBegin(r.chapters()[0].pages, r.pageIndex()), first) << "the place is kept";
   tapRect(AllPages::toggleRect(0));  // 標點避頭尾
-  EXPECT_TRUE(r.paginator().options().punctuationRules);
+  EXPECT_FALSE(r.paginator().options().punctuationRules);
   EXPECT_TRUE(bar().visible()) << "a tap on a switch is not a tap on the page";
   r.onBarButtonClicked("more");  // closes the view, saving
   host->step();
   tapRect(AllPages::toggleRect(0));
-  EXPECT_TRUE(r.paginator().options().punctuationRules) << "the switches take taps only while the view shows";
+  EXPECT_FALSE(r.paginator().options().punctuationRules)
+      << "the switches take taps only while the view shows";
 
   const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
   ASSERT_TRUE(record && record->isObject());
   EXPECT_EQ(record->find("verticalText")->asBool(), true);
-  EXPECT_EQ(record->find("punctuationRules")->asBool(), true);
+  EXPECT_EQ(record->find("punctuationRules")->asBool(), false);
 
   // The stored choice wins over a configured default; a book without one takes the default.
   ScreenSwitch::load("BookStore");
@@ -121,15 +122,16 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   AppConfig::set("verticalText", "0");
   open(bookOf({kColumns * 4}), 0, 0);
   EXPECT_TRUE(reader().paginator().options().verticalText);
+  EXPECT_FALSE(reader().paginator().options().punctuationRules) << "a stored choice of no rules is kept";
   ScreenSwitch::load("BookStore");
   ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
-  AppConfig::set("punctuationRules", "1");
+  AppConfig::set("punctuationRules", "0");
   TestBook other = bookOf({kColumns});
   other.id = "otherbook";
   open(other, 0, 0);
-  EXPECT_TRUE(reader().paginator().options().punctuationRules);
+  EXPECT_FALSE(reader().paginator().options().punctuationRules);
   EXPECT_FALSE(reader().paginator().options().verticalText);
-  AppConfig::set("punctuationRules", "0");
+  AppConfig::set("punctuationRules", "1");
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ Shaper::Shaped Shaper::run(const uint32_t* cps, unsigned n, bool vertical, TextS
 }
 
 const Shaper::Shaped& Shaper::shape(char32_t cp, bool vertical, TextScript script) {
-  const uint64_t key = static_cast<uint64_t>(cp) << 2 | (vertical ? 2u : 0u) |
-                       (script == TextScript::Simplified ? 1u : 0u);
+  const uint64_t key =
+      static_cast<uint64_t>(cp) << 2 | (vertical ? 2u : 0u) | (script == TextScript::Simplified ? 1u : 0u);
   auto [it, added] = mShaped.try_emplace(key);
   Shaped& r = it->second;
   if (!added) return r;
@@ -112,7 +112,8 @@ uint32_t Shaper::halfWidth(char32_t cp) {
   unsigned glyphs = 0;
   const Shaped s = run(text, 1, false, TextScript::Traditional, half, 1, glyphs);
   // Only a real half-width form: half an em wide.
-  if (glyphs == 1 && s.glyph != nominal && s.xAdvance * 2 == static_cast<int32_t>(mUpem)) it->second = s.glyph;
+  if (glyphs == 1 && s.glyph != nominal && s.xAdvance * 2 == static_cast<int32_t>(mUpem))
+    it->second = s.glyph;
   return it->second;
 }
 
