@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The web page's two font files, cut from the book font with fontTools (layout tables dropped but the
-vertical forms, hints kept, so glyphs render as from the whole font):
+forms the reader shapes with, hints kept, so glyphs render as from the whole font):
 
   lantai-core.otf  the characters of the packaged books and of every caption in the sources, their
                    Simplified forms (the character table), ASCII, Latin-1 and the CJK punctuation;
@@ -37,7 +37,8 @@ def text_files(path):
 
 def cut(font_path, index, unicodes, out):
     options = subset.Options()
-    options.layout_features = ["vert", "vrt2"]
+    # The forms the reader asks for: columns, the script's forms, —— as one glyph, half-width digits.
+    options.layout_features = ["vert", "vrt2", "locl", "ccmp", "hwid"]
     options.hinting = True
     options.notdef_outline = True
     options.name_IDs = ["*"]

@@ -1,6 +1,7 @@
 // pwpack typeset: a text laid out as the reading screen lays out the chapter it opens, one JSON object a line
 // for every line of every page, so typesetting can be checked (and compared with other layout engines) from
 // outside the reader.
+#include <cmath>
 #include <ostream>
 #include <stdexcept>
 
@@ -39,6 +40,11 @@ bool switchValue(const std::string& text, const std::string& what) {
   if (text == "0") return false;
   if (text == "1") return true;
   throw UsageError(what + " must be 0 or 1: " + text, UsageError::Kind::Value);
+}
+
+// Whole pixels as integers, others in their shortest form.
+Json pixels(float v) {
+  return v == std::floor(v) && std::fabs(v) < 1e9f ? Json(static_cast<int>(v)) : Json(v);
 }
 
 }  // namespace
@@ -88,8 +94,8 @@ int typeset(const TypesetOptions& o, std::ostream& out) {
       row.set("page", Json(static_cast<int>(p + 1)));
       row.set("line", Json(static_cast<int>(l + 1)));
       row.set("text", Json(line.str));
-      row.set("advance", Json(paginator.lineAdvance(line)));
-      row.set("limit", Json(limit));
+      row.set("advance", pixels(paginator.lineAdvance(line)));
+      row.set("limit", pixels(limit));
       row.set("paragraphEnd", Json(line.paragraphEnd));
       Json::Style utf8;
       utf8.keepUtf8 = true;
