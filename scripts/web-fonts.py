@@ -47,6 +47,13 @@ def cut(font_path, index, unicodes, out):
         font = TTCollection(font_path, lazy=True).fonts[index]
     else:
         font = TTFont(font_path, lazy=True)
+    # Chinese text only: the Japanese and Korean forms (`locl` of other language systems) stay out.
+    for tag in ("GSUB", "GPOS"):
+        if tag in font:
+            for record in font[tag].table.ScriptList.ScriptRecord:
+                kept = [l for l in record.Script.LangSysRecord if l.LangSysTag.strip() in ("ZHS", "ZHT")]
+                record.Script.LangSysRecord = kept
+                record.Script.LangSysCount = len(kept)
     s = subset.Subsetter(options)
     s.populate(unicodes=sorted(unicodes))
     s.subset(font)

@@ -550,10 +550,12 @@ float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
     return pen;
   }
   const float em = static_cast<float>(line.style.effectiveFontSize());
-  std::vector<SetRecord> recs;
+  // Scratch of the paginator's own: lines are placed at every repaint.
+  std::vector<SetRecord>& recs = mPlaceRecords;
   setRecords(s, 0, std::numeric_limits<float>::infinity(), cache, em, recs);
   // The marks set at half width: the last halfMarks full-width ones.
-  std::vector<bool> half(recs.size(), false);
+  std::vector<bool>& half = mHalf;
+  half.assign(recs.size(), false);
   int left = line.halfMarks;
   for (size_t j = recs.size(); j-- > 0 && left > 0;) {
     if ((recs[j].kind & kMark) && !recs[j].squeezed) {

@@ -210,6 +210,8 @@ class Paginator {
   size_t mAdvanceCacheNext = 0;
   AdvanceCache* mLastCache = nullptr;
   std::vector<SetRecord> mRecords;  // scratch of the line being set
+  std::vector<SetRecord> mPlaceRecords;
+  std::vector<bool> mHalf;
 };
 
 }  // namespace lantai
