@@ -269,6 +269,11 @@ void Paginator::fillTextLine(Line& line, float lineHeight, std::string_view& res
   rz.y += lineHeight;
 }
 
+bool Paginator::halvable(const std::vector<SetRecord>& recs, size_t k, size_t end) {
+  // A mark already set closer to a neighbour on the line keeps its cell.
+  return (recs[k].kind & kMark) && !recs[k].squeezedBefore && !(k + 1 < end && recs[k + 1].squeezedBefore);
+}
+
 void Paginator::setRecords(std::string_view text, size_t from, float fill, AdvanceCache& cache, float em,
                            std::vector<SetRecord>& out) {
   out.clear();
@@ -319,7 +324,7 @@ void Paginator::setRecords(std::string_view text, size_t from, float fill, Advan
       // Two marks, one of them a full-width one blank on the side they meet: half a cell closer.
       if ((a.kind & kRule) && (r.kind & kRule) && ((a.kind & kTrailBlank) || (r.kind & kLeadBlank))) {
         r.gap -= std::min(a.width, r.width) / 2;
-        a.squeezed = r.squeezed = true;
+        r.squeezedBefore = true;
       }
       r.spreadable = !((a.kind & kWord) && (r.kind & kWord)) && !LineRules::inseparable(a.cp, cp) &&
                      r.tcy != 2 && !(r.kind & kSpace);
@@ -470,18 +475,14 @@ void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view&
     while (end < known && (recs[end].kind & kSpace)) ++end;
     if (end < total && allowed(end)) {
       justify(end, 0);
-      {
-        finish(byteAt(end));
-        return;
-      }
+      finish(byteAt(end));
+      return;
     }
   }
   if (allowed(n)) {
     justify(n, 0);
-    {
-      finish(byteAt(n));
-      return;
-    }
+    finish(byteAt(n));
+    return;
   }
   // Keep the next one or two characters on the line, one or two of its full-width marks set at half width
   // from its end.
@@ -493,7 +494,7 @@ void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view&
     uint8_t count = 0;
     // At most two: more marks at half width in one line read as cramped as a character moved reads loose.
     for (size_t j = end; j-- > 0 && reduced < need && count < 2;) {
-      if ((recs[j].kind & kMark) && !recs[j].squeezed) {
+      if (halvable(recs, j, end)) {
         reduced += recs[j].width / 2;
         ++count;
       }
@@ -501,10 +502,8 @@ void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view&
     if (reduced >= need) {
       halfMarks = count;
       justify(end, reduced);
-      {
-        finish(byteAt(end));
-        return;
-      }
+      finish(byteAt(end));
+      return;
     }
   }
   // Move characters to the next line: one or two, a word or number whole besides.
@@ -514,19 +513,15 @@ void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view&
     if (!inWord && ++moved > 2) break;
     if (allowed(p - 1)) {
       justify(p - 1, 0);
-      {
-        finish(byteAt(p - 1));
-        return;
-      }
+      finish(byteAt(p - 1));
+      return;
     }
   }
   // Nothing mends it: the break stays where the line is full.
   justify(n, 0);
   if (n <= 1) Log::error("{0} : {1}", width, rest.substr(byteAt(n)));
-  {
-    finish(byteAt(n));
-    return;
-  }
+  finish(byteAt(n));
+  return;
 }
 
 float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
@@ -558,7 +553,7 @@ float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
   half.assign(recs.size(), false);
   int left = line.halfMarks;
   for (size_t j = recs.size(); j-- > 0 && left > 0;) {
-    if ((recs[j].kind & kMark) && !recs[j].squeezed) {
+    if (halvable(recs, j, recs.size())) {
       half[j] = true;
       --left;
     }

@@ -188,12 +188,14 @@ class Paginator {
     uint32_t byte;  // offset in the text
     char32_t cp;
     uint8_t kind;
-    uint8_t tcy;      // upright digits in a column: 1 the first of the cell, 2 the second
-    bool spreadable;  // the line may be spread at the boundary before it
-    bool squeezed;    // set closer to a neighbouring mark: never at half width as well
-    float gap;        // added at the boundary before it
-    float width;      // its own advance along the line
+    uint8_t tcy;          // upright digits in a column: 1 the first of the cell, 2 the second
+    bool spreadable;      // the line may be spread at the boundary before it
+    bool squeezedBefore;  // set half a cell closer to the character before it
+    float gap;            // added at the boundary before it
+    float width;          // its own advance along the line
   };
+  // Whether the mark at k may be set at half width in a line of the records up to `end`.
+  static bool halvable(const std::vector<SetRecord>& recs, size_t k, size_t end);
   // The characters of text from `from` as the rules set them, up to three past the length `fill` or the end.
   void setRecords(std::string_view text, size_t from, float fill, AdvanceCache& cache, float em,
                   std::vector<SetRecord>& out);
