@@ -134,5 +134,30 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   AppConfig::set("punctuationRules", "1");
 }
 
+TEST_F(Typesetting, PagesDoNotDependOnHowTheChapterWasReached) {
+  // Opened over frames, then typeset again in one call after a switch goes off and on, and after a font size
+  // change and back: the same pages every time, the first one as full as the others.
+  boot(800, 1280);
+  open(bookOf({17 * 3 + 5}), 0, 0);
+  AllPages& r = reader();
+  auto counts = [&r] {
+    std::vector<size_t> n;
+    for (const auto& p : r.chapters()[0].pages) n.push_back(p.lines.size());
+    return n;
+  };
+  const std::vector<size_t> opened = counts();
+  ASSERT_EQ(opened, (std::vector<size_t>{17, 17, 17, 5}));
+  showBar();
+  r.onBarButtonClicked("more");
+  host->step();
+  tapRect(AllPages::toggleRect(0));
+  tapRect(AllPages::toggleRect(0));
+  ASSERT_TRUE(r.paginator().options().punctuationRules);
+  EXPECT_EQ(counts(), opened);
+  r.onFontSizeChanged(20);
+  r.onFontSizeChanged(32);
+  EXPECT_EQ(counts(), opened);
+}
+
 }  // namespace
 }  // namespace lantai::test
