@@ -236,7 +236,8 @@ void Paginator::fillTextLine(Line& line, float lineHeight, std::string_view& res
   // Whole-pixel advances summed as integers: a sum passes the line's length exactly when it passes the
   // whole pixels of what is left of it.
   const float start = rz.x;
-  const auto room = static_cast<int64_t>(std::floor(lineLength() - start));
+  const float avail = lineLength() - start;
+  const int64_t room = avail >= 0 ? static_cast<int64_t>(avail) : -1;
   int64_t x = 0;
   const int16_t* table = cache.bmp.get();
   size_t i = 0;  // byte position of the code point being measured
@@ -256,7 +257,7 @@ void Paginator::fillTextLine(Line& line, float lineHeight, std::string_view& res
       line.str.assign(rest.substr(0, cut));
       rest.remove_prefix(cut);
       size_t first = 0;
-      if (at == 0 || (utf::next(line.str, first), first == line.str.size()))
+      if (at == 0 || (at <= 4 && (utf::next(line.str, first), first == line.str.size())))
         Log::error("{0} : {1}", start + static_cast<float>(x), rest);
       rz.x = 0;
       rz.y += lineHeight;

@@ -1,6 +1,6 @@
 // The script's forms of the real book font through HarfBuzz: in Simplified display the stops sit in the lower
-// left of their cell in rows and the upper right in columns, in Traditional they stay centred; —— is one glyph
-// of two ems; digits have half-width forms; and a set line draws each character at its place.
+// left of their cell in rows and the upper right in columns, in Traditional they stay centred; —— is one
+// glyph of two ems; digits have half-width forms; and a set line draws each character at its place.
 #include <gtest/gtest.h>
 
 #include "platform/FontMetrics.h"
@@ -23,10 +23,14 @@ TEST(ScriptFormsTest, StopsSitWhereTheScriptPutsThem) {
     bool centred;
   };
   const Case cases[] = {
-      {U'，', TextScript::Simplified, false, true, false}, {U'。', TextScript::Simplified, false, true, false},
-      {U'、', TextScript::Simplified, false, true, false}, {U'，', TextScript::Simplified, true, true, false},
-      {U'。', TextScript::Simplified, true, true, false},  {U'，', TextScript::Traditional, false, false, true},
-      {U'。', TextScript::Traditional, false, false, true}, {U'。', TextScript::Traditional, true, false, true},
+      {U'，', TextScript::Simplified, false, true, false},
+      {U'。', TextScript::Simplified, false, true, false},
+      {U'、', TextScript::Simplified, false, true, false},
+      {U'，', TextScript::Simplified, true, true, false},
+      {U'。', TextScript::Simplified, true, true, false},
+      {U'，', TextScript::Traditional, false, false, true},
+      {U'。', TextScript::Traditional, false, false, true},
+      {U'。', TextScript::Traditional, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<uint32_t>(c.cp)) + (c.vertical ? " columns" : " rows") +
