@@ -89,6 +89,7 @@ struct Reader {
     }
     StaticData::bookItem = entry;
     StaticData::bookName = entry->id;
+    StaticData::loadBookConfig();  // the book's options, the configured defaults without a record
     StaticData::loadBookChapterIndexs();
     StaticData::fontSize = kFontSize;
     BookStore::pageIndex = 0;

@@ -88,7 +88,9 @@ Paginator::AdvanceCache::Beyond Paginator::AdvanceCache::fill(char32_t cp) {
   int a = 0;
   if (key.vertical)
     a = VerticalText::advance(f, cp, key.size, key.script);
-  else if (key.rules)
+  else if (key.rules && !LineRules::ideograph(cp))
+    // The script's form of a mark or letter may have an advance of its own (—— takes the em); an ideograph's
+    // forms all take the em.
     a = ScriptForms::row(f, cp, key.size, key.script).advance;
   else
     a = FontMetrics::advance(f, cp, key.size);
