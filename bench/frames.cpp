@@ -1,10 +1,11 @@
 // Whole frames of the app's own screens on the headless host at the window's size (720 x 1280): a shelf
 // and a reading page standing still, the same page drawn anew every frame, the shelf scrolled by a drag and
-// the font-size knob dragged, one pointer move a frame. The shelf lists the build's books and corpus novels
-// packed as packaged books.
+// the font-size knob dragged, one pointer move a frame, and a search of the whole book. The shelf lists the
+// build's books and corpus novels packed as packaged books.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -152,6 +153,38 @@ void BM_FontSizeDragFrame(benchmark::State& state) {
   app.host->step();
 }
 BENCHMARK(BM_FontSizeDragFrame)->Unit(benchmark::kMicrosecond);
+
+// The frames of a search of the whole book for 孔明 or 劉備, from the Enter that starts it to the list
+// drawn with its hits: the worst frame (drawing and one budget of searching) and the frames the search took.
+void BM_SearchFrames(benchmark::State& state) {
+  App app;
+  if (!ready(state, app.readerReady())) return;
+  AllPages& r = *Runtime::find<AllPages>();
+  r.openSearch(true);
+  app.host->step(10);
+  double worst = 0;
+  int frames = 0;
+  auto timed = [&worst](auto&& frame) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    worst = std::max(
+        worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
+  // Two words in turn, so that every Enter searches anew.
+  const char* const words[] = {"\xE5\xAD\x94\xE6\x98\x8E", "\xE5\x8A\x89\xE5\x82\x99"};  // 孔明, 劉備
+  int turn = 0;
+  for (auto _ : state) {
+    r.searchPage().query() = words[turn++ % 2];
+    timed([&] { app.host->key(KeyCode::Enter); });  // the frame that starts it, and its first budget
+    for (frames = 1; !r.searchPage().search()->done() && frames < 1000; ++frames)
+      timed([&] { app.host->step(); });
+    for (int i = 0; i < 5; ++i) timed([&] { app.host->step(); });  // the list drawn with its hits
+  }
+  state.counters["worst_frame_ms"] = worst;
+  state.counters["frames"] = frames;
+  state.counters["hits"] = static_cast<double>(r.searchPage().search()->hitCount());
+}
+BENCHMARK(BM_SearchFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case Kind::Drop:
           if (c.file.empty()) std::abort();
           break;
+        case Kind::Type:
+          if (c.text.empty()) std::abort();
+          break;
       }
     }
   } catch (const lantai::ScriptError& e) {

@@ -1,8 +1,10 @@
 #include "platform/ImmediateGui.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "base/Utf.h"
 #include "platform/GuiEvent.h"
 #include "platform/render/Canvas.h"
 
@@ -190,6 +192,89 @@ void ImmediateGui::drawTexture(const Rect& r, const Image& image, ScaleMode mode
   }
 }
 
+namespace {
+
+// What may go into a one-line entry: no control characters (a pasted line feed or tab is dropped).
+std::string entryText(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size();) {
+    const char32_t cp = utf::next(in, i);
+    if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) utf::append(out, cp);
+  }
+  return out;
+}
+
+// The first maxLength code points of text.
+void keepAtMost(std::string& text, size_t maxLength) {
+  size_t at = 0;
+  for (size_t n = 0; n < maxLength && at < text.size(); ++n) utf::next(text, at);
+  text.resize(at);
+}
+
+}  // namespace
+
+bool ImmediateGui::textField(const Rect& r, std::string& text, const TextStyle& style,
+                             const std::string& placeholder, size_t maxLength) {
+  GuiEvent& ev = GuiEvent::current();
+  const std::string before = text;
+  if (ev.type == EventType::TextInput) {
+    const std::string typed = entryText(ev.text);
+    text = ev.replaceText ? typed : text + typed;
+    keepAtMost(text, maxLength);
+    ev.type = EventType::Ignore;
+  } else if (ev.type == EventType::KeyDown && ev.keyCode == KeyCode::Backspace) {
+    size_t last = text.size();
+    while (last > 0 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80) --last;
+    text.resize(last > 0 ? last - 1 : 0);
+    ev.type = EventType::Ignore;
+  }
+  if (text != before) {
+    TextInput::typed(text);
+    return true;
+  }
+  if (ev.type != EventType::Repaint) return false;
+
+  const Group& g = top();
+  TextInput::show({r.x + g.origin.x, r.y + g.origin.y, r.width, r.height}, text);
+  TextStyle s = style;
+  s.alignment = TextAnchor::MiddleLeft;
+  s.wordWrap = false;
+  const float padLeft = static_cast<float>(s.padding.left);
+  const float padRight = static_cast<float>(s.padding.right);
+  const Rect content{r.x + padLeft, r.y, std::max(r.width - padLeft - padRight, 0.0f), r.height};
+  const float caretWidth = std::max(2.0f, static_cast<float>(s.effectiveFontSize()) / 16.0f);
+  if (text.empty()) {
+    if (!placeholder.empty()) {
+      TextStyle p = s;
+      p.normal.textColor.a *= 0.5f;
+      label(r, placeholder, p);
+    }
+  }
+  // The end of the text that fits before the caret: walked back from the end, so a long text costs only
+  // what is shown.
+  const Font font = s.effectiveFont();
+  const int size = s.effectiveFontSize();
+  float width = 0;
+  size_t from = text.size();
+  while (from > 0) {
+    size_t b = from - 1;
+    while (b > 0 && (static_cast<unsigned char>(text[b]) & 0xC0) == 0x80) --b;
+    size_t i = b;
+    const float a = static_cast<float>(FontMetrics::advance(font, utf::next(text, i), size));
+    if (width + a > content.width - caretWidth) break;
+    width += a;
+    from = b;
+  }
+  if (from < text.size()) label(r, text.substr(from), s);
+  const float caretHeight = std::min(r.height, s.lineHeight());
+  const Color tint = color();
+  color() = mul(s.normal.textColor, tint);
+  drawTexture({content.x + width, r.y + (r.height - caretHeight) / 2, caretWidth, caretHeight},
+              whiteTexture());
+  color() = tint;
+  return false;
+}
+
 void ImmediateGui::setDragSlop(float pixels) {
   gui().dragSlop = pixels;
 }
@@ -238,6 +323,7 @@ void ImmediateGui::beginPass() {
   if (s.canvas) s.canvas->resetGroups();
   const GuiEvent& ev = GuiEvent::current();
   s.passIsMouseUp = ev.type == EventType::MouseUp;
+  if (ev.type == EventType::Repaint) TextInput::beginRepaint();
   // Every controller's pass of one event sees the same press state.
   if (ev.type == EventType::MouseDown) {
     s.pressPosition = ev.mousePosition;

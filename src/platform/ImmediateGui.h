@@ -39,6 +39,14 @@ class ImmediateGui {
   // Controls are identified by call order within a pass. Hover state draws while the pointer is over it.
   static bool button(const Rect& r, const std::string& text, const TextStyle& style);
   static void drawTexture(const Rect& r, const Image& image, ScaleMode mode = ScaleMode::StretchToFill);
+  // A one-line text entry over r (the caller draws its box). TextInput events put text into `text`
+  // (control characters dropped, at most maxLength code points kept) and Backspace takes its last
+  // character off; both are used up. On repaint it draws the end of the text that fits, in the style, with
+  // a steady caret after it (a blinking one would make two runs of the same input look different), or the
+  // placeholder in the style's colour at half its alpha while the text is empty; and it tells the hosts
+  // where it is (TextInput). True in the event that changed the text.
+  static bool textField(const Rect& r, std::string& text, const TextStyle& style,
+                        const std::string& placeholder, size_t maxLength);
 
   // A press whose pointer has moved farther than the slop (pixels, 12 by default) from where it went down
   // is a drag: no button reports a click for it, and lists that handle their own taps ask pressIsDrag.

@@ -233,6 +233,13 @@ void Runtime::frame(float dt, const std::vector<InputEvent>& events) {
         g.delta = {0, e.wheel};
         guiEvents.push_back(g);
         break;
+      case InputEvent::Kind::Text:
+        g.type = EventType::TextInput;
+        g.mousePosition = s.pointer;
+        g.text = e.text;
+        g.replaceText = e.replaceText;
+        guiEvents.push_back(g);
+        break;
     }
   }
   // A press that began this frame counts as held in it, even when released in the same frame.
@@ -411,6 +418,7 @@ void Runtime::reset() {
   s.keysHeld.clear();
   Input::setFrameState(Input::FrameState{});
   GuiEvent::current() = GuiEvent{};
+  TextInput::reset();
 }
 
 }  // namespace lantai

@@ -48,10 +48,20 @@ class Controller {
 
 // One input event queued by a host for the next frame. Positions are screen pixels from the top-left.
 struct InputEvent {
-  enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Wheel } kind = Kind::PointerMove;
+  enum class Kind {
+    PointerDown,
+    PointerUp,
+    PointerMove,
+    KeyDown,
+    KeyUp,
+    Wheel,
+    Text
+  } kind = Kind::PointerMove;
   Vec2 position;
   KeyCode key = KeyCode::None;
-  float wheel = 0;  // > 0: content moves up
+  float wheel = 0;   // > 0: content moves up
+  std::string text;  // Text: what was typed, or with replaceText the entry's whole value
+  bool replaceText = false;
 };
 
 class Runtime {

@@ -91,6 +91,7 @@ void AllPages::init() {
   mIndexesPage = std::make_unique<IndexesPage>();
   mIndexesPage->onChapterIndexClicked = [this](int index) { onChapterIndexClicked(index); };
   mIndexesPage->buildChapterIndexes();
+  initTools();
 }
 
 void AllPages::loadConfig() {
@@ -305,6 +306,7 @@ void AllPages::onPageIndexChanged() {
   mIndexText = format("{0}/{1}", mPageIndex + 1, chp.pages.size());
   mTitleText = chp.title;
   mTitleShown = titleBeforePageNumber(mTitleText, mIndexText);
+  onToolsPageChanged();
 }
 
 std::string AllPages::titleBeforePageNumber(const std::string& title, const std::string& number) const {
@@ -438,6 +440,7 @@ void AllPages::onBottomBarVisibleChanged(bool b) {
 
 void AllPages::onBarButtonClicked(const std::string& str) {
   using Mode = BottomBar::OptionMode;
+  if (toolsButton(str)) return;
   if (str == "home") {
     hideMoreMenu();
     saveConfig();
@@ -445,10 +448,12 @@ void AllPages::onBarButtonClicked(const std::string& str) {
     startTask(loadSceneImpl(), "leave reader");
   } else if (str == "indexes") {
     hideMoreMenu();
-    if (mIndexesPage->visible())
+    if (mIndexesPage->visible()) {
       mIndexesPage->hide();
-    else
+    } else {
+      prepareIndexesPage();
       mIndexesPage->showIndexesPage(mBackgroundTex, false, mChapterIndex);
+    }
     mBottomBar->mOptionMode = mBottomBar->mOptionMode == Mode::Indexes ? Mode::None : Mode::Indexes;
   } else if (str == "option") {
     hideMoreMenu();

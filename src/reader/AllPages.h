@@ -3,10 +3,12 @@
 // lines and pages (Paginator), keeps and moves the reading position, repaginates on option changes, draws
 // the page with its sliding page turn, and owns the options bar and the chapter index.
 // Sources: AllPages.cpp (controller, loading and navigation), Typesetting.cpp (the typesetting switches and
-// the place kept across repagination), PageRendering.cpp (drawing and input).
+// the place kept across repagination), PageRendering.cpp (drawing and input), ReaderTools.cpp (search in
+// the book, bookmarks, and the place in the whole book).
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,13 @@
 #include "platform/Image.h"
 #include "platform/Runtime.h"
 #include "platform/TextStyle.h"
+#include "reader/BookProgress.h"
+#include "reader/BookSearch.h"
 #include "reader/BottomBar.h"
 #include "reader/IndexesPage.h"
 #include "reader/Paginator.h"
+#include "reader/SearchPage.h"
+#include "state/StaticData.h"
 
 namespace lantai {
 
@@ -103,6 +109,28 @@ class AllPages : public Controller {
   // Why the book could not be opened, shown on the loading view before returning to the shelf.
   const std::string& loadingError() const { return mLoadingError; }
 
+  // The reader's tools (ReaderTools.cpp). Search: the page over the reading page, opened fresh (an empty
+  // entry that takes the keyboard; Ctrl+F) or as it was left (the bar's button, the way back from a hit).
+  SearchPage& searchPage() { return *mSearchPage; }
+  void openSearch(bool fresh);
+  // Opens the page that holds the hit and marks it there, with a way back to the list.
+  void openSearchHit(const BookSearch::Hit& hit);
+  const std::optional<BookSearch::Hit>& searchHit() const { return mSearchHit; }
+  // The way back to the hits is shown (the page shown holds the hit opened).
+  bool backToResultsShown() const;
+  Rect backToResultsRect() const;
+  // Bookmarks: marks the page shown (Ctrl+D, the bar's button); false when it holds one already.
+  bool addBookmark();
+  bool pageHasBookmark() const { return mPageMarked; }
+  void openBookmark(const Bookmark& b);
+  void removeBookmark(size_t index);
+  // Where the page shown ends in the whole book, in percent of its characters (one decimal); negative
+  // while not every chapter is read.
+  float bookPercent() const;
+  // The place at a percent of the book: the chapter title and the percent; and opening the page there.
+  std::string bookPointText(float percent);
+  void openBookPoint(float percent);
+
  private:
   std::string mLoadingError;
   // Controller and navigation.
@@ -135,6 +163,32 @@ class AllPages : public Controller {
   bool verticalText() const { return mPaginator.options().verticalText; }
   // The code point offset of the first character of the page shown, or -1 while nothing is paginated.
   int32_t shownCodePointOffset() const;
+
+  // The reader's tools' hooks (ReaderTools.cpp): set-up from init; keys and taps of the tools from
+  // inputHandler (true: they took this frame's input); the bar's tool buttons (true: the button was one);
+  // the page over the others from onGUI; the hit's mark (in the text, or in the title line) and the
+  // bookmark mark from drawPage; the place in
+  // the book and the mark after every move; the chapter index's lists before it is shown.
+  void initTools();
+  bool toolsInput();
+  bool toolsButton(const std::string& str);
+  void drawTools();
+  void drawSearchHighlight(const Page& page);
+  void drawPageMarks();
+  void drawTitleHighlight();
+  static size_t hitTextOffset(const BookSearch::Hit& hit);
+  void onToolsPageChanged();
+  void prepareIndexesPage();
+  FrameTask searchTask();
+  // Shows the page holding a byte offset of a chapter, as a jump from the chapter index does.
+  void openPlace(int chapter, size_t byteOffset, bool hideBar);
+  // The code point range of the page shown: [first, end).
+  std::pair<int64_t, int64_t> shownCodePointRange() const;
+  // The counts of the chapters read so far (the book's length once all are).
+  BookProgress& progress() const;
+  static constexpr std::chrono::milliseconds kSearchFrameBudget{3};
+  // The rectangle of line i of a page in the page's group: a row, or a column from the right.
+  Rect lineRect(size_t i) const;
 
   // Drawing and input.
   void drawPage();
@@ -197,6 +251,13 @@ class AllPages : public Controller {
   } mKeptPlace;
   std::u32string mWarmGlyphs;
   size_t mWarmAt = 0;
+  // The reader's tools.
+  std::unique_ptr<SearchPage> mSearchPage;
+  std::optional<BookSearch::Hit> mSearchHit;  // the hit opened last, marked on its page
+  int mSearchTask = 0;
+  mutable BookProgress mProgress;  // counted when first asked for
+  bool mPageMarked = false;
+  Image mBookmarkTex;
 };
 
 }  // namespace lantai

@@ -5,6 +5,7 @@
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Runtime.h"
+#include "reader/BookProgress.h"
 #include "shell/BrightnessCtrler.h"
 #include "state/StaticData.h"
 #include "ui/Rector.h"
@@ -32,11 +33,14 @@ BottomBar::BottomBar()
     : mLineSpaceBar(lineSpaceSlider()),
       mSideSpaceBar(0, static_cast<float>(Rector::fontSize(0)), static_cast<float>(Rector::fontSize(100))),
       mFontSliderBar(0, static_cast<float>(Rector::fontSize(10)), static_cast<float>(Rector::fontSize(50))),
-      mBrightnessSliderBar(10 * BrightnessCtrler::brightness(), 0, 10) {
+      mBrightnessSliderBar(10 * BrightnessCtrler::brightness(), 0, 10),
+      mBookSliderBar(0, 0, 100) {
   mSideSpaceBar.onValueChanged = [this](float f) { _onSideSpaceChanged(f); };
   mLineSpaceBar.onValueChanged = [this](float f) { _onLineSpaceChanged(f); };
   mFontSliderBar.onValueChanged = [this](float f) { _onFontSizeChanged(f); };
   mBrightnessSliderBar.onValueChanged = [this](float f) { onBrightnessChanged(f); };
+  mSearchIcon = UIStyles::UITexture("search");
+  mBookmarkIcon = UIStyles::UITexture("bookmark");
 }
 
 float BottomBar::hiddenOffset() {
@@ -60,7 +64,8 @@ void BottomBar::setVisible(bool value) {
 bool BottomBar::mouseIn() const {
   const Vec2 p = Input::mousePosition();
   return Rector::rectContainsTouchPosition(mBarRect, p) ||
-         Rector::rectContainsTouchPosition(mOptionMenuRect, p);
+         Rector::rectContainsTouchPosition(mOptionMenuRect, p) ||
+         (toolsShown() && Rector::rectContainsTouchPosition(mToolsRect, p));
 }
 
 void BottomBar::advanceAnimation() {
@@ -96,6 +101,15 @@ void BottomBar::layout(float offsetX, float offsetY) {
   mBarHomeRect = Rector::scaleRect(-75, 0, 64, 64, mBarIndexesRect, GUIAlign::Right, GUIAlign::Left);
   for (Rect* r : {&mBarLightRect, &mBarOptionRect, &mBarMoreRect, &mBarIndexesRect, &mBarHomeRect})
     *r = Rector::bigSquareRect(*r);
+  layoutTools();
+}
+
+void BottomBar::layoutTools() {
+  mToolsRect = Rector::scaleRect(0, 0, 800, 96, mBarRect, GUIAlign::Bottom, GUIAlign::Top);
+  mBarSearchRect = Rector::bigSquareRect(Rector::scaleRect(24, 0, 64, 64, mToolsRect, GUIAlign::Left));
+  mBarBookmarkRect = Rector::bigSquareRect(Rector::scaleRect(-24, 0, 64, 64, mToolsRect, GUIAlign::Right));
+  mBookPercentRect = Rector::scaleRect(-96, 0, 110, 64, mToolsRect, GUIAlign::Right);
+  mBookSliderRect = Rector::scaleRect(148, 0, 416, 36, mToolsRect, GUIAlign::Left);
 }
 
 bool BottomBar::ImageButton(const Rect& r, const Image& t, OptionMode mode) {
@@ -140,6 +154,55 @@ void BottomBar::draw() {
   if (ImageButton(mBarIndexesRect, UIStyles::texIndexes, OptionMode::Indexes)) fire("indexes");
   ImmediateGui::color() = Color::white();
   drawOptionMenu();
+  if (toolsShown()) drawTools();
+}
+
+void BottomBar::drawTools() {
+  const Scheme& scheme = UIStyles::scheme;
+  const bool repaint = GuiEvent::current().type == EventType::Repaint;
+  if (repaint) {
+    ImmediateGui::color() = scheme.barColor;
+    ImmediateGui::drawTexture(mToolsRect, ImmediateGui::whiteTexture());
+    ImmediateGui::color() = Color::white();
+    drawBarBar(mToolsRect);
+  }
+  auto icon = [&](const Rect& r, const Image& t, bool lit) {
+    const bool clicked = ImmediateGui::button(r, "", UIStyles::emptyStyle);
+    ImmediateGui::color() = lit ? scheme.selecedColor : scheme.frontColor;
+    ImmediateGui::drawTexture(Rector::scaleRect(r, 0.75f), t, ScaleMode::ScaleToFit);
+    ImmediateGui::color() = Color::white();
+    return clicked;
+  };
+  if (icon(mBarSearchRect, mSearchIcon, false) && onBarButtonClicked) onBarButtonClicked("search");
+  if (icon(mBarBookmarkRect, mBookmarkIcon, pageMarked) && onBarButtonClicked) onBarButtonClicked("bookmark");
+
+  // The slider follows the page unless a finger holds it; while held it shows the place under it.
+  const bool known = bookPercent >= 0;
+  if (known && !mBookSliderBar.mMouseDown) mBookSliderBar.curValue = bookPercent;
+  if (known) mBookSliderBar.draw(mBookSliderRect, Image(), Image());
+  const bool held = mBookSliderBar.mMouseDown;
+  const float value = mBookSliderBar.curValue;
+  if (mBookSliderHeld && !held && onBookPointChosen) onBookPointChosen(value);
+  mBookSliderHeld = held;
+  if (!repaint) return;
+  TextStyle text = mBookSliderBar.mStringStyle;
+  text.fontSize = Rector::fontSize(26);
+  text.alignment = TextAnchor::MiddleCenter;
+  text.normal.textColor = scheme.txtColor;
+  ImmediateGui::label(mBookPercentRect, known ? BookProgress::percentText(held ? value : bookPercent) : "-",
+                      text);
+  if (!held || !bookPointText) return;
+  // Over the row, centred on the knob as far as the screen allows.
+  const float w = std::min(600 * Rector::xscale, static_cast<float>(Runtime::screenWidth()));
+  const float x = std::clamp(mBookSliderBar.mBtnRect.center().x - w / 2, 0.0f,
+                             static_cast<float>(Runtime::screenWidth()) - w);
+  const Rect bubble{x, mToolsRect.y - 76 * Rector::yscale, w, 64 * Rector::yscale};
+  ImmediateGui::color() = scheme.barColor;
+  ImmediateGui::drawTexture(bubble, ImmediateGui::whiteTexture());
+  ImmediateGui::color() = Color::white();
+  drawBarBar(bubble);
+  text.fontSize = Rector::fontSize(24);
+  ImmediateGui::label(bubble, bookPointText(value), text);
 }
 
 Rect BottomBar::panelRect() const {

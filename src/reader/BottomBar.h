@@ -2,8 +2,9 @@
 // The reading options bar: slides up from the bottom of the reading screen with five icon buttons (home,
 // chapter index, brightness and colours, text options, more) and shows one option panel above itself:
 // the text panel (font size, line space, side space) or the brightness panel (colour schemes and
-// brightness). Reports buttons by name and slider changes through callbacks; applies only brightness and
-// the colour scheme itself.
+// brightness). While no panel is open a row of tools lies above it: search ("search"), the book-wide
+// slider with how far through the book the page is, and "add a bookmark" ("bookmark"). Reports buttons by
+// name and slider changes through callbacks; applies only brightness and the colour scheme itself.
 #include <functional>
 #include <string>
 
@@ -38,6 +39,20 @@ class BottomBar {
   HSlider mBrightnessSliderBar;
   bool darkMode = false;
   float fontSize = 30;
+  // The tools row (zero until the bar first moves): search, the book-wide slider (0 .. 100 percent of the
+  // book's characters) with the percent shown beside it, and the bookmark button.
+  Rect mToolsRect;
+  Rect mBarSearchRect;
+  Rect mBarBookmarkRect;
+  Rect mBookSliderRect;
+  Rect mBookPercentRect;
+  HSlider mBookSliderBar;
+  float bookPercent = -1;   // the page's, set by the reader; negative while the book's length is unknown
+  bool pageMarked = false;  // the page shown holds a bookmark: the bookmark button is lit
+  // The chapter and percent at a point of the book, shown over the slider while it is dragged.
+  std::function<std::string(float)> bookPointText;
+  // The slider let go at a percent.
+  std::function<void(float)> onBookPointChosen;
 
   std::function<void(bool)> onVisibleChanged;
   std::function<void(float)> onFontSizeChanged;
@@ -48,8 +63,10 @@ class BottomBar {
   bool visible() const { return mVisible; }
   void setVisible(bool value);
   bool optionShowing() const { return mOptionMode != OptionMode::None; }
-  // The pointer lies over the bar or its open panel.
+  // The pointer lies over the bar, its open panel or the tools row.
   bool mouseIn() const;
+  // The tools row is there: the bar is shown and no panel is open.
+  bool toolsShown() const { return mVisible && mOptionMode == OptionMode::None; }
 
   void draw();
   void layout(float offsetX, float offsetY);
@@ -77,6 +94,11 @@ class BottomBar {
   Rect panelRect() const;
   void drawTextPanel(const Rect& m);
   void drawBrightnessPanel(const Rect& m);
+  void layoutTools();
+  void drawTools();
+  bool mBookSliderHeld = false;
+  Image mSearchIcon;
+  Image mBookmarkIcon;
 };
 
 }  // namespace lantai

@@ -6,6 +6,7 @@
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Runtime.h"
+#include "reader/BookProgress.h"
 #include "shell/BookStore.h"
 #include "state/StaticData.h"
 #include "ui/Rector.h"
@@ -64,6 +65,14 @@ IndexesPage::IndexesPage() {
 
   mBackgroundTex = UIStyles::UITexture("background_light");
   mIndexBackground = UIStyles::UITexture("index_back");
+
+  mBookmarksTabRect = Rector::scaleRect(-21, 9, 110, 56, GUIAlign::RightTop);
+  mChaptersTabRect = Rector::scaleRect(-131, 9, 110, 56, GUIAlign::RightTop);
+  mPercentStyle = mIndexStyle;
+  mPercentStyle.fontSize = Rector::fontSize(22);
+  mPercentStyle.alignment = TextAnchor::MiddleRight;
+  mBookmarkList.area = mIndexesRect;
+  mBookmarkList.rowHeight = 100 * Rector::yscale;
 }
 
 void IndexesPage::buildChapterIndexes() {
@@ -142,8 +151,133 @@ void IndexesPage::scrollBy(float delta) {
   mIndexOffsetY = std::clamp(mIndexOffsetY - delta, lowest, 0.0f);
 }
 
+void IndexesPage::drawHeader() {
+  const Scheme& scheme = UIStyles::scheme;
+  ImmediateGui::color() = scheme.bkColor;
+  ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
+  ImmediateGui::color() = Color::white();
+  mTitleStyle.normal.textColor = mNormalColor;
+  // The title ends before the tabs.
+  Rect title = mTitleRect;
+  title.width = std::max(mChaptersTabRect.x - title.x, 0.0f);
+  ImmediateGui::beginGroup(title);
+  UIEffect::Label({0, 0, title.width, title.height}, mBookTitle, mTitleStyle, mNormalColor);
+  ImmediateGui::endGroup();
+}
+
+void IndexesPage::drawTabs() {
+  const bool repaint = GuiEvent::current().type == EventType::Repaint;
+  const struct {
+    const Rect& r;
+    const char* caption;
+    bool on;
+  } tabs[] = {{mChaptersTabRect, "indexestab", !mShowingBookmarks},
+              {mBookmarksTabRect, "bookmarkstab", mShowingBookmarks}};
+  for (const auto& t : tabs) {
+    if (repaint) {
+      TextStyle s = mTitleStyle;
+      s.fontSize = Rector::fontSize(28);
+      s.alignment = TextAnchor::MiddleCenter;
+      s.normal.textColor = t.on ? mSelectedColor : mNormalColor;
+      ImmediateGui::label(t.r, StaticData::localString(t.caption), s);
+      if (t.on) {
+        ImmediateGui::color() = mSelectedColor;
+        const float line = std::max(2.0f, 3 * Rector::yscale);
+        ImmediateGui::drawTexture({t.r.x + t.r.width * 0.2f, t.r.yMax() - line, t.r.width * 0.6f, line},
+                                  ImmediateGui::whiteTexture());
+        ImmediateGui::color() = Color::white();
+      }
+    }
+    if (ImmediateGui::button(t.r, "", UIStyles::emptyStyle)) {
+      mShowingBookmarks = &t.r == &mBookmarksTabRect;
+      mTappedIndex = -1;
+      mBookmarkList.cancelPress();
+    }
+  }
+}
+
+void IndexesPage::drawChapterPercent(int row, const IndexItem& item) {
+  if (row >= static_cast<int>(mChapterPercents.size()) || mChapterPercents[static_cast<size_t>(row)] < 0)
+    return;
+  mPercentStyle.normal.textColor = item.style.normal.textColor;
+  const float pad = 12 * Rector::xscale;
+  ImmediateGui::label({item.r.x, item.r.y, item.r.width - pad, item.r.height},
+                      BookProgress::percentText(mChapterPercents[static_cast<size_t>(row)]), mPercentStyle);
+}
+
+Rect IndexesPage::bookmarkDeleteRect(int row) const {
+  const Rect r = mBookmarkList.rowRect(row);
+  const float side = 80 * Rector::xscale;
+  return {r.xMax() - side, r.y, side, r.height};
+}
+
+void IndexesPage::drawBookmarks() {
+  const GuiEvent& ev = GuiEvent::current();
+  RowList& list = mBookmarkList;
+  list.count = static_cast<int>(mBookmarkRows.size());
+  // A press held still on a row removes it.
+  if (ev.type == EventType::Layout && list.pressed() >= 0 && !ImmediateGui::pressIsDrag() &&
+      Runtime::time() - mPressTime >= kLongPressSeconds) {
+    const int row = list.pressed();
+    list.cancelPress();
+    if (onBookmarkRemoved) onBookmarkRemoved(row);
+    return;
+  }
+  const int chosen = list.handle(ev);
+  if (ev.type == EventType::MouseDown) {
+    mPressTime = Runtime::time();
+    mPressOnDelete = list.pressed() >= 0 &&
+                     Rector::rectContainsTouchPosition(bookmarkDeleteRect(list.pressed()), eventPointer());
+  }
+  if (chosen >= 0) {
+    if (mPressOnDelete) {
+      if (onBookmarkRemoved) onBookmarkRemoved(chosen);
+    } else if (onBookmarkClicked) {
+      onBookmarkClicked(chosen);
+    }
+  }
+  if (ev.type != EventType::Repaint) return;
+
+  ImmediateGui::beginGroup(mIndexesRect);
+  TextStyle label = mIndexStyle;
+  label.normal.textColor = mNormalColor;
+  TextStyle detail = mPercentStyle;
+  detail.alignment = TextAnchor::MiddleLeft;
+  detail.normal.textColor = UIStyles::scheme.titleTxtColor;
+  TextStyle mark = mTitleStyle;
+  mark.alignment = TextAnchor::MiddleCenter;
+  mark.normal.textColor = mNormalColor;
+  const float pad = 12 * Rector::xscale;
+  const float h = list.rowHeight;
+  if (list.count == 0) {
+    mark.fontSize = Rector::fontSize(28);
+    mark.normal.textColor = UIStyles::scheme.titleTxtColor;
+    ImmediateGui::label({0, 0, mIndexesRect.width, 2 * h}, StaticData::localString("nobookmarks"), mark);
+  }
+  const auto [first, last] = list.visible();
+  for (int i = first; i < last; ++i) {
+    const Rect r{0, list.offset + h * static_cast<float>(i), mIndexesRect.width, h};
+    const float side = 80 * Rector::xscale;
+    const float textWidth = r.width - side - pad;
+    const BookmarkRow& row = mBookmarkRows[static_cast<size_t>(i)];
+    ImmediateGui::label({pad, r.y + 8 * Rector::yscale, textWidth, 50 * Rector::yscale}, row.label, label);
+    ImmediateGui::label({pad, r.y + 58 * Rector::yscale, textWidth, 34 * Rector::yscale}, row.detail, detail);
+    ImmediateGui::label({r.xMax() - side, r.y, side, r.height}, "\xC3\x97", mark);  // ×
+    ImmediateGui::color() = UIStyles::scheme.titleTxtColor * 0.5f;
+    ImmediateGui::drawTexture({pad, r.yMax() - 1, r.width - 2 * pad, 1}, ImmediateGui::whiteTexture());
+    ImmediateGui::color() = Color::white();
+  }
+  ImmediateGui::endGroup();
+}
+
 void IndexesPage::drawIndexs() {
   const GuiEvent& ev = GuiEvent::current();
+  if (ev.type == EventType::Repaint) drawHeader();
+  drawTabs();
+  if (mShowingBookmarks) {
+    drawBookmarks();
+    return;
+  }
   switch (ev.type) {
     case EventType::MouseDrag:
       // A finger's tap wobbles: only a press that moved beyond the slop is a scroll rather than a choice.
@@ -158,13 +292,6 @@ void IndexesPage::drawIndexs() {
         scrollBy(ev.delta.y * kWheelRows * rowHeight());
       break;
     case EventType::Repaint: {
-      const Scheme& scheme = UIStyles::scheme;
-      ImmediateGui::color() = scheme.bkColor;
-      ImmediateGui::drawTexture(Rector::screenRect(), scheme.bkTexture);
-      ImmediateGui::color() = Color::white();
-      mTitleStyle.normal.textColor = mNormalColor;
-      UIEffect::Label(mTitleRect, mBookTitle, mTitleStyle, mNormalColor);
-
       ImmediateGui::beginGroup(mIndexesRect);
       const float h = rowHeight();
       const int rows = rowCount();
@@ -179,6 +306,7 @@ void IndexesPage::drawIndexs() {
           ImmediateGui::backgroundColor() = kRowTint;
           ImmediateGui::box(item.r, item.str, item.style);
           ImmediateGui::backgroundColor() = Color::white();
+          drawChapterPercent(i, item);
         }
       }
       ImmediateGui::endGroup();

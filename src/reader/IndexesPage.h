@@ -1,6 +1,8 @@
 #pragma once
 // The chapter index: a full-screen list of the open book's chapter titles over the reading page, with the
-// book title on top. Dragging scrolls it, a tap on a title chooses that chapter. Reads the pointer from the
+// book title on top. Dragging scrolls it, a tap on a title chooses that chapter; each row shows where in
+// the book its chapter begins. A second list, 書籤 (a tab beside the title), holds the book's bookmarks
+// newest first: a tap opens one, a long press or its delete mark removes it. Reads the pointer from the
 // raw GUI events so that a drag never chooses a row.
 #include <functional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "base/Types.h"
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
+#include "reader/RowList.h"
 
 namespace lantai {
 
@@ -41,6 +44,24 @@ class IndexesPage {
   float mIndexSpaceing = 60;  // design units: row height
   std::function<void(int)> onChapterIndexClicked;
 
+  // The bookmarks list, set by the reader: one row per bookmark, newest first.
+  struct BookmarkRow {
+    std::string label;   // the page's first line
+    std::string detail;  // chapter, place in the book, when it was made
+  };
+  std::vector<BookmarkRow> mBookmarkRows;
+  bool mShowingBookmarks = false;
+  RowList mBookmarkList;  // in the index area, 100 design units a row
+  Rect mChaptersTabRect;
+  Rect mBookmarksTabRect;
+  // The percent of the book each chapter begins at, set by the reader; negative or missing: not known.
+  std::vector<float> mChapterPercents;
+  std::function<void(int)> onBookmarkClicked;  // row
+  std::function<void(int)> onBookmarkRemoved;  // row
+  static constexpr float kLongPressSeconds = 0.6f;
+  // A bookmark row's delete mark, in screen pixels.
+  Rect bookmarkDeleteRect(int row) const;
+
   void buildChapterIndexes();
   void showIndexesPage(const Image& tex, bool dark, int chpIndex);
   void onDarModeChanged(const Image& tex, bool dark);
@@ -59,6 +80,13 @@ class IndexesPage {
   int rowCount() const;
   float rowHeight() const;
   void scrollBy(float delta);
+  void drawHeader();
+  void drawTabs();
+  void drawChapterPercent(int row, const IndexItem& item);
+  void drawBookmarks();
+  bool mPressOnDelete = false;
+  double mPressTime = 0;
+  TextStyle mPercentStyle;
 };
 
 }  // namespace lantai

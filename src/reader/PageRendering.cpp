@@ -32,6 +32,7 @@ void AllPages::onGUI() {
     drawPageEffect();
     drawMoreMenu();
     mIndexesPage->draw();
+    drawTools();
     mBottomBar->draw();
   } else if (repaint) {
     drawLoading();
@@ -43,28 +44,35 @@ void AllPages::drawLines(Page& page) {
     drawColumns(page);
     return;
   }
+  const Color text = UIStyles::scheme.txtColor;
+  for (size_t i = 0; i < page.lines.size(); ++i) {
+    Line& line = page.lines[i];
+    line.style.normal.textColor = text;
+    drawSetLine(lineRect(i), line);
+  }
+}
+
+Rect AllPages::lineRect(size_t i) const {
+  if (verticalText()) {
+    // Column i stands i + 1 pitches left of the right edge of the text area, which the side space centres.
+    const float pitch = mPaginator.lineHeight();
+    const Rect& area = mPaginator.pageRect();
+    const float right = (area.width + mPaginator.pageWidth()) * 0.5f;
+    return {right - pitch * static_cast<float>(i + 1), 0, pitch, area.height};
+  }
   const float f = mPaginator.lineSpaceFactor();
   const float s = static_cast<float>(mPaginator.pageStyle().fontSize);
   const float width = mPaginator.pageWidth();
   const float x = (mPaginator.pageRect().width - width) * 0.5f;
-  const Color text = UIStyles::scheme.txtColor;
-  for (size_t i = 0; i < page.lines.size(); ++i) {
-    Line& line = page.lines[i];
-    line.style.normal.textColor = text;
-    drawSetLine({x, f * (static_cast<float>(i) * s), width, f * s}, line);
-  }
+  return {x, f * (static_cast<float>(i) * s), width, f * s};
 }
 
 void AllPages::drawColumns(Page& page) {
-  // Column i stands i + 1 pitches left of the right edge of the text area, which the side space centres.
-  const float pitch = mPaginator.lineHeight();
-  const Rect& area = mPaginator.pageRect();
-  const float right = (area.width + mPaginator.pageWidth()) * 0.5f;
   const Color text = UIStyles::scheme.txtColor;
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    drawSetLine({right - pitch * static_cast<float>(i + 1), 0, pitch, area.height}, line);
+    drawSetLine(lineRect(i), line);
   }
 }
 
@@ -89,7 +97,10 @@ void AllPages::drawPage() {
 
   ImmediateGui::beginGroup(mPaginator.pageRect());
   Chapter& chp = mChapters[mChapterIndex];
-  if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) drawLines(chp.pages[mPageIndex]);
+  if (mPageIndex >= 0 && mPageIndex < static_cast<int>(chp.pages.size())) {
+    drawLines(chp.pages[mPageIndex]);
+    drawSearchHighlight(chp.pages[mPageIndex]);
+  }
   ImmediateGui::endGroup();
 
   // Both take the scheme of this frame, so a scheme chosen in this frame's input shows at once.
@@ -97,6 +108,7 @@ void AllPages::drawPage() {
   mIndexStyle.normal.textColor = scheme.txtColor;
   ImmediateGui::label(mTitleRect, mTitleShown, mTitleStyle);
   ImmediateGui::label(mIndexRect, mIndexText, mIndexStyle);
+  drawPageMarks();
   ImmediateGui::endGroup();
 }
 
@@ -185,6 +197,7 @@ void AllPages::hideMoreMenu() {
 
 void AllPages::inputHandler() {
   if (mLoadingProgress < 100) return;
+  if (toolsInput()) return;
   if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
 
   // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open;

@@ -1,11 +1,14 @@
 // The reading state's persistence: the global keys ("readedBooks", "filters", "knownFilters", "policy")
 // and one JSON record per book id in the settings store.
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "base/AppConfig.h"
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "base/Utf.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
@@ -51,6 +54,66 @@ std::string trimmed(const std::string& s) {
   while (b < e && isSpace(s[b])) ++b;
   while (e > b && isSpace(s[e - 1])) --e;
   return s.substr(b, e - b);
+}
+
+// A number member as a whole number from 0 to max, truncated; nullopt when absent, of another type, or
+// out of that range.
+std::optional<int64_t> wholeNumber(const Json& object, std::string_view name, double max) {
+  const Json* v = object.find(name);
+  if (!v || !v->isNumber()) return std::nullopt;
+  const double d = std::trunc(v->asNumber());
+  if (!(d >= 0 && d <= max)) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+// The stored bookmarks that make sense: an entry of the wrong shape (not an object, chapter or offset not
+// a number from 0, a label that is not text) is left out, a label is cut to its first code points, the
+// same place twice is kept once; newest first, and only as many as the reader keeps.
+std::vector<Bookmark> readBookmarks(const Json* stored) {
+  std::vector<Bookmark> out;
+  if (!stored || !stored->isArray()) return out;
+  constexpr double kMaxInt = 2147483647.0;
+  constexpr double kMaxTime = 9007199254740992.0;  // 2^53: every whole number below is exact
+  for (const Json& e : stored->asArray()) {
+    if (!e.isObject()) continue;
+    const std::optional<int64_t> chapter = wholeNumber(e, "chapter", kMaxInt);
+    const std::optional<int64_t> offset = wholeNumber(e, "charOffset", kMaxInt);
+    const Json* label = e.find("label");
+    if (!chapter || !offset || (label && !label->isString())) continue;
+    Bookmark b;
+    b.chapter = static_cast<int32_t>(*chapter);
+    b.charOffset = static_cast<int32_t>(*offset);
+    if (label) {
+      const std::string& text = label->asString();
+      size_t cut = 0;
+      for (size_t n = 0; n < StaticData::kMaxBookmarkLabel && cut < text.size(); ++n) utf::next(text, cut);
+      b.label = utf::sanitize(std::string_view(text).substr(0, cut));
+    }
+    b.time = wholeNumber(e, "time", kMaxTime).value_or(0);
+    out.push_back(std::move(b));
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Bookmark& a, const Bookmark& b) { return a.time > b.time; });
+  std::vector<Bookmark> kept;
+  std::set<std::pair<int32_t, int32_t>> places;
+  for (Bookmark& b : out) {
+    if (kept.size() == StaticData::kMaxBookmarks) break;
+    if (places.emplace(b.chapter, b.charOffset).second) kept.push_back(std::move(b));
+  }
+  return kept;
+}
+
+Json bookmarksJson(const std::vector<Bookmark>& list) {
+  Json array = Json::array();
+  for (const Bookmark& b : list) {
+    Json e = Json::object();
+    e.set("chapter", Json(b.chapter));
+    e.set("charOffset", Json(b.charOffset));
+    e.set("label", Json(b.label));
+    e.set("time", Json(b.time));
+    array.push(std::move(e));
+  }
+  return array;
 }
 
 // Saves never fail their caller (a reader must still be able to leave its screen); a store that cannot be
@@ -124,6 +187,7 @@ void StaticData::loadBookConfig() {
   charOffset = std::max(JsonLookup::getInt(record, "charOffset", -1), -1);
   punctuationRules = JsonLookup::getBool(record, "punctuationRules", configuredOption("punctuationRules"));
   verticalText = JsonLookup::getBool(record, "verticalText", configuredOption("verticalText"));
+  bookmarks = readBookmarks(record.find("bookmarks"));
 }
 
 void StaticData::saveBookConfig() {
@@ -138,6 +202,7 @@ void StaticData::saveBookConfig() {
   if (charOffset >= 0) record.set("charOffset", Json(charOffset));
   record.set("punctuationRules", Json(punctuationRules));
   record.set("verticalText", Json(verticalText));
+  if (!bookmarks.empty()) record.set("bookmarks", bookmarksJson(bookmarks));
   SettingsStore::setString(bookName, record.dump());
   flushStore();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/Files.h"
@@ -18,6 +19,17 @@
 namespace lantai {
 
 class BookStore;
+
+// A place the reader marked in the open book: chapter (from 0) and code point offset of the first character
+// of the page marked, so that it holds across font, size and layout changes; the page's first line as its
+// label, and when it was made (seconds since 1970).
+struct Bookmark {
+  int32_t chapter = 0;
+  int32_t charOffset = 0;
+  std::string label;
+  int64_t time = 0;
+  friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
 
 class StaticData {
  public:
@@ -39,6 +51,10 @@ class StaticData {
   // Typesetting options of the book: line-start and line-end rules, columns top to bottom.
   inline static bool punctuationRules = false;
   inline static bool verticalText = false;
+  // The open book's bookmarks, newest first (the record's "bookmarks"); at most kMaxBookmarks.
+  inline static std::vector<Bookmark> bookmarks;
+  static constexpr size_t kMaxBookmarks = 1000;
+  static constexpr size_t kMaxBookmarkLabel = 100;  // code points
   inline static bool firstRead = false;
   inline static bool adDisplayed = false;
   inline static std::string bookName = "jpmch";
@@ -102,6 +118,9 @@ class StaticData {
   static void loadCharTable();
   static void loadLanTable();
   static std::string chineseSimplifiedString(const std::string& str);
+  // The character table's Traditional-to-Simplified pairs, whatever the device language (the search folds
+  // both forms into one); empty when the resource is missing.
+  static std::vector<std::pair<char32_t, char32_t>> loadCharPairs();
   static std::string localString(const std::string& str);
   static std::string numToCharacter(int num);
 
@@ -135,6 +154,7 @@ inline void StaticData::reset() {
   charOffset = -1;
   punctuationRules = false;
   verticalText = false;
+  bookmarks.clear();
   firstRead = false;
   adDisplayed = false;
   bookName = "jpmch";

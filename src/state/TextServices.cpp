@@ -153,18 +153,25 @@ std::string StaticData::systemLanguage() {
   return Runtime::deviceLanguage();
 }
 
-void StaticData::loadCharTable() {
-  cnCharTable.clear();
-  if (systemLanguage() != "ChineseSimplified") return;
+std::vector<std::pair<char32_t, char32_t>> StaticData::loadCharPairs() {
+  std::vector<std::pair<char32_t, char32_t>> pairs;
   if (const std::optional<std::string> text = ResourceStore::loadText("common/chars")) {
-    forEachLine(*text, [](std::string_view line) {
+    forEachLine(*text, [&pairs](std::string_view line) {
       std::string_view from;
       std::string_view to;
       if (!firstTwoPieces(line, ',', from, to)) return;
       // One character each: the first code point (a whole code point beyond the BMP).
-      cnCharTable[firstCodePoint(from)] = firstCodePoint(to);
+      pairs.emplace_back(firstCodePoint(from), firstCodePoint(to));
     });
   }
+  return pairs;
+}
+
+void StaticData::loadCharTable() {
+  cnCharTable.clear();
+  if (systemLanguage() != "ChineseSimplified") return;
+  // In file order: a later line for the same character replaces the earlier one.
+  for (const auto& [from, to] : loadCharPairs()) cnCharTable[from] = to;
   flatTable().rebuild(cnCharTable);
   Log::info("cnCharTable Count {0}", cnCharTable.size());
 }

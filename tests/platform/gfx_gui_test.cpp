@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
@@ -239,6 +240,80 @@ TEST_F(GfxGui, DrawTextureStretchesFitsAndCrops) {
     ImmediateGui::drawTexture({0, 0, 10, 10}, ImmediateGui::whiteTexture());
   });
   EXPECT_EQ(px(5, 5), (Rgba{0, 128, 0, 255}));
+}
+
+TEST_F(GfxGui, TextFieldTakesTypedTextAndTellsTheHostsWhereItIs) {
+  TextInput::reset();
+  std::string text = "ab";
+  TextStyle s;
+  s.normal.textColor = Color::white();
+  bool changed = false;
+  auto field = [&] { changed = ImmediateGui::textField({10, 20, 80, 30}, text, s, "hint", 5); };
+  auto typed = [&](const std::string& t, bool whole) {
+    GuiEvent& e = GuiEvent::current();
+    e = GuiEvent{};
+    e.type = EventType::TextInput;
+    e.text = t;
+    e.replaceText = whole;
+    ImmediateGui::beginPass();
+    field();
+    const bool used = e.type == EventType::Ignore;
+    ImmediateGui::endPass();
+    return used;
+  };
+  auto key = [&](KeyCode k) {
+    GuiEvent& e = GuiEvent::current();
+    e = GuiEvent{};
+    e.type = EventType::KeyDown;
+    e.keyCode = k;
+    ImmediateGui::beginPass();
+    field();
+    ImmediateGui::endPass();
+  };
+
+  struct Step {
+    std::string typed;
+    bool whole;
+    std::string text;  // after it
+  } steps[] = {
+      {"\xE5\x8A\x89", false, "ab\xE5\x8A\x89"},  // 劉, inserted at the end
+      {"c\nd\te\x7F", false,
+       "ab\xE5\x8A\x89"
+       "cd"},                // control characters dropped; 5 at most
+      {"xyz", true, "xyz"},  // a browser's whole value
+      {"", true, ""},
+  };
+  for (const Step& st : steps) {
+    EXPECT_TRUE(typed(st.typed, st.whole)) << "the event is used up";
+    EXPECT_EQ(text, st.text);
+  }
+  text = "a\xE5\x8A\x89";
+  key(KeyCode::Backspace);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(text, "a") << "the last character, not its last byte";
+  key(KeyCode::Backspace);
+  key(KeyCode::Backspace);
+  EXPECT_EQ(text, "");
+
+  // Drawn: the hosts know where and what; text the app sets itself is a new revision, typing is not.
+  pass(EventType::Repaint, {}, field);
+  EXPECT_TRUE(TextInput::shown());
+  EXPECT_EQ(TextInput::rect(), (Rect{10, 20, 80, 30}));
+  const uint64_t revision = TextInput::revision();
+  typed("q", false);
+  pass(EventType::Repaint, {}, field);
+  EXPECT_EQ(TextInput::text(), "q");
+  EXPECT_EQ(TextInput::revision(), revision);
+  text = "set";
+  pass(EventType::Repaint, {}, field);
+  EXPECT_EQ(TextInput::revision(), revision + 1);
+  // A repaint without the field: it is gone.
+  pass(EventType::Repaint, {}, [] {});
+  EXPECT_FALSE(TextInput::shown());
+  TextInput::requestFocus();
+  EXPECT_TRUE(TextInput::takeFocusRequest());
+  EXPECT_FALSE(TextInput::takeFocusRequest());
+  TextInput::reset();
 }
 
 TEST(GfxInput, FrameStateIsWhatTheRuntimeSet) {

@@ -32,9 +32,16 @@ class Painter : public Controller {
   void update() override {
     if (Input::getKeyDown(KeyCode::Escape)) events.push_back("back");
     if (Input::getKeyDown(KeyCode::PageDown)) events.push_back("pagedown");
+    const std::pair<KeyCode, const char*> entryKeys[] = {
+        {KeyCode::Enter, "enter"},  {KeyCode::Up, "up"},        {KeyCode::Down, "down"},
+        {KeyCode::CtrlF, "ctrl+f"}, {KeyCode::CtrlD, "ctrl+d"}, {KeyCode::Backspace, "backspace"}};
+    for (const auto& [key, name] : entryKeys)
+      if (Input::getKeyDown(key)) events.push_back(name);
   }
   void onGUI() override {
     const GuiEvent& e = GuiEvent::current();
+    if (e.type == EventType::TextInput)
+      events.push_back("text [" + e.text + "]" + (e.replaceText ? " whole" : ""));
     if (e.type == EventType::MouseDown) {
       lastDown = e.mousePosition;
       events.push_back("down " + std::to_string(int(e.mousePosition.x)) + " " +
@@ -132,6 +139,20 @@ TEST_F(HostHeadless, ScriptCommandsTakeTheirFramesAndDeliverTheirInput) {
   EXPECT_FLOAT_EQ(Painter::dragged.y, 200);  // finger moved up the screen: +y in the platform convention
 }
 
+TEST_F(HostHeadless, TypeDeliversTheRestOfTheLineAndTheEntryKeysTheirCodes) {
+  HeadlessHost host(240, 400, dir);
+  host.start();
+  const uint64_t before = Runtime::frameCount();
+  host.runScript(
+      "type \xE5\x8A\x89\xE5\x82\x99 and  Guan Yu  # a comment\n"  // 劉備
+      "type ！？\n"
+      "key enter\nkey up\nkey down\nkey ctrl+f\nkey ctrl+d\nkey backspace\n");
+  EXPECT_EQ(Runtime::frameCount() - before, 8u) << "a frame a command";
+  EXPECT_EQ(Painter::events,
+            (std::vector<std::string>{"text [\xE5\x8A\x89\xE5\x82\x99 and  Guan Yu]", "text [！？]", "enter",
+                                      "up", "down", "ctrl+f", "ctrl+d", "backspace"}));
+}
+
 TEST_F(HostHeadless, BadScriptLinesAreErrorsNamingTheLineAndNothingRuns) {
   struct Case {
     std::string script;
@@ -142,6 +163,9 @@ TEST_F(HostHeadless, BadScriptLinesAreErrorsNamingTheLineAndNothingRuns) {
       {"frames x\n", "s.txt:1: 'x' is not a number"},
       {"frames 1.5\n", "s.txt:1:"},
       {"# ok\nkey home\n", "s.txt:2: unknown key 'home'"},
+      {"key ctrl+x\n", "s.txt:1: unknown key 'ctrl+x'"},
+      {"type\n", "s.txt:1: 'type' takes the text to type"},
+      {"type   # only a comment\n", "s.txt:1: 'type' takes the text to type"},
       {"\n\n\nshot\n", "s.txt:4:"},
       {"wait -1\n", "s.txt:1:"},
       {"sleep -1\n", "s.txt:1: sleep takes a time of 0 to 71582788 seconds"},

@@ -36,6 +36,8 @@ std::string eventName(EventType t) {
       return "KeyDown";
     case EventType::ScrollWheel:
       return "ScrollWheel";
+    case EventType::TextInput:
+      return "TextInput";
     case EventType::Ignore:
       return "Ignore";
   }

@@ -134,7 +134,9 @@ TEST_F(Bar, TapsOnTheBarOrItsPanelNeverTurnPages) {
   tapPointer(10, 40);  // on the bar, in the left quarter: would turn back a page
   EXPECT_EQ(reader().pageIndex(), 2);
   EXPECT_TRUE(bar().visible());
-  tapPointer(10, 100);  // just above the bar: the page turns (and the bar hides)
+  tapPointer(10, 120);  // on the tools row above the bar: no page turns either
+  EXPECT_EQ(reader().pageIndex(), 2);
+  tapPointer(10, 80 + 96 + 4);  // just above the bar and its tools row: the page turns (and the bar hides)
   EXPECT_EQ(reader().pageIndex(), 1);
   EXPECT_FALSE(bar().visible());
   runUntil([this] { return bar().mState == BottomBar::State::Normal; }, 90);

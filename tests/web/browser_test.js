@@ -1,7 +1,8 @@
 // The reader's web page in headless Chromium at 720 x 1280: the shelf, opening a book, a page turned by a
 // tap, the options bar, a colour scheme, a reload that keeps the place (the IndexedDB data folder), and the downloadable list with a
 // book downloaded from the loopback book server and opened (its text needs the font's second file), and a
-// novel file dropped on the page, put on the shelf and opened; and a book server that cannot be reached.
+// novel file dropped on the page, put on the shelf and opened, then searched with a query typed through the
+// page's input element and a hit opened; and a book server that cannot be reached.
 // Every
 // shot of the page's canvas must equal, pixel for pixel, the headless host's screenshot after the same
 // steps; the page's own state says which screen it shows.
@@ -20,6 +21,8 @@ if (!url || !exe || !outDir) {
 // The same steps for both hosts: [command, ...args]; "shot NAME" takes a picture; "sleep" is real time on
 // the headless host too (where "wait" is frame time), for transfers to finish.
 const cover = [114, 218];  // the first book's cover on the shelf
+const searchButton = [50, 1152];  // the search button of the options bar's tools row
+const searchQuery = '真事隐去';  // the dropped novel has 真事隱去 on twelve lines of its first chapter
 const beforeReload = [
   ['shot', 'shelf'],
   ['tap', ...cover], ['wait', 4], ['shot', 'page'],
@@ -40,6 +43,11 @@ const afterReload = [
   ['tap', 360, 400], ['wait', 1], ['tap', 110, 1240], ['wait', 2],
   ['drop'], ['sleep', 1], ['wait', 3], ['shot', 'dropped-shelf'],
   ['tap', ...cover], ['wait', 4], ['shot', 'dropped-book'],
+  // the bar's search button; a query in Simplified typed through the page's input element (an input
+  // method's composition, then its result), Enter, the list, and its first hit opened
+  ['tap', 360, 400], ['wait', 1], ['tap', ...searchButton], ['wait', 1],
+  ['type', searchQuery], ['key', 'enter'], ['wait', 1], ['shot', 'search-list'],
+  ['tap', 360, 206], ['wait', 1.5], ['shot', 'search-hit'],
 ];
 
 // A loopback port nothing listens on (the discard port; connections are refused).
@@ -64,6 +72,8 @@ function headlessScript(steps, shotDir) {
     else if (cmd === 'drop') lines.push(`drop ${path.join(outDir, novelName)}`);
     else if (cmd === 'wait') lines.push(`wait ${args[0]}`);
     else if (cmd === 'sleep') lines.push(`sleep ${args[0]}`);
+    else if (cmd === 'type') lines.push(`type ${args[0]}`);
+    else if (cmd === 'key') lines.push(`key ${args[0]}`);
   }
   return lines.join('\n') + '\n';
 }
@@ -87,6 +97,21 @@ async function dropNovel(page) {
   }, [novelName, novelText()]);
 }
 
+// Typing as a phone's input method does it into the focused input element: a composition of Latin
+// letters first (the element's value holds them meanwhile), then the characters chosen in its place; the
+// Enter that follows may come in the same frame.
+async function typeIntoEntry(page, text) {
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('text-entry')).display !== 'none');
+  await page.focus('#text-entry');
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: 'zhenshi', selectionStart: 7, selectionEnd: 7 });
+  await lib.waitFrames(page, 2);
+  await cdp.send('Input.insertText', { text });
+  await cdp.detach();
+}
+
+const keyNames = { enter: 'Enter', back: 'Escape', up: 'ArrowUp', down: 'ArrowDown' };
+
 async function runSteps(page, steps, shots) {
   await lib.waitForScreen(page, 'BookStore');
   await lib.wait(page, 1.5);
@@ -94,6 +119,8 @@ async function runSteps(page, steps, shots) {
     if (cmd === 'tap') await lib.tap(page, args[0], args[1]);
     else if (cmd === 'wait' || cmd === 'sleep') await lib.wait(page, args[0]);
     else if (cmd === 'drop') await dropNovel(page);
+    else if (cmd === 'type') await typeIntoEntry(page, args[0]);
+    else if (cmd === 'key') await page.keyboard.press(keyNames[args[0]]);
     else if (cmd === 'font')
       await page.waitForFunction(() => window.lantai.moreFont === 'ready', null, { timeout: 30000 });
     else if (cmd === 'shot') {
@@ -128,6 +155,15 @@ async function runSteps(page, steps, shots) {
       'the shelf and the reading screen are the screens shown');
     check(shots['shelf'].state.moreFont === 'none', 'the shelf needs no more of the font than the page ships');
     check(shots['dropped-book'].state.screen === 'Book', 'the dropped novel opens on the reading screen');
+    check(lib.compare(shots['dropped-book'].pixels, shots['search-list'].pixels, 720).count > 100000 &&
+      lib.compare(shots['search-list'].pixels, shots['search-hit'].pixels, 720).count > 100000,
+    'the typed query searched the book and its first hit opened');
+    const entry = await page.evaluate(() => {
+      const e = document.getElementById('text-entry');
+      return { display: getComputedStyle(e).display, value: e.value };
+    });
+    check(entry.value === searchQuery && entry.display === 'none',
+      'the input element took the input method\'s text, and goes once the search list is closed');
   } finally {
     await close();
   }

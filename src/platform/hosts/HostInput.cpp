@@ -41,6 +41,13 @@ void HostInput::wheel(float notches) {
   queue(event);
 }
 
+void HostInput::text(const std::string& typed, bool replace) {
+  InputEvent event{InputEvent::Kind::Text};
+  event.text = typed;
+  event.replaceText = replace;
+  queue(event);
+}
+
 void HostInput::queue(const InputEvent& event) {
   mQueued.push_back(event);
 }

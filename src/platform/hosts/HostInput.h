@@ -3,6 +3,7 @@
 // maps its own events (SDL's, the page's, a script's) to the calls below, and the queue runs with the
 // next frame. A host on the real clock takes its frame time from a FrameClock.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Runtime.h"
@@ -27,6 +28,9 @@ class HostInput {
   void keyPress(KeyCode key);
   // The wheel in notches, positive towards the user (the content moves up).
   void wheel(float notches);
+  // Text for the entry shown: typed (inserted at its end), or its whole new value (a browser's input
+  // element, which edits the value itself).
+  void text(const std::string& typed, bool replace = false);
   void queue(const InputEvent& event);
 
   // Runs one frame of the runtime with the input queued so far.

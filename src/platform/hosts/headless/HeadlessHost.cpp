@@ -121,6 +121,11 @@ void HeadlessHost::key(KeyCode k) {
   step();
 }
 
+void HeadlessHost::type(const std::string& text) {
+  mInput.text(text);
+  step();
+}
+
 const Image& HeadlessHost::canvas() const {
   return Runtime::canvas().image();
 }
@@ -194,21 +199,30 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       c.y2 = static_cast<float>(v[3]);
       c.seconds = v[4];
     } else if (cmd == "key") {
-      if (w.size() != 2) throw fail("'key' takes one of back, left, right, pageup, pagedown");
+      static const struct {
+        const char* name;
+        KeyCode code;
+      } keys[] = {
+          {"back", KeyCode::Escape},   {"left", KeyCode::Left},         {"right", KeyCode::Right},
+          {"pageup", KeyCode::PageUp}, {"pagedown", KeyCode::PageDown}, {"up", KeyCode::Up},
+          {"down", KeyCode::Down},     {"enter", KeyCode::Enter},       {"backspace", KeyCode::Backspace},
+          {"ctrl+f", KeyCode::CtrlF},  {"ctrl+d", KeyCode::CtrlD}};
+      if (w.size() != 2)
+        throw fail(
+            "'key' takes one of back, left, right, pageup, pagedown, up, down, enter, backspace, "
+            "ctrl+f, ctrl+d");
       c.kind = Command::Kind::Key;
-      const std::string& k = w[1];
-      if (k == "back")
-        c.key = KeyCode::Escape;
-      else if (k == "left")
-        c.key = KeyCode::Left;
-      else if (k == "right")
-        c.key = KeyCode::Right;
-      else if (k == "pageup")
-        c.key = KeyCode::PageUp;
-      else if (k == "pagedown")
-        c.key = KeyCode::PageDown;
-      else
-        throw fail("unknown key '" + k + "'");
+      for (const auto& k : keys)
+        if (w[1] == k.name) c.key = k.code;
+      if (c.key == KeyCode::None) throw fail("unknown key '" + w[1] + "'");
+    } else if (cmd == "type") {
+      // The rest of the line as it stands, spaces inside it included.
+      const size_t at = line.find("type") + 4;
+      const size_t b = line.find_first_not_of(" \t\r", at);
+      const size_t e = line.find_last_not_of(" \t\r");
+      if (b == std::string::npos) throw fail("'type' takes the text to type");
+      c.kind = Command::Kind::Type;
+      c.text = line.substr(b, e - b + 1);
     } else if (cmd == "drop") {
       if (w.size() != 2) throw fail("'drop' takes a file name");
       c.kind = Command::Kind::Drop;
@@ -278,6 +292,9 @@ void HeadlessHost::run(const std::vector<Command>& commands) {
         break;
       case Command::Kind::Drop:
         drop(c.file);
+        break;
+      case Command::Kind::Type:
+        type(c.text);
         break;
       case Command::Kind::Shot:
         if (Runtime::frameCount() == 0) step();

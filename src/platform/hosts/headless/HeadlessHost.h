@@ -34,13 +34,14 @@ class HeadlessHost {
   static constexpr float kFrameTime = 1.0f / 30.0f;
 
   struct Command {
-    enum class Kind { Frames, Wait, Sleep, Tap, Drag, Key, Shot, Drop } kind = Kind::Frames;
+    enum class Kind { Frames, Wait, Sleep, Tap, Drag, Key, Shot, Drop, Type } kind = Kind::Frames;
     int line = 0;
     int frames = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double seconds = 0;
     KeyCode key = KeyCode::None;
     std::string file;
+    std::string text;  // Type: the rest of the line, typed into the text entry shown
   };
 
   explicit HeadlessHost(const LaunchOptions& options, const std::string& exePath = "");
@@ -68,6 +69,8 @@ class HeadlessHost {
   void drag(float x1, float y1, float x2, float y2, double seconds);
   // Key down and up in one frame (runs it).
   void key(KeyCode key);
+  // Text typed into the entry shown, as a keyboard or an input method delivers it (runs one frame).
+  void type(const std::string& text);
   // A file dropped on the screen: handed to the app's drop handler, then one frame runs.
   void drop(const std::string& path);
 

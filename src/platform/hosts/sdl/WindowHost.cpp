@@ -54,6 +54,24 @@ bool mapKey(SDL_Keycode sym, KeyCode& out) {
   }
 }
 
+// The keys of text entry and the reader's shortcuts, tried before mapKey: Enter, Ctrl+F and Ctrl+D, and
+// Backspace as a key of its own while a text entry takes the keyboard (elsewhere it is the back key).
+bool mapTextKey(const SDL_Keysym& k, KeyCode& out) {
+  const bool ctrl = (k.mod & KMOD_CTRL) != 0;
+  if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) {
+    out = KeyCode::Enter;
+  } else if (ctrl && k.sym == SDLK_f) {
+    out = KeyCode::CtrlF;
+  } else if (ctrl && k.sym == SDLK_d) {
+    out = KeyCode::CtrlD;
+  } else if (k.sym == SDLK_BACKSPACE && SDL_IsTextInputActive()) {
+    out = KeyCode::Backspace;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 struct Sdl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -97,6 +115,8 @@ class Window {
   bool take(const SDL_Event& e);
   bool takeFinger(const SDL_TouchFingerEvent& e, HostInput::Touch phase);
   void frame();
+  // SDL's text input (and an input method's window) on while the app shows a text entry, off otherwise.
+  void syncTextInput();
   // Sleeps until the next frame is due, waking early for input that wants an answer now.
   void waitForNextFrame(Clock::time_point frameStart);
   // Only frames drawn anew arrive here; the upload reads the pixels without counting as a change.
@@ -142,6 +162,8 @@ bool Window::open(std::string& error) {
     return false;
   }
   SDL_SetTextureBlendMode(mSdl.texture, SDL_BLENDMODE_NONE);
+  // SDL starts with text input on; it stays off until a text entry is shown.
+  SDL_StopTextInput();
   return true;
 }
 
@@ -198,9 +220,12 @@ bool Window::take(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       KeyCode k;
-      if (!mapKey(e.key.keysym.sym, k)) return false;
+      if (!mapTextKey(e.key.keysym, k) && !mapKey(e.key.keysym.sym, k)) return false;
       return mInput.key(k, e.type == SDL_KEYDOWN, e.key.repeat != 0);
     }
+    case SDL_TEXTINPUT:
+      mInput.text(e.text.text);
+      return true;
     case SDL_DROPFILE:
       if (e.drop.file) {
         const std::string path = e.drop.file;
@@ -228,11 +253,29 @@ bool Window::takeFinger(const SDL_TouchFingerEvent& e, HostInput::Touch phase) {
 void Window::frame() {
   const uint64_t presented = Runtime::presentCount();
   mInput.runFrame(mClock.tick(nowMs()));
+  syncTextInput();
   // A frame that drew nothing new still shows the picture again when the window asks for it or the
   // window brightness changed.
   if (Runtime::presentCount() == presented && (mExposed || brightnessMod() != mShownMod))
     show(brightnessMod());
   mExposed = false;
+}
+
+void Window::syncTextInput() {
+  const bool want = TextInput::shown();
+  TextInput::takeFocusRequest();  // the window has the keyboard whenever the entry is shown
+  if (want && !SDL_IsTextInputActive()) {
+    // The input method's window goes below the entry; the rectangle is in window coordinates.
+    const Rect r = TextInput::rect();
+    const float sx = static_cast<float>(mWindowWidth) / static_cast<float>(mWidth);
+    const float sy = static_cast<float>(mWindowHeight) / static_cast<float>(mHeight);
+    SDL_Rect at{static_cast<int>(r.x * sx), static_cast<int>(r.y * sy), static_cast<int>(r.width * sx),
+                static_cast<int>(r.height * sy)};
+    SDL_SetTextInputRect(&at);
+    SDL_StartTextInput();
+  } else if (!want && SDL_IsTextInputActive()) {
+    SDL_StopTextInput();
+  }
 }
 
 void Window::waitForNextFrame(Clock::time_point frameStart) {

@@ -45,6 +45,11 @@ void web_more_font_state(const char* state);
 // Writes the data folder back at once.
 void web_save_now();
 void web_show_closed();
+// The page's input element over the app's text entry (canvas pixels), or hidden when shown is 0; text is
+// set into it when setText, and it takes the keyboard when focus.
+void web_setup_text_entry();
+void web_text_entry(int shown, float x, float y, float width, float height, const char* text, int setText,
+                    int focus);
 }
 
 namespace lantai {
@@ -157,9 +162,42 @@ bool mapKey(const char* key, KeyCode& out) {
   return false;
 }
 
+// Enter and the reader's shortcuts Ctrl+F and Ctrl+D (the browser's own find and bookmark are not the
+// page's to take elsewhere).
+bool mapTextKey(const char* key, bool ctrl, KeyCode& out) {
+  if (std::strcmp(key, "Enter") == 0)
+    out = KeyCode::Enter;
+  else if (ctrl && (std::strcmp(key, "f") == 0 || std::strcmp(key, "F") == 0))
+    out = KeyCode::CtrlF;
+  else if (ctrl && (std::strcmp(key, "d") == 0 || std::strcmp(key, "D") == 0))
+    out = KeyCode::CtrlD;
+  else
+    return false;
+  return true;
+}
+
+// The input element's state as the page last had it from here.
+struct TextEntrySync {
+  bool shown = false;
+  Rect rect;
+  uint64_t revision = 0;
+};
+
+void syncTextEntry() {
+  static TextEntrySync last;
+  const bool shown = TextInput::shown();
+  const bool focus = TextInput::takeFocusRequest();
+  const bool setText = TextInput::revision() != last.revision;
+  if (shown == last.shown && !focus && !setText && (!shown || TextInput::rect() == last.rect)) return;
+  const Rect& r = TextInput::rect();
+  web_text_entry(shown ? 1 : 0, r.x, r.y, r.width, r.height, TextInput::text().c_str(), setText ? 1 : 0,
+                 shown && focus ? 1 : 0);
+  last = {shown, r, TextInput::revision()};
+}
+
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   KeyCode k;
-  if (!mapKey(e->key, k)) return EM_FALSE;
+  if (!mapTextKey(e->key, e->ctrlKey, k) && !mapKey(e->key, k)) return EM_FALSE;
   page().input.key(k, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat);
   return EM_TRUE;
 }
@@ -238,6 +276,7 @@ void frame() {
   if (pg.clock.started() && fps > 0 && now - pg.clock.lastMs() < 1000.0 / fps - 2.0) return;
   pg.input.runFrame(pg.clock.tick(now));
   syncBrightness();
+  syncTextEntry();
   if (Runtime::currentScreen() != pg.screen) {
     pg.screen = Runtime::currentScreen();
     web_screen_shown(pg.screen.c_str());
@@ -313,6 +352,7 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
     Log::error("{0}", e.what());
   }
   web_setup_page(pg.options.width, pg.options.height);
+  web_setup_text_entry();
   GlyphCache::announceFallback(startMoreFont);
   Runtime::setPresentHook(present);
 
@@ -339,6 +379,17 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_drop(const char* path) {
 
 EMSCRIPTEN_KEEPALIVE void lantai_web_back() {
   lantai::page().input.keyPress(lantai::KeyCode::Escape);
+}
+
+// The input element's whole value after an edit (typing, an input method's composition, a paste).
+EMSCRIPTEN_KEEPALIVE void lantai_web_text(const char* value) {
+  lantai::page().input.text(value ? value : "", true);
+}
+
+// A key the input element passes on: Enter, Escape, the arrows and the shortcuts (its other keys edit it).
+EMSCRIPTEN_KEEPALIVE void lantai_web_key(const char* key, int ctrl) {
+  lantai::KeyCode k;
+  if (lantai::mapTextKey(key, ctrl != 0, k) || lantai::mapKey(key, k)) lantai::page().input.keyPress(k);
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // The page's side of the web host (WebHost.cpp declares these functions): the address, the canvas and its
-// fit to the window, the data folder in IndexedDB, dropped files, the back action and the state the tests
-// read in window.lantai. Linked into lantai.js as an emscripten JavaScript library (--js-library).
+// fit to the window, the data folder in IndexedDB, dropped files, the back action, the input element of
+// the text entry and the state the tests read in window.lantai. Linked into lantai.js as an emscripten JavaScript library (--js-library).
 mergeInto(LibraryManager.library, {
   // The page's address query, as given (with its leading '?'); the caller frees it.
   web_query__deps: ["$stringToNewUTF8"],
@@ -141,6 +141,71 @@ mergeInto(LibraryManager.library, {
 
   web_save_now: function() {
     if (Module.lantaiSave) Module.lantaiSave();
+  },
+
+  // The app's text entry is served by the page's own input element, laid over it on the canvas, so that a
+  // phone's on-screen keyboard and its input methods work as in any page. The element is transparent: the
+  // canvas draws the entry. Every edit sends the element's whole value (a composition in progress too);
+  // its keys stay its own, but for Enter (not while composing), Escape, the arrows and the reader's
+  // shortcuts, which go to the app.
+  web_setup_text_entry__deps: ["$stringToNewUTF8"],
+  web_setup_text_entry: function() {
+    var input = document.getElementById("text-entry");
+    if (!input) return;
+    input.addEventListener("input", function() {
+      var p = stringToNewUTF8(input.value);
+      _lantai_web_text(p);
+      _free(p);
+    });
+    function pass(key, ctrl) {
+      var p = stringToNewUTF8(key);
+      _lantai_web_key(p, ctrl ? 1 : 0);
+      _free(p);
+    }
+    input.addEventListener("keydown", function(e) {
+      // The window's handler takes keys for the reader (Backspace is its back key): not these.
+      e.stopPropagation();
+      if (e.isComposing || e.keyCode === 229) return;
+      var ctrl = e.ctrlKey || e.metaKey;
+      var shortcut = ctrl && (e.key === "f" || e.key === "F" || e.key === "d" || e.key === "D");
+      if (e.key === "Enter" || e.key === "Escape" || e.key === "ArrowUp" || e.key === "ArrowDown" || shortcut) {
+        e.preventDefault();
+        pass(e.key, ctrl);
+        // On a touch screen the keyboard goes away once the search is made, to show the hits.
+        if (e.key === "Enter" && window.matchMedia && window.matchMedia("(pointer: coarse)").matches)
+          input.blur();
+      }
+    });
+    input.addEventListener("keyup", function(e) { e.stopPropagation(); });
+    function place() {
+      var at = Module.lantaiEntry;
+      if (!at) return;
+      var canvas = document.getElementById("canvas");
+      var box = canvas.getBoundingClientRect();
+      var sx = box.width / canvas.width, sy = box.height / canvas.height;
+      input.style.left = (box.left + at.x * sx) + "px";
+      input.style.top = (box.top + at.y * sy) + "px";
+      input.style.width = Math.max(at.w * sx, 1) + "px";
+      input.style.height = Math.max(at.h * sy, 1) + "px";
+    }
+    Module.lantaiPlaceEntry = place;
+    window.addEventListener("resize", place);
+  },
+
+  web_text_entry: function(shown, x, y, w, h, text, setText, focus) {
+    var input = document.getElementById("text-entry");
+    if (!input) return;
+    if (!shown) {
+      Module.lantaiEntry = null;
+      if (document.activeElement === input) input.blur();
+      input.style.display = "none";
+      return;
+    }
+    Module.lantaiEntry = {x: x, y: y, w: w, h: h};
+    input.style.display = "block";
+    Module.lantaiPlaceEntry();
+    if (setText) input.value = UTF8ToString(text);
+    if (focus) input.focus({preventScroll: true});
   },
 
   web_show_closed: function() {
