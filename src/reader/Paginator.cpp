@@ -3,6 +3,7 @@
 #include "reader/Paginator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -158,6 +159,11 @@ Paginator::AdvanceCache& Paginator::findAdvances(const TextStyle& style) {
   mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
   c.reset(key);
   return c;
+}
+
+uint64_t Paginator::newStyleStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 float Paginator::lineHeight() const {
@@ -658,8 +664,11 @@ Paginator::Flow::Step Paginator::Flow::next() {
   } else {
     // A line of the pages this flow replaces, so its text reuses the storage it had.
     Line& line = takeLine(lines);
-    line.style = mPaginator.mPageStyle;
-    line.style.alignment = TextAnchor::MiddleLeft;
+    if (line.styleStamp != mPaginator.mStyleStamp) {
+      line.style = mPaginator.mPageStyle;
+      line.style.alignment = TextAnchor::MiddleLeft;
+      line.styleStamp = mPaginator.mStyleStamp;
+    }
     mPaginator.fillTextLine(line, mLineHeight, mRest, mRz);
     line.paragraphEnd = mRest.empty();
   }

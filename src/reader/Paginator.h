@@ -48,6 +48,9 @@ class Paginator {
     float spread = 0;
     uint8_t halfMarks = 0;
     bool paragraphEnd = false;  // the last line of its paragraph (a heading is one)
+    // The page style the text line's style was copied from (Paginator::styleStamp), so that a line reused
+    // by a pagination in the same style keeps its copy.
+    uint64_t styleStamp = 0;
   };
   struct Page {
     std::string content;  // unused by the line paginator
@@ -64,8 +67,14 @@ class Paginator {
   // Inputs. The style's font and size measure the text; the rectangle is the page area; the width is the
   // line width W inside it (the area's width less the side space); a line takes f × the font size.
   const TextStyle& pageStyle() const { return mPageStyle; }
-  void setPageStyle(const TextStyle& style) { mPageStyle = style; }
-  void setFontSize(int size) { mPageStyle.fontSize = size; }
+  void setPageStyle(const TextStyle& style) {
+    mPageStyle = style;
+    mStyleStamp = newStyleStamp();
+  }
+  void setFontSize(int size) {
+    mPageStyle.fontSize = size;
+    mStyleStamp = newStyleStamp();
+  }
   const Rect& pageRect() const { return mPageRect; }
   void setPageRect(const Rect& rect) { mPageRect = rect; }
   float pageWidth() const { return mPageWidth; }
@@ -203,7 +212,10 @@ class Paginator {
   void fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
   void setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
 
+  // Unique over all paginators: lines may move between them with their pages.
+  static uint64_t newStyleStamp();
   TextStyle mPageStyle;
+  uint64_t mStyleStamp = newStyleStamp();
   Rect mPageRect;
   float mPageWidth = 0;
   float mPageLineSpaceFactor = 2;
