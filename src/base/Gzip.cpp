@@ -142,8 +142,18 @@ Bytes decompress(const uint8_t* data, size_t size, uint64_t maxOutput) {
     fed += piece;
     return true;
   };
-  // Book texts compress about four to one; start there to save regrowth.
-  return inf.run(more, size * 4);
+  // The trailer's ISIZE gives the (last member's) size: one buffer of it, no regrowth and no slack, where
+  // it is plausible (deflate expands at most about 1032 to one). Otherwise book texts compress about four
+  // to one; start there.
+  size_t initial = size * 4;
+  if (size >= 18) {
+    const uint64_t isize =
+        static_cast<uint64_t>(data[size - 4]) | static_cast<uint64_t>(data[size - 3]) << 8 |
+        static_cast<uint64_t>(data[size - 2]) << 16 | static_cast<uint64_t>(data[size - 1]) << 24;
+    if (isize <= maxOutput && isize <= static_cast<uint64_t>(size) * 1032)
+      initial = static_cast<size_t>(isize) + 64;
+  }
+  return inf.run(more, initial);
 }
 
 Bytes decompressStream(const std::function<size_t(uint8_t*, size_t)>& read, size_t chunk,

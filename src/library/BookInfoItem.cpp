@@ -60,6 +60,8 @@ void BookInfoItem::draw(float offsety) {
   const Rect c{0, 0, h * 80 / 128, h};
   if (cover)
     UIEffect::DrawBookCover(c, cover, 3);
+  else if (readyToRead() && !coverFailed)
+    UIEffect::DrawUnknownCover(c, "", styleStr);  // its cover is on its way (CoverCache)
   else
     UIEffect::DrawUnknownCover(c, coverStr(), styleStr);
   if (existMode == BookExistMode::Downloading)

@@ -24,7 +24,9 @@ class BookInfoItem : public BookEntry {
   std::string writer;
   std::string catalog;
   std::string description;
+  // Decoded for rows on and near the screen (CoverCache), empty otherwise.
   Image cover;
+  bool coverFailed = false;  // the archive has no cover that decodes: the row shows none
   TextStyle style;
   TextStyle styleStr;
   std::function<void(int)> onBookItemPressed;

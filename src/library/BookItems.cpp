@@ -66,8 +66,8 @@ void BookList::buildInternalBookList() {
 }
 
 void BookList::buildBookItem(BookInfoItem& item) {
+  // The cover is decoded when the row comes near the screen (CoverCache).
   setTexts(item, BookLoader::LoadBookText(item, "intro.txt"));
-  item.cover = BookLoader::LoadBookTexture(item, "cover.jpg");
 }
 
 BookExistMode BookList::checkBookExistMode(const BookInfoItem& item, const std::string& md5) {
@@ -131,14 +131,8 @@ void BookList::buildExBookItems() {
 
       Log::info("{0} found", files::join(StaticData::booksExPath, n));
       item->index = k + static_cast<int>(i);
+      // A cover is decoded when its row comes near the screen, and only for a book on the device.
       setTexts(*item, introText);
-      if (item->readyToRead()) {
-        try {
-          item->cover = BookLoader::LoadBookTexture(*item, "cover.jpg");
-        } catch (const std::exception& e) {
-          Log::error("cover of book {0} not loaded: {1}", n, e.what());
-        }
-      }
       byId[n] = item;
       mAllBookItems.push_back(item);
       addFilter(item->catalog);

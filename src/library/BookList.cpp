@@ -1,6 +1,10 @@
 #include "library/BookList.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "base/Format.h"
 #include "base/Log.h"
@@ -118,67 +122,101 @@ void BookList::showInternalList() {
 FrameTask BookList::buildReadedBookList(std::function<void()> done) {
   mReadedBookItems.clear();
   mExternalBookDownloading = true;
-  co_await seconds(0.1f);
-
-  const size_t s = StaticData::readedBooks.size();
-  if (s == 0) {
-    done();
-    co_return;
-  }
-  std::string id = StaticData::readedBooks[0];
-  co_await seconds(0.1f);
-  for (size_t i = 0;;) {
+  mListBuilding = true;
+  // The history as it is now (later growth is not seen), most recent first: the order of the rows, so the
+  // first entries built fill the first screen. They are shown as soon as they fill it; the rest follow
+  // within a budget a frame, the status line up until the list is whole.
+  const std::vector<std::string> history(StaticData::readedBooks.rbegin(), StaticData::readedBooks.rend());
+  auto frameStart = std::chrono::steady_clock::now();
+  size_t shown = 0;  // entries on the rows shown
+  auto shownAt = frameStart;
+  for (const std::string& id : history) {
     if (BookInfoItemPtr item = downloadedHistoryEntry(id)) {
       mReadedBookItems.push_back(item);
       addFilter(item->catalog);
     }
-    if (++i >= s || i >= StaticData::readedBooks.size()) break;
-    id = StaticData::readedBooks[i];
-    co_await seconds(0.1f);
+    if (mExternalBookDownloading && mListMode == BookListMode::Internal &&
+        mReadedBookItems.size() >= rowsOnScreen() + kRowsBeyondScreen) {
+      showRowsSoFar();
+      shown = mReadedBookItems.size();
+    }
+    if (std::chrono::steady_clock::now() - frameStart < buildFrameBudget) continue;
+    // What was built joins the rows a few times a second (placing them sorts the whole list).
+    if (!mExternalBookDownloading && mListMode == BookListMode::Internal && shown < mReadedBookItems.size() &&
+        std::chrono::steady_clock::now() - shownAt >= kRowsJoinEvery) {
+      showRowsSoFar();
+      shown = mReadedBookItems.size();
+      shownAt = std::chrono::steady_clock::now();
+    }
+    co_await nextFrame();
+    frameStart = std::chrono::steady_clock::now();
   }
+  mListBuilding = false;
   done();
+}
+
+size_t BookList::rowsOnScreen() const {
+  const float pitch = mIndexSpacing * mConentRect.width;
+  return pitch > 0 ? static_cast<size_t>(std::ceil(mConentRect.height / pitch)) + 1 : 1;
+}
+
+void BookList::showRowsSoFar() {
+  // The rows built so far, in their final order, the scroll position kept.
+  const float offset = mIndexOffsetY;
+  const bool first = mExternalBookDownloading;
+  mExternalBookDownloading = false;
+  resortByReadTime();
+  placeRows(first ? 0 : offset);
+  if (first) Log::info("shelf: first {0} rows shown", mCurrentBookItems.size());
 }
 
 void BookList::onReadedBookListBuilt() {
   // A build that ends after the user switched to the downloadable list must not replace that list (nor
   // show its rows while the catalogue is still on its way).
   if (mListMode != BookListMode::Internal) return;
-  mExternalBookDownloading = false;
-  resortByReadTime();
-  rebuildItemsByFilters();
+  showRowsSoFar();
+  Log::info("shelf: {0} books listed", mCurrentBookItems.size());
   hideWinBanner();
   mBackgroundText.clear();
 }
 
 void BookList::resortByReadTime() {
+  // History books first, then the packaged ones; an id on both lists keeps the history's entry in the
+  // first one's place.
   std::vector<BookInfoItemPtr> ordered;
-  auto put = [&ordered](const BookInfoItemPtr& e) {
-    auto it = std::find_if(ordered.begin(), ordered.end(),
-                           [&](const BookInfoItemPtr& o) { return o->id == e->id; });
-    if (it == ordered.end())
+  std::unordered_map<std::string, size_t> at;
+  auto put = [&](const BookInfoItemPtr& e) {
+    const auto [it, fresh] = at.try_emplace(e->id, ordered.size());
+    if (fresh)
       ordered.push_back(e);
     else
-      *it = e;
+      ordered[it->second] = e;
   };
   for (const auto& e : mReadedBookItems) put(e);
   for (const auto& e : mInternalBookItems) put(e);
-  mAllBookItems = ordered;
 
   followFiltersIfEmpty();
 
-  for (const std::string& id : StaticData::readedBooks) {
-    auto it = std::find_if(mAllBookItems.begin(), mAllBookItems.end(),
-                           [&](const BookInfoItemPtr& o) { return o->id == id; });
-    if (it == mAllBookItems.end()) continue;
-    BookInfoItemPtr e = *it;
-    mAllBookItems.erase(it);
-    mAllBookItems.insert(mAllBookItems.begin(), e);
-  }
+  // Books of the history by their last reading, most recent first, ahead of the others in their order
+  // (as moving each history id to the front in turn leaves them). Ranks are looked up: a history of
+  // thousands of books sorts in n log n.
+  std::unordered_map<std::string, size_t> lastRead;
+  for (size_t i = 0; i < StaticData::readedBooks.size(); ++i) lastRead[StaticData::readedBooks[i]] = i + 1;
+  auto rank = [&lastRead](const BookInfoItemPtr& e) {
+    const auto it = lastRead.find(e->id);
+    return it == lastRead.end() ? size_t{0} : it->second;
+  };
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [&](const BookInfoItemPtr& a, const BookInfoItemPtr& b) { return rank(a) > rank(b); });
+  mAllBookItems = std::move(ordered);
 }
 
 void BookList::rebuildItemsByFilters() {
   mMouseDown = false;
-  mIndexOffsetY = 0;
+  placeRows(0);
+}
+
+void BookList::placeRows(float offset) {
   mCurrentBookItems.clear();
   const float cw = mConentRect.width;
   int k = 0;
@@ -189,6 +227,11 @@ void BookList::rebuildItemsByFilters() {
     mCurrentBookItems.push_back(e);
     ++k;
   }
+  // Kept where the rows still reach it, else the nearest offset that shows rows.
+  const float total = mIndexSpacing * cw * static_cast<float>(k);
+  mIndexOffsetY = std::clamp(offset, std::min(0.0f, mConentRect.height - total), 0.0f);
+  // The first screen of a list shows with its covers.
+  loadCoversOnScreen(std::chrono::steady_clock::time_point::max());
 }
 
 void BookList::openBook(const BookInfoItemPtr& item) {
@@ -368,11 +411,17 @@ void BookList::drawBookItems() {
   }
   if (!drawRows) return;
 
-  // A cover's callback may start a download or a switch; the rows drawn are those of this event.
-  const std::vector<BookInfoItemPtr> rows = mCurrentBookItems;
+  if (ev.type == EventType::Repaint) loadCoversOnScreen(std::chrono::steady_clock::now() + kCoverFrameBudget);
+  // A cover's callback may start a download or a switch; the rows drawn are those of this event. Only the
+  // rows that reach into the content area are laid out and drawn, each with ids of its own.
+  const auto [first, last] = rowsInView();
+  const std::vector<BookInfoItemPtr> rows(mCurrentBookItems.begin() + static_cast<std::ptrdiff_t>(first),
+                                          mCurrentBookItems.begin() + static_cast<std::ptrdiff_t>(last));
   ImmediateGui::beginGroup(mConentRect);
   for (const auto& e : rows) {
+    ImmediateGui::pushId(std::hash<std::string>{}(e->id));
     e->draw(mIndexOffsetY);
+    ImmediateGui::popId();
     ImmediateGui::color() = UIStyles::scheme.frontColor;
     ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * cw, e->rect,
                                    GUIAlign::Top, GUIAlign::Bottom),
@@ -380,6 +429,37 @@ void BookList::drawBookItems() {
     ImmediateGui::color() = Color::white();
   }
   ImmediateGui::endGroup();
+}
+
+std::pair<size_t, size_t> BookList::rowsInView(size_t beyond) const {
+  // Rows stand at a fixed pitch from the top of the content area (rebuildItemsByFilters).
+  const size_t n = mCurrentBookItems.size();
+  const float pitch = mIndexSpacing * mConentRect.width;
+  if (n == 0 || !(pitch > 0)) return {0, n};
+  const float top = -mIndexOffsetY;
+  const float bottom = top + mConentRect.height;
+  auto clampRow = [n](float v) { return static_cast<size_t>(std::clamp(v, 0.0f, static_cast<float>(n))); };
+  // The separator under a row reaches down to the next one.
+  size_t first = clampRow(std::floor(top / pitch));
+  size_t last = clampRow(std::ceil(bottom / pitch));
+  first = first > beyond ? first - beyond : 0;
+  last = std::min(n, last + beyond);
+  return {first, last};
+}
+
+void BookList::loadCoversOnScreen(std::chrono::steady_clock::time_point until) {
+  // The rows on screen first, then a few either side, so scrolling finds them ready.
+  const auto [first, last] = rowsInView();
+  const auto [before, after] = rowsInView(kRowsBeyondScreen);
+  std::vector<BookInfoItemPtr> wanted(mCurrentBookItems.begin() + static_cast<std::ptrdiff_t>(first),
+                                      mCurrentBookItems.begin() + static_cast<std::ptrdiff_t>(last));
+  for (size_t i = last; i < after; ++i) wanted.push_back(mCurrentBookItems[i]);
+  for (size_t i = first; i-- > before;) wanted.push_back(mCurrentBookItems[i]);
+  if (!mCurrentBookItems.empty()) {
+    const float h = mCurrentBookItems.front()->rect.height;
+    mCovers.setDrawSize(static_cast<int>(std::ceil(h * 80 / 128)), static_cast<int>(std::ceil(h)));
+  }
+  mCovers.want(wanted, until);
 }
 
 }  // namespace lantai

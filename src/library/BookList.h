@@ -3,15 +3,18 @@
 // the downloadable list from the book server, both ordered by the reading history and filtered by the
 // category selection. A tap on a cover opens the book or downloads it; the bar switches lists, opens the
 // filter page and resumes the last book.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Types.h"
 #include "library/BookInfoItem.h"
 #include "library/BookListMode.h"
+#include "library/CoverCache.h"
 #include "platform/FrameTask.h"
 #include "platform/Runtime.h"
 #include "platform/TextStyle.h"
@@ -66,6 +69,8 @@ class BookList : public Controller {
   // Read access for tests and the host.
   BookListMode listMode() const { return mListMode; }
   bool externalBookDownloading() const { return mExternalBookDownloading; }
+  // The reading list is still being built (its first rows may be shown already).
+  bool listBuilding() const { return mListBuilding; }
   float indexOffsetY() const { return mIndexOffsetY; }
   const Rect& conentRect() const { return mConentRect; }
   const std::string& backgroundText() const { return mBackgroundText; }
@@ -79,6 +84,18 @@ class BookList : public Controller {
   const std::vector<BookInfoItemPtr>& currentBookItems() const { return mCurrentBookItems; }
   const std::vector<BookInfoItemPtr>& readedBookItems() const { return mReadedBookItems; }
   const std::vector<BookInfoItemPtr>& internalBookItems() const { return mInternalBookItems; }
+  const CoverCache& coverCache() const { return mCovers; }
+  // The shown rows [first, last) that reach into the content area, widened by `beyond` rows either side.
+  std::pair<size_t, size_t> rowsInView(size_t beyond = 0) const;
+
+  // Building the reading list takes up to this much of a frame (at least one entry a frame: tests set 0
+  // for exactly one); the rows are shown once they fill the screen and kRowsBeyondScreen more.
+  static constexpr std::chrono::microseconds kDefaultBuildFrameBudget{6000};
+  static inline std::chrono::microseconds buildFrameBudget = kDefaultBuildFrameBudget;
+  static constexpr size_t kRowsBeyondScreen = 2;
+  static constexpr std::chrono::milliseconds kRowsJoinEvery{250};
+  // Covers that come into view are decoded up to this much of a frame (one at least).
+  static constexpr std::chrono::milliseconds kCoverFrameBudget{3};
 
   static constexpr float mIndexHeight = 0.45f;
   static constexpr float mIndexSplitBarHeight = 0.05f;
@@ -98,10 +115,19 @@ class BookList : public Controller {
   // An empty selection becomes the whole category list.
   void followFiltersIfEmpty();
   void openBook(const BookInfoItemPtr& item);
+  // mCurrentBookItems from mAllBookItems by the category selection, each at its row, scrolled to offset.
+  void placeRows(float offset);
+  // Rows that fit on the content area at once (a part of one counted whole).
+  size_t rowsOnScreen() const;
+  // Shows the reading-list entries built so far in their order (the first time: the rows appear).
+  void showRowsSoFar();
+  // Covers of the rows in view and a few beyond, decoded until the time given.
+  void loadCoversOnScreen(std::chrono::steady_clock::time_point until);
 
   BookListMode mListMode = BookListMode::Internal;
   bool mMouseDown = false;
   bool mExternalBookDownloading = false;
+  bool mListBuilding = false;
   float mIndexOffsetY = 0;
   Rect mConentRect;
   std::string mBackgroundText;
@@ -116,7 +142,8 @@ class BookList : public Controller {
   std::vector<BookInfoItemPtr> mReadedBookItems;
   std::vector<BookInfoItemPtr> mInternalBookItems;
   std::unique_ptr<FiltersPage> mFiltersPage;
-  std::vector<std::string> mCatalogueIds;  // book ids in the order of the last catalogue's file table
+  std::vector<std::string> mCatalogueIds;
+  CoverCache mCovers;  // book ids in the order of the last catalogue's file table
 };
 
 }  // namespace lantai

@@ -89,7 +89,18 @@ void jpegProgress(j_common_ptr cinfo) {
   if (d->is_decompressor && d->input_scan_number > kMaxJpegScans) jpegErrorExit(cinfo);
 }
 
-bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
+// The largest of libjpeg's steps n/8 that keeps the picture at least fitW x fitH (no step when either is
+// not positive).
+unsigned jpegScaleNum(unsigned width, unsigned height, int fitW, int fitH) {
+  if (fitW <= 0 || fitH <= 0) return 8;
+  unsigned num = 8;
+  while (num > 1 && width * (num - 1) >= 8u * static_cast<unsigned>(fitW) &&
+         height * (num - 1) >= 8u * static_cast<unsigned>(fitH))
+    --num;
+  return num;
+}
+
+bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out, int fitW = 0, int fitH = 0) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   jpeg_progress_mgr progress;
@@ -116,6 +127,9 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  // A picture drawn much smaller than it is decoded at a fraction of its size: less time and memory.
+  cinfo.scale_num = jpegScaleNum(cinfo.image_width, cinfo.image_height, fitW, fitH);
+  cinfo.scale_denom = 8;
   jpeg_start_decompress(&cinfo);
   const int width = static_cast<int>(cinfo.output_width);
   const int height = static_cast<int>(cinfo.output_height);
@@ -150,10 +164,37 @@ bool decodeJpeg(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool decodeAny(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out) {
+bool decodeAny(const Bytes& data, int& w, int& h, std::vector<uint8_t>& out, int fitW = 0, int fitH = 0) {
   if (isPng(data)) return decodePng(data, w, h, out);
-  if (isJpeg(data)) return decodeJpeg(data, w, h, out);
+  if (isJpeg(data)) return decodeJpeg(data, w, h, out, fitW, fitH);
   return false;
+}
+
+// Halves the picture (each pixel the mean of a 2 x 2 block, alpha-weighted) while it stays at least twice
+// fitW x fitH: drawn smaller with bilinear filtering, it then looks as the full picture would.
+void halveWhileLarger(int& w, int& h, std::vector<uint8_t>& px, int fitW, int fitH) {
+  if (fitW <= 0 || fitH <= 0) return;
+  while (w >= 4 * fitW && h >= 4 * fitH) {
+    const int nw = w / 2, nh = h / 2;
+    std::vector<uint8_t> out(static_cast<size_t>(nw) * nh * 4);
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x) {
+        const uint8_t* p[4] = {&px[(static_cast<size_t>(2 * y) * w + 2 * x) * 4],
+                               &px[(static_cast<size_t>(2 * y) * w + 2 * x + 1) * 4],
+                               &px[(static_cast<size_t>(2 * y + 1) * w + 2 * x) * 4],
+                               &px[(static_cast<size_t>(2 * y + 1) * w + 2 * x + 1) * 4]};
+        const unsigned a = p[0][3] + p[1][3] + p[2][3] + p[3][3];
+        uint8_t* o = &out[(static_cast<size_t>(y) * nw + x) * 4];
+        for (int c = 0; c < 3; ++c) {
+          const unsigned sum = p[0][c] * p[0][3] + p[1][c] * p[1][3] + p[2][c] * p[2][3] + p[3][c] * p[3][3];
+          o[c] = a ? static_cast<uint8_t>((sum + a / 2) / a) : 0;
+        }
+        o[3] = static_cast<uint8_t>((a + 2) / 4);
+      }
+    w = nw;
+    h = nh;
+    px = std::move(out);
+  }
 }
 
 }  // namespace
@@ -182,6 +223,26 @@ Image Image::decode(const Bytes& data) {
   Image img;
   img.loadImage(data);
   return img;
+}
+
+Image Image::decode(const Bytes& data, int fitWidth, int fitHeight) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels;
+  if (!decodeAny(data, w, h, pixels, fitWidth, fitHeight)) return {};
+  halveWhileLarger(w, h, pixels, fitWidth, fitHeight);
+  Image img;
+  img.mData = std::make_shared<Data>();
+  img.mData->width = w;
+  img.mData->height = h;
+  img.mData->rgba = std::move(pixels);
+  img.touch();
+  return img;
+}
+
+size_t Image::byteSize() const {
+  if (!mData) return 0;
+  // The pixels and the premultiplied copy the canvas makes of a picture it draws.
+  return static_cast<size_t>(mData->width) * static_cast<size_t>(mData->height) * 8;
 }
 
 bool Image::loadImage(const Bytes& data) {

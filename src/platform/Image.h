@@ -19,6 +19,9 @@ class Image {
   // Decodes PNG or JPEG bytes, the format told by the signature whatever the file name. An empty image
   // when the bytes are neither or do not decode.
   static Image decode(const Bytes& data);
+  // The same for a picture to be drawn within fitWidth x fitHeight pixels: decoded (a JPEG) or reduced
+  // (any) to no less than that size and less than twice it, where the picture is larger.
+  static Image decode(const Bytes& data, int fitWidth, int fitHeight);
   // Decodes into this image, which takes the picture's size; false (image untouched) on failure.
   bool loadImage(const Bytes& data);
 
@@ -40,6 +43,8 @@ class Image {
   // them allocate without bound.
   static constexpr int kMaxSide = 16384;
   static constexpr long long kMaxPixels = 1LL << 25;
+  // Bytes the picture takes once drawn: its pixels and the canvas's premultiplied copy of them.
+  size_t byteSize() const;
   bool sameAs(const Image& other) const { return mData == other.mData; }
   // Changes when the pixels change, so caches keyed by image can notice; never the same for two pictures.
   uint64_t version() const;

@@ -22,8 +22,13 @@ struct GuiState {
   Color color = Color::white();
   Color background = Color::white();
   std::vector<Group> groups;
-  int nextId = 0;
-  int pressedId = 0;  // 0: no control holds the pointer
+  uint64_t nextId = 0;
+  struct IdScope {
+    uint64_t key;
+    uint64_t count = 0;
+  };
+  std::vector<IdScope> idScopes;
+  uint64_t pressedId = 0;  // 0: no control holds the pointer
   bool passIsMouseUp = false;
   float dragSlop = 12;
   Vec2 pressPosition;
@@ -50,6 +55,19 @@ const Group& top() {
 
 Color mul(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// Ids by call order are small numbers; ids inside a scope have the top bit set and come from the scope's
+// key and the control's order in it.
+uint64_t nextControlId() {
+  GuiState& s = gui();
+  if (s.idScopes.empty()) return ++s.nextId;
+  GuiState::IdScope& scope = s.idScopes.back();
+  uint64_t h = scope.key ^ (++scope.count * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return h | (uint64_t{1} << 63);
 }
 
 bool isRepaint() {
@@ -123,7 +141,7 @@ void ImmediateGui::box(const Rect& r, const std::string& text, const TextStyle& 
 
 bool ImmediateGui::button(const Rect& r, const std::string& text, const TextStyle& style) {
   GuiState& s = gui();
-  const int id = ++s.nextId;
+  const uint64_t id = nextControlId();
   GuiEvent& ev = GuiEvent::current();
   switch (ev.type) {
     case EventType::MouseDown:
@@ -190,6 +208,17 @@ void ImmediateGui::drawTexture(const Rect& r, const Image& image, ScaleMode mode
       break;
     }
   }
+}
+
+void ImmediateGui::pushId(uint64_t key) {
+  GuiState& s = gui();
+  // A scope inside another takes the outer one's key and place too.
+  if (!s.idScopes.empty()) key ^= nextControlId();
+  s.idScopes.push_back({key});
+}
+
+void ImmediateGui::popId() {
+  if (!gui().idScopes.empty()) gui().idScopes.pop_back();
 }
 
 namespace {
@@ -318,6 +347,7 @@ void ImmediateGui::beginPass() {
   s.color = Color::white();
   s.background = Color::white();
   s.nextId = 0;
+  s.idScopes.clear();
   s.groups.clear();
   s.groups.push_back({{}, screenClip()});
   if (s.canvas) s.canvas->resetGroups();
@@ -336,6 +366,7 @@ void ImmediateGui::beginPass() {
 
 void ImmediateGui::recoverPass() {
   GuiState& s = gui();
+  s.idScopes.clear();
   s.color = Color::white();
   s.background = Color::white();
   s.groups.clear();

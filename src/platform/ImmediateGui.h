@@ -1,6 +1,7 @@
 #pragma once
 // Immediate-mode drawing and controls, called from GUI passes. Drawing happens on Repaint events only;
 // controls also look at input events. Coordinates are pixels relative to the innermost group.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ class ImmediateGui {
   // A label with the style's background image drawn behind the text.
   static void box(const Rect& r, const std::string& text, const TextStyle& style);
   // True in the event in which it is clicked: the release over the control whose press began on it.
-  // Controls are identified by call order within a pass. Hover state draws while the pointer is over it.
+  // Controls are identified by call order within a pass, or within the innermost id scope (pushId).
+  // Hover state draws while the pointer is over it.
   static bool button(const Rect& r, const std::string& text, const TextStyle& style);
   static void drawTexture(const Rect& r, const Image& image, ScaleMode mode = ScaleMode::StretchToFill);
   // A one-line text entry over r (the caller draws its box). TextInput events put text into `text`
@@ -47,6 +49,12 @@ class ImmediateGui {
   // where it is (TextInput). True in the event that changed the text.
   static bool textField(const Rect& r, std::string& text, const TextStyle& style,
                         const std::string& placeholder, size_t maxLength);
+
+  // Controls between pushId and popId take their ids from the key and their order inside the scope, and
+  // do not count in the pass's order: a list that draws only the rows on screen gives each row's controls
+  // the same ids at any scroll position, and the controls drawn after the list keep theirs.
+  static void pushId(uint64_t key);
+  static void popId();
 
   // A press whose pointer has moved farther than the slop (pixels, 12 by default) from where it went down
   // is a drag: no button reports a click for it, and lists that handle their own taps ask pressIsDrag.

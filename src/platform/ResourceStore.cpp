@@ -1,5 +1,9 @@
 #include "platform/ResourceStore.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,6 +100,12 @@ std::shared_ptr<AsyncOperation> ResourceStore::unloadUnused() {
   auto op = std::make_shared<AsyncOperation>();
   st().pending.push_back(op);
   return op;
+}
+
+void ResourceStore::returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void ResourceStore::endOfFrame() {

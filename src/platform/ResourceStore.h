@@ -25,6 +25,9 @@ class ResourceStore {
   static Image loadImage(const std::string& path);
   // Releases cached resources nothing refers to; the operation is done at the end of the frame.
   static std::shared_ptr<AsyncOperation> unloadUnused();
+  // Hands memory freed since (a book's inflated archive, a list's scratch) back to the system, so that it
+  // no longer counts as the process's resident memory.
+  static void returnFreedMemory();
   // Runtime side: finishes the pending unload operations (end of every frame).
   static void endOfFrame();
   // Number of cached images (tests).

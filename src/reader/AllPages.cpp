@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "base/Utf.h"
 #include "content/BookLoader.h"
+#include "platform/ResourceStore.h"
 #include "platform/ScreenSwitch.h"
 #include "shell/BookStore.h"
 #include "shell/BrightnessCtrler.h"
@@ -155,9 +156,7 @@ void AllPages::saveConfig() {
 AllPages::Chapter AllPages::loadOneChapter(int index) {
   Chapter chp;
   chp.index = index;
-  const size_t titleAt = static_cast<size_t>(index) + 1;
-  if (titleAt < StaticData::chapters.size())
-    chp.title = StaticData::chineseSimplifiedString(StaticData::chapters[titleAt]);
+  chp.title = chapterTitle(index);
   if (!StaticData::bookItem) throw std::runtime_error("No book is open");
   try {
     chp.content =
@@ -190,34 +189,35 @@ void AllPages::warmGlyphs(int budget) {
 
 FrameTask AllPages::loadChaptersImpl() {
   mChapters.clear();
+  mChapterRead.clear();
   mLoadingProgress = 0;
   const int count = StaticData::chapterCount;
-  const int shown = std::clamp(mChapterIndex, 0, std::max(count - 1, 0));
   std::string failure;
   if (count <= 0) failure = format("Book {0} has no chapters", StaticData::bookName);
-  // A book of a usual length reads one chapter a frame; a much longer one as many as fit in the frame's
-  // budget, so that it still opens in seconds.
-  const bool batched = count > kChaptersOneAFrame;
-  auto frameStart = std::chrono::steady_clock::now();
-  for (int i = 0; failure.empty() && i < count; ++i) {
-    try {
-      Chapter chp = loadOneChapter(i);
-      chp.dirty = true;
-      if (i == shown) prepareGlyphs(chp.content);
-      mChapters.push_back(std::move(chp));
-    } catch (const std::exception& e) {
-      failure = format("Book {0} chapter {1} : {2}", StaticData::bookName, i, e.what());
-      break;
+  // Every chapter has its place and title at once; the texts are read as they are needed: the chapter
+  // shown first, the others behind it (readRestOfBook) or when the reader goes there first.
+  if (failure.empty()) {
+    mChapters.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      Chapter& c = mChapters[static_cast<size_t>(i)];
+      c.index = i;
+      c.title = chapterTitle(i);
+      c.dirty = true;
     }
-    mLoadingProgress = static_cast<float>(mChapters.size()) * 80.0f / static_cast<float>(count);
-    if (batched && i + 1 < count && std::chrono::steady_clock::now() - frameStart < kLoadingFrameBudget)
-      continue;
-    warmGlyphs(kWarmGlyphsPerFrame);
-    co_await nextFrame();
-    frameStart = std::chrono::steady_clock::now();
+    mChapterRead.assign(static_cast<size_t>(count), false);
+    const int savedChapter = mChapterIndex;
+    mChapterIndex = std::clamp(mChapterIndex, 0, count - 1);
+    // An offset into a chapter the book no longer has says nothing about the one shown.
+    if (mChapterIndex != savedChapter) mCodePointOffset = -1;
+    try {
+      readChapter(mChapterIndex, true);
+    } catch (const std::exception& e) {
+      failure = format("Book {0} chapter {1} : {2}", StaticData::bookName, mChapterIndex, e.what());
+    }
   }
   if (!failure.empty()) {
     // Nothing can be shown: say so for a moment, then go back rather than hang on the loading view.
+    mChapters.clear();
     Log::error("{0}", failure);
     mLoadingError = StaticData::chineseSimplifiedString(kOpenFailedText);
     co_await seconds(kOpenFailedSeconds);
@@ -225,17 +225,14 @@ FrameTask AllPages::loadChaptersImpl() {
     co_await ScreenSwitch::load(shelfScreenName());
     co_return;
   }
+  mLoadingProgress = 80;
 
-  const int savedChapter = mChapterIndex;
-  if (mChapterIndex >= static_cast<int>(mChapters.size()))
-    mChapterIndex = static_cast<int>(mChapters.size()) - 1;
-  mChapterIndex = std::max(mChapterIndex, 0);
-  // An offset into a chapter the book no longer has says nothing about the one shown.
-  if (mChapterIndex != savedChapter) mCodePointOffset = -1;
-  Chapter& chp = mChapters[mChapterIndex];
-  chp.dirty = false;
-  chp.pages.clear();
+  // The chapter stays dirty until its last page is set, so that leaving meanwhile keeps the place handed
+  // over rather than a page of a half-typeset chapter.
+  Chapter& chp = mChapters[static_cast<size_t>(mChapterIndex)];
+  prepareGlyphs(chp.content);
   co_await calculatePagesAsync(chp);
+  chp.dirty = false;
 
   if (mCodePointOffset >= 0) {
     size_t at = 0;
@@ -245,13 +242,62 @@ FrameTask AllPages::loadChaptersImpl() {
   }
   if (mPageIndex >= static_cast<int>(chp.pages.size())) mPageIndex = static_cast<int>(chp.pages.size()) - 1;
   mPageIndex = std::max(mPageIndex, 0);
-  mLoadingProgress = 99;
-  co_await nextFrame();
 
   mLoadingProgress = 100;
   onDarkModeChanged();
   onPageIndexChanged();
   showAds();
+  co_await readRestOfBook();
+}
+
+FrameTask AllPages::readRestOfBook() {
+  // The chapters nearest the one opened first (the next and the previous are the likeliest to be read
+  // next), a budget a frame, with the glyphs of the chapter opened rendered in between.
+  const int count = static_cast<int>(mChapters.size());
+  const int opened = mChapterIndex;
+  auto frameStart = std::chrono::steady_clock::now();
+  for (int d = 1; d < count; ++d) {
+    for (const int i : {opened + d, opened - d}) {
+      if (i < 0 || i >= count) continue;
+      readChapter(i, false);
+      if (std::chrono::steady_clock::now() - frameStart < kLoadingFrameBudget) continue;
+      warmGlyphs(kWarmGlyphsPerFrame);
+      co_await nextFrame();
+      frameStart = std::chrono::steady_clock::now();
+    }
+  }
+  // The place in the whole book can be told now that every chapter's length is known.
+  onToolsPageChanged();
+  // Every text is read: the book's inflated archive is not needed any more (for a long book it is as large
+  // as the texts themselves).
+  BookLoader::clearCache();
+  ResourceStore::returnFreedMemory();
+  while (mWarmAt < mWarmGlyphs.size()) {
+    warmGlyphs(kWarmGlyphsPerFrame);
+    co_await nextFrame();
+  }
+}
+
+std::string AllPages::chapterTitle(int index) {
+  const size_t titleAt = static_cast<size_t>(index) + 1;
+  if (titleAt < StaticData::chapters.size())
+    return StaticData::chineseSimplifiedString(StaticData::chapters[titleAt]);
+  return {};
+}
+
+void AllPages::readChapter(int index, bool raise) {
+  const auto at = static_cast<size_t>(index);
+  if (at >= mChapterRead.size() || mChapterRead[at]) return;
+  try {
+    Chapter read = loadOneChapter(index);
+    mChapters[at].content = std::move(read.content);
+  } catch (const std::exception& e) {
+    if (raise) throw;
+    // The book is open already: a chapter that cannot be read shows the notice of a missing one.
+    Log::error("Book {0} chapter {1} : {2}", StaticData::bookName, index, e.what());
+    mChapters[at].content = StaticData::chineseSimplifiedString(kMissingChapterText);
+  }
+  mChapterRead[at] = true;
 }
 
 void AllPages::calculatePages(Chapter& chp) {
@@ -259,25 +305,24 @@ void AllPages::calculatePages(Chapter& chp) {
 }
 
 FrameTask AllPages::calculatePagesAsync(Chapter& chp) {
-  // A chapter that is sure to be longer than a usual one is typeset a budget a frame from its start.
-  const bool longChapter = mPaginator.fewestPages(chp.content) > kPagesOneAFrame;
+  // As many pages a frame as fit in the frame's budget: a chapter of a usual length is typeset in the
+  // frame it is asked for, a very long one over a few frames.
   auto resumed = std::chrono::steady_clock::now();
   Paginator::Flow flow = mPaginator.flow(chp.content, chp.pages);
   using Step = Paginator::Flow::Step;
   for (Step step = flow.next(); step != Step::End; step = flow.next()) {
     if (step != Step::NewPage) continue;
     mLoadingProgress = std::min(80.0f + static_cast<float>(chp.pages.size()), 98.0f);
-    // A page a frame; past the length of a usual chapter, as many pages as fit in the frame's budget.
-    if ((!longChapter && chp.pages.size() <= kPagesOneAFrame) ||
-        std::chrono::steady_clock::now() - resumed >= kLoadingFrameBudget) {
-      warmGlyphs(kWarmGlyphsPerFrame);
-      co_await seconds(0);
+    if (std::chrono::steady_clock::now() - resumed >= kOpeningFrameBudget) {
+      co_await nextFrame();
       resumed = std::chrono::steady_clock::now();
     }
   }
 }
 
 void AllPages::rebuildOneChapter(int chpIndex) {
+  // A chapter entered before the loading task reached it is read now.
+  readChapter(chpIndex, false);
   Chapter& chp = mChapters[chpIndex];
   calculatePages(chp);  // replaces the pages, reusing their storage
   chp.dirty = false;

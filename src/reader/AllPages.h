@@ -5,6 +5,7 @@
 // Sources: AllPages.cpp (controller, loading and navigation), Typesetting.cpp (the typesetting switches and
 // the place kept across repagination), PageRendering.cpp (drawing and input), ReaderTools.cpp (search in
 // the book, bookmarks, and the place in the whole book).
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,10 @@ class AllPages : public Controller {
   int32_t chapterIndex() const { return mChapterIndex; }
   float loadingProgress() const { return mLoadingProgress; }
   const std::vector<Chapter>& chapters() const { return mChapters; }
+  // Chapters whose text has been read so far (the chapter shown first, the others behind it).
+  size_t chaptersRead() const {
+    return static_cast<size_t>(std::count(mChapterRead.begin(), mChapterRead.end(), true));
+  }
   const Paginator& paginator() const { return mPaginator; }
   const std::string& titleText() const { return mTitleText; }
   const std::string& indexText() const { return mIndexText; }
@@ -138,6 +143,16 @@ class AllPages : public Controller {
   void loadConfig();
   FrameTask loadChaptersImpl();
   Chapter loadOneChapter(int index);
+  // The texts of the chapters not read yet, behind the page shown, a frame's budget at a time.
+  FrameTask readRestOfBook();
+  // Reads a chapter's text into its place unless it is there; a failure raises when asked to, else the
+  // chapter shows the notice of a missing one.
+  void readChapter(int index, bool raise);
+  bool chapterRead(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < mChapterRead.size() &&
+           mChapterRead[static_cast<size_t>(index)];
+  }
+  static std::string chapterTitle(int index);
   void rebuildOneChapter(int chpIndex);
   void rebuildPages();
   void nextChapter();
@@ -209,10 +224,9 @@ class AllPages : public Controller {
   void prepareGlyphs(const std::string& text);
   void warmGlyphs(int budget);
   static constexpr int kWarmGlyphsPerFrame = 20;  // about half a millisecond of rendering
-  // Loading takes one step (a chapter read, a page typeset) a frame up to these lengths; beyond them a frame
-  // takes steps until the budget is spent.
-  static constexpr int kChaptersOneAFrame = 1000;
-  static constexpr size_t kPagesOneAFrame = 200;
+  // The chapter opened is typeset in frames of up to kOpeningFrameBudget (nothing else is shown meanwhile);
+  // the rest of the book is read behind the page shown in frames of up to kLoadingFrameBudget.
+  static constexpr std::chrono::milliseconds kOpeningFrameBudget{12};
   static constexpr std::chrono::milliseconds kLoadingFrameBudget{4};
 
   // State, in declaration order.
@@ -223,6 +237,7 @@ class AllPages : public Controller {
   float mLoadingProgress = 0;
   float mTurnPageEfxOffset = 0;
   std::vector<Chapter> mChapters;
+  std::vector<bool> mChapterRead;  // the chapter's text is in mChapters (the loading task reads them all)
   TurnPageEfxState mTurnPageEfxState = TurnPageEfxState::None;
   // The page style and rectangle, the line width and the line-space factor are the paginator's inputs.
   Paginator mPaginator;

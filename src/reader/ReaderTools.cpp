@@ -48,9 +48,9 @@ int64_t nowSeconds() {
 void AllPages::initTools() {
   mSearchPage = std::make_unique<SearchPage>();
   mSearchPage->chapterCount = std::max(StaticData::chapterCount, 0);
+  // A chapter not read yet has no text: the search waits there while the rest of the book is read.
   mSearchPage->chapterText = [this](int i) -> const std::string* {
-    return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].content
-                                                            : nullptr;
+    return chapterRead(i) ? &mChapters[static_cast<size_t>(i)].content : nullptr;
   };
   mSearchPage->chapterTitle = [this](int i) -> const std::string* {
     return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].title
@@ -249,8 +249,9 @@ BookProgress& AllPages::progress() const {
   const int count = std::max(StaticData::chapterCount, 0);
   if (mProgress.chapterCount() != count) mProgress.reset(count);
   if (!mProgress.complete()) {
-    const int read = std::min(count, static_cast<int>(mChapters.size()));
-    for (int i = 0; i < read; ++i) mProgress.count(i, mChapters[static_cast<size_t>(i)].content);
+    const int known = std::min(count, static_cast<int>(mChapters.size()));
+    for (int i = 0; i < known; ++i)
+      if (chapterRead(i)) mProgress.count(i, mChapters[static_cast<size_t>(i)].content);
   }
   return mProgress;
 }
@@ -276,6 +277,7 @@ void AllPages::openBookPoint(float percent) {
   const BookProgress& p = progress();
   if (!p.complete() || mChapters.empty()) return;
   const auto [chapter, codePoint] = p.placeAt(percent);
+  readChapter(chapter, false);
   openPlace(chapter, BookProgress::byteOffset(mChapters[static_cast<size_t>(chapter)].content, codePoint),
             false);
 }
@@ -325,6 +327,7 @@ void AllPages::removeBookmark(size_t index) {
 void AllPages::openBookmark(const Bookmark& b) {
   if (mChapters.empty()) return;
   const int chapter = std::clamp(b.chapter, 0, static_cast<int>(mChapters.size()) - 1);
+  readChapter(chapter, false);  // its offset is counted in its text
   openPlace(chapter, BookProgress::byteOffset(mChapters[static_cast<size_t>(chapter)].content, b.charOffset),
             true);
 }

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "library/BookFixtures.h"
 #include "library/BookList.h"
+#include "library/CoverCache.h"
 #include "platform/Runtime.h"
 #include "state/StateFixture.h"
 #include "ui/Rector.h"
@@ -104,11 +105,15 @@ TEST_F(CatalogueTest, IntroductionFieldsFromTheBooksOwnArchive) {
     BookSpec fixture;
     fixture.id = "intro";
     fixture.introText = c.intro;
-    BookInfoItem item;
+    auto entry = std::make_shared<BookInfoItem>();
+    BookInfoItem& item = *entry;
     item.id = fixture.id;
     item.existMode = BookExistMode::Downloaded;
     item.pwPath = download(fixture);
     list.buildBookItem(item);
+    EXPECT_TRUE(item.cover.empty()) << "decoded when the row comes near the screen";
+    CoverCache covers;
+    covers.want({entry}, std::chrono::steady_clock::time_point::max());
     EXPECT_EQ(item.title, c.title) << c.intro;
     EXPECT_EQ(item.writer, c.writer) << c.intro;
     EXPECT_EQ(item.catalog, c.catalog) << c.intro;
@@ -205,6 +210,8 @@ TEST_F(CatalogueTest, DownloadableListOrderModesCoversAndSkippedFolders) {
   EXPECT_EQ(ea->existMode, BookExistMode::None);
   EXPECT_EQ(ec->existMode, BookExistMode::OutDated);
   EXPECT_EQ(ed->existMode, BookExistMode::Downloaded);
+  CoverCache covers;
+  covers.want(items, std::chrono::steady_clock::time_point::max());
   EXPECT_TRUE(ea->cover.empty());
   EXPECT_TRUE(ec->cover.empty());
   EXPECT_FALSE(ed->cover.empty());

@@ -292,3 +292,37 @@ TEST(GfxCanvas, ClipClipsTextAndOverflowDoesNot) {
     }
   }
 }
+
+// Frames that begin with the same costly drawing (a scaled picture over the whole canvas) and differ after
+// it: from the third on they start from the kept pixels, and every frame must come out as a canvas that
+// draws it afresh; a frame whose beginning changes must not start from them.
+TEST(CanvasSnapshot, FramesSharingABeginningComeOutAsDrawnAfresh) {
+  Image picture = Image::create(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) picture.setPixel(x, y, Color::rgba8(x * 30, y * 30, 100));
+  const Image spot = solid(2, 2, Color::rgba8(250, 250, 0));
+  struct Frame {
+    Color tint;  // of the picture under everything
+    float spotX;
+  };
+  const Frame frames[] = {{Color::white(), 0},  {Color::white(), 10}, {Color::white(), 20},
+                          {Color::white(), 30}, {Color::grey(), 30},  {Color::grey(), 40},
+                          {Color::white(), 40}, {Color::white(), 40}};
+  auto draw = [&](Canvas& c, const Frame& f) {
+    c.beginFrame();
+    c.clear(Color::black());
+    c.drawImage({0, 0, 64, 64}, picture, f.tint);
+    c.drawImage({0, 0, 64, 64}, picture, Color{1, 1, 1, 0.5f});
+    c.drawImage({f.spotX, 20, 10, 10}, spot, Color::white());
+    return c.endFrame();
+  };
+  Canvas kept(64, 64);
+  for (const Frame& f : frames) {
+    draw(kept, f);
+    Canvas fresh(64, 64);
+    draw(fresh, f);
+    ASSERT_EQ(std::vector<uint8_t>(kept.image().pixels(), kept.image().pixels() + 64 * 64 * 4),
+              std::vector<uint8_t>(fresh.image().pixels(), fresh.image().pixels() + 64 * 64 * 4))
+        << "spot at " << f.spotX;
+  }
+}

@@ -334,3 +334,58 @@ TEST(GfxInput, FrameStateIsWhatTheRuntimeSet) {
   Input::setFrameState({});
   EXPECT_FALSE(Input::getKey(KeyCode::Escape));
 }
+
+// A list that draws only the rows in view, then a control after it: the rows in view change between the
+// press and the release (the list scrolled, a row was added above).
+TEST_F(GfxGui, ControlsInIdScopesKeepTheirIdsWhenTheRowsDrawnChange) {
+  struct Case {
+    const char* name;
+    bool scoped;
+    int rowsAtPress, rowsAtRelease;  // rows drawn before the control
+    bool clicked;
+  };
+  const Case cases[] = {
+      {"scoped rows, fewer at the release", true, 5, 2, true},
+      {"scoped rows, more at the release", true, 1, 4, true},
+      {"scoped rows, the same", true, 3, 3, true},
+      // Without scopes the control after the rows takes another id: its click is lost.
+      {"unscoped rows, fewer at the release", false, 5, 2, false},
+  };
+  TextStyle s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool clicked = false;
+    auto frame = [&](int rows) {
+      return [&, rows] {
+        for (int k = 0; k < rows; ++k) {
+          if (c.scoped) ImmediateGui::pushId(1000 + static_cast<uint64_t>(k));
+          ImmediateGui::button({0, 60, 10, 10}, "", s);  // off the pointer
+          if (c.scoped) ImmediateGui::popId();
+        }
+        clicked |= ImmediateGui::button({50, 0, 50, 50}, "", s);
+      };
+    };
+    pass(EventType::MouseDown, {75, 25}, frame(c.rowsAtPress));
+    pass(EventType::MouseUp, {75, 25}, frame(c.rowsAtRelease));
+    EXPECT_EQ(clicked, c.clicked);
+  }
+}
+
+TEST_F(GfxGui, AButtonInAnIdScopeClicksWhereverItIsDrawnAmongTheOthers) {
+  // Row 7 is pressed while rows 5 to 8 are drawn, released while 7 to 9 are (5 and 6 culled): its button,
+  // the third drawn and then the first, is the same.
+  TextStyle s;
+  int clickedRow = -1;
+  auto rows = [&](int first, int last) {
+    return [&, first, last] {
+      for (int k = first; k <= last; ++k) {
+        ImmediateGui::pushId(static_cast<uint64_t>(k));
+        if (ImmediateGui::button({0, static_cast<float>(10 * (k - 5)), 100, 10}, "", s)) clickedRow = k;
+        ImmediateGui::popId();
+      }
+    };
+  };
+  pass(EventType::MouseDown, {50, 25}, rows(5, 8));
+  pass(EventType::MouseUp, {50, 25}, rows(7, 9));
+  EXPECT_EQ(clickedRow, 7);
+}

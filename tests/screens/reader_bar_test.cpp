@@ -371,6 +371,7 @@ TEST_F(Bar, MoreViewCoversThePage) {
   StaticData::scheme = 3;
   UIStyles::LoadUISchemes();
   open(bookOf({17 * 3}));
+  host->step();  // the page opened draws in the frame after the switch
   auto dark = [this] {
     int n = 0;
     for (int y = 60; y < 1100; y += 4)

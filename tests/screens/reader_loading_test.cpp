@@ -1,5 +1,6 @@
-// The loading view of the reading screen: one chapter a frame, then one page a frame, the label's numbers,
-// and no input until the first page shows.
+// The loading view of the reading screen: the page opened shows at once, the rest of the book is read
+// behind it, a very long chapter is typeset over frames with the label counting, and no input reaches the
+// page until it shows.
 #include "reader_fixture.h"
 
 namespace lantai::test {
@@ -19,95 +20,100 @@ TEST(LoadingLabel, CountsFromNinetyToNinetyNine) {
   for (const Case& c : cases) EXPECT_EQ(AllPages::loadingLabel(c.progress), c.label) << c.progress;
 }
 
-TEST_F(Loading, OneChapterThenOnePageAFrameAndTheFirstPageAfterThat) {
-  boot(800, 1280);
-  // The chapter opened is paginated over frames: 17 lines a page, 4 pages.
-  TestBook book = bookOf({17, 17 * 4, 17, 17});
-  const int pages = 4;
-  open(book, 1, 0, false);
-  // The switch is carried out at the end of the frame after the request: that frame read chapter 0.
-  AllPages& r = reader();
-  std::vector<float> progress{r.loadingProgress()};
-  int frames = 1;
-  while (r.loadingProgress() < 100 && frames < 50) {
-    host->step();
-    ++frames;
-    progress.push_back(r.loadingProgress());
-  }
-  EXPECT_EQ(progress, (std::vector<float>{20, 40, 60, 80, 82, 83, 84, 99, 100}));
-  // Frames after the one that asked for the switch: the chapters, the pages and one more; the frame that
-  // asked, where the user tapped, makes it chapters + pages + 2.
-  EXPECT_EQ(frames, static_cast<int>(book.chapters.size()) + pages + 1);
-  EXPECT_EQ(r.chapters()[1].pages.size(), 4u);
-}
-
-TEST_F(Loading, PageProgressCountsAPageAFrameAndStopsAt98) {
-  boot(800, 1280);
-  open(bookOf({17 * 30}), 0, 0, false);
-  AllPages& r = reader();
-  std::vector<float> progress{r.loadingProgress()};
-  while (r.loadingProgress() < 100 && progress.size() < 100) {
-    host->step();
-    progress.push_back(r.loadingProgress());
-  }
-  // The chapter read, then one frame for each of the 29 page breaks: 82 with two pages, 83 with three.
-  std::vector<float> expected{80};
-  for (int pages = 2; pages <= 30; ++pages)
-    expected.push_back(std::min(80.0f + static_cast<float>(pages), 98.0f));
-  expected.push_back(99);
-  expected.push_back(100);
-  EXPECT_EQ(progress, expected);
-  EXPECT_EQ(r.chapters()[0].pages.size(), 30u);
-}
-
-TEST_F(Loading, UsualBooksTakeAStepAFrameAndLongerOnesSeveral) {
+TEST_F(Loading, ThePageOpenedShowsAtOnceAndTheRestOfTheBookIsReadBehindIt) {
   struct Case {
     const char* name;
     int chapters;
-    int firstChapterPages;  // 17 lines a page
-    bool usual;             // frames = chapters + pages + 1, exactly
+    int opened;
   };
+  // A usual book, a long one (formerly a chapter a frame: 3 000 frames), the last chapter opened.
   const Case cases[] = {
-      {"1000 chapters", 1000, 2, true},
-      {"a first chapter of 200 pages", 3, 200, true},
-      {"3000 chapters", 3000, 2, false},
-      {"a first chapter of 201 pages", 3, 201, false},
-      {"a first chapter of 900 pages", 3, 900, false},
-  };
+      {"120 chapters", 120, 5}, {"3 000 chapters", 3000, 1500}, {"the last chapter", 40, 39}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     boot(800, 1280);
-    TestBook book = bookOf(std::vector<int>(c.chapters, 1));
-    book.chapters[0] = oneCharLines(17 * c.firstChapterPages);
-    open(book, 0, 0, false);
+    open(bookOf(std::vector<int>(static_cast<size_t>(c.chapters), 17 * 3)), c.opened, 2, false);
     AllPages& r = reader();
-    std::vector<float> progress{r.loadingProgress()};
-    int frames = 1;
-    while (r.loadingProgress() < 100 && frames < 5000) {
+    // Made in the frame of the switch: its first frame on the screen draws the page.
+    EXPECT_EQ(r.loadingProgress(), 100);
+    EXPECT_EQ(r.chapterIndex(), c.opened);
+    EXPECT_EQ(r.pageIndex(), 2);
+    EXPECT_EQ(r.chapters().size(), static_cast<size_t>(c.chapters));
+    EXPECT_EQ(r.chapters()[static_cast<size_t>(c.opened)].pages.size(), 3u);
+    EXPECT_EQ(r.indexText(), "3/3");
+    host->step();
+    int ink = 0;
+    for (int y = 80; y < 1100; y += 3)
+      if (host->canvas().pixel(60, y).r < 0.5f) ++ink;
+    EXPECT_GT(ink, 0) << "the page is drawn in the first frame";
+
+    // The other chapters arrive over frames while the page is up, none of them typeset yet.
+    int frames = 0;
+    while (r.chaptersRead() < r.chapters().size() && frames < 2000) {
       host->step();
       ++frames;
-      progress.push_back(r.loadingProgress());
+      ASSERT_EQ(r.loadingProgress(), 100);
     }
-    ASSERT_EQ(r.loadingProgress(), 100);
-    EXPECT_EQ(r.chapters().size(), static_cast<size_t>(c.chapters));
-    EXPECT_EQ(r.chapters()[0].pages.size(), static_cast<size_t>(c.firstChapterPages));
-    const int oneAFrame = c.chapters + c.firstChapterPages + 1;
-    if (c.usual) {
-      EXPECT_EQ(frames, oneAFrame);
-    } else {
-      // A long book reads several chapters a frame, a long chapter typesets several pages a frame, from the
-      // start.
-      EXPECT_LT(frames, oneAFrame - c.chapters / 2 - c.firstChapterPages / 2);
-      EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never goes back";
+    EXPECT_EQ(r.chaptersRead(), r.chapters().size());
+    for (const auto& chp : r.chapters()) {
+      EXPECT_FALSE(chp.content.empty()) << chp.index;
+      EXPECT_EQ(chp.pages.empty(), chp.index != c.opened) << chp.index;
     }
     host.reset();
   }
 }
 
+TEST_F(Loading, AChapterEnteredBeforeItIsReadIsReadThen) {
+  boot(800, 1280);
+  const int count = 4000;
+  // 16 lines on a chapter's first page when it is typeset on entry, 17 on the others: two pages.
+  open(bookOf(std::vector<int>(count, 16 + 17)), 0, 0, false);
+  AllPages& r = reader();
+  ASSERT_EQ(r.loadingProgress(), 100);
+  // The far end of the book is read last: still unread in the first frames.
+  ASSERT_TRUE(r.chapters()[count - 1].content.empty()) << "reading 4 000 chapters took a single budget";
+  r.onChapterIndexClicked(count - 1);
+  EXPECT_EQ(r.chapterIndex(), count - 1);
+  ASSERT_EQ(r.chapters()[count - 1].pages.size(), 2u);
+  EXPECT_FALSE(r.chapters()[count - 1].pages[0].lines.empty());
+  EXPECT_EQ(r.indexText(), "1/2");
+}
+
+TEST_F(Loading, AVeryLongChapterIsTypesetOverFramesAndLeavingMeanwhileKeepsThePlace) {
+  boot(800, 1280);
+  // 10 000 pages of one character a line: many frames' budgets on any machine.
+  const int lines = 17 * 10000;
+  BookStore::charOffset = 2 * 17 * 2000;  // the first character of page 2000 (each line 一 and a line feed)
+  open(bookOf({lines, 17}), 0, 7, false);
+  AllPages& r = reader();
+  ASSERT_LT(r.loadingProgress(), 100) << "typeset in a single budget";
+  host->step();
+  ASSERT_LT(r.loadingProgress(), 100);
+  EXPECT_GE(r.loadingProgress(), 80);
+  // Leaving now keeps the place handed over, not a page of the chapter typeset so far.
+  r.saveConfig();
+  EXPECT_EQ(StaticData::charOffset, 2 * 17 * 2000);
+  EXPECT_EQ(StaticData::pageIndex, 7);
+
+  std::vector<float> progress{r.loadingProgress()};
+  ASSERT_TRUE(runUntil(
+      [&] {
+        progress.push_back(r.loadingProgress());
+        return r.loadingProgress() >= 100;
+      },
+      5000));
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "progress never goes back";
+  EXPECT_EQ(r.chapters()[0].pages.size(), 10000u);
+  EXPECT_EQ(r.pageIndex(), 2000);
+  r.saveConfig();
+  EXPECT_EQ(StaticData::charOffset, 2 * 17 * 2000);
+}
+
 TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
   boot(800, 1280);
-  open(bookOf(std::vector<int>(30, 17)), 0, 0, false);
-  host->step(3);
+  // A chapter that takes far longer to typeset than the few frames of input below, on any machine.
+  open(bookOf({17 * 40000}), 0, 0, false);
+  host->step(2);
   AllPages& r = reader();
   ASSERT_LT(r.loadingProgress(), 100);
   const Image& img = host->canvas();
@@ -131,7 +137,8 @@ TEST_F(Loading, LabelIsTheOnlyThingDrawnAndTapsWait) {
   host->key(KeyCode::Escape);
   EXPECT_FALSE(bar().visible());
   EXPECT_EQ(Runtime::currentScreen(), "Book");
-  ASSERT_TRUE(runUntil([&] { return r.loadingProgress() >= 100; }, 60));
+  // A bound on frames, not a timing: the chapter is typeset 12 ms a frame, however slow the build.
+  ASSERT_TRUE(runUntil([&] { return r.loadingProgress() >= 100; }, 5000));
   EXPECT_FALSE(bar().visible());
 }
 

@@ -341,9 +341,9 @@ TEST_F(Navigation, BookThatCannotBeReadSaysSoAndGoesBackToTheShelf) {
   };
   TestBook noChapters;
   TestBook unreadable = bookOf({3, 3});
-  unreadable.chapters[1] = StaticData::encryptMark + "%%% not Base64 %%%";
+  unreadable.chapters[0] = StaticData::encryptMark + "%%% not Base64 %%%";
   for (const Case& c :
-       {Case{"no chapters", noChapters}, Case{"chapter that does not decipher", unreadable}}) {
+       {Case{"no chapters", noChapters}, Case{"the chapter opened does not decipher", unreadable}}) {
     SCOPED_TRACE(c.name);
     boot(800, 1280);
     Log::Capture log;
@@ -391,6 +391,24 @@ TEST_F(Navigation, MissingChapterFilesShowANoticeAndTheBookOpens) {
   settle();
   r.onChapterIndexClicked(2);
   EXPECT_EQ(r.chapters()[2].pages[0].lines[0].str, notice);
+}
+
+TEST_F(Navigation, AChapterThatDoesNotDecipherBehindThePageShowsTheNotice) {
+  boot(800, 1280);
+  TestBook book = bookOf({kLines * 2, kLines * 2});
+  book.chapters[1] = StaticData::encryptMark + "%%% not Base64 %%%";
+  Log::Capture log;
+  open(book, 0, 0);
+  AllPages& r = reader();
+  ASSERT_EQ(r.loadingProgress(), 100);
+  r.onChapterIndexClicked(1);
+  ASSERT_EQ(r.chapters()[1].pages.size(), 1u);
+  EXPECT_EQ(r.chapters()[1].pages[0].lines.size(), 1u) << "the notice in place of the text";
+  bool logged = false;
+  for (const auto& line : log.lines())
+    logged |= line.level == Log::Level::Error && line.text.find("testbook chapter 1") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(Runtime::currentScreen(), "Book");
 }
 
 TEST_F(Navigation, PageTapsAndKeysTurnNothingUnderTheMoreView) {

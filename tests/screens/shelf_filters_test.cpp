@@ -194,16 +194,19 @@ TEST_F(FiltersTest, TheLastSelectedCategoryOnThePageStaysSelectedWhateverElseIsS
 }
 
 TEST_F(FiltersTest, MoreCategoriesThanLastTimeStartAtTheTopAndScrollWithinReach) {
-  // Nine books in the history: the list takes about a second to build, the page opens before it ends.
-  const auto books = booksOfCategories({"一", "二", "三", "四", "五", "六", "七", "八", "九"});
+  // Nine categories among the oldest books of a history of 29, read one a frame, the most recent first:
+  // the page opens before the list is built.
+  auto books = booksOfCategories({"一", "二", "三", "四", "五", "六", "七", "八", "九"});
+  for (int i = 1; i <= 20; ++i) books.push_back({.id = "recent" + std::to_string(i), .catalog = "一"});
   writeDownloadedBooks(dataDir(), books);
   writeSettings(dataDir(), {{"readedBooks", historyOf(books)}});
+  BookList::buildFrameBudget = {};  // an entry a frame
   App& app = start();
   ASSERT_TRUE(app.stepUntil([] {
     return App::shelf() && App::shelf()->bottomBar() &&
            App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal;
   }));
-  ASSERT_TRUE(App::shelf()->externalBookDownloading());
+  ASSERT_TRUE(App::shelf()->listBuilding());
   app.tapCatalog();
   app.host().step();
   const size_t early = page()->filterItems().size();

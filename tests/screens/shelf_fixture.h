@@ -97,7 +97,7 @@ class App {
     return stepUntil(
         [] {
           BookList* s = shelf();
-          return s && s->bottomBar() && !s->externalBookDownloading() &&
+          return s && s->bottomBar() && !s->externalBookDownloading() && !s->listBuilding() &&
                  s->bottomBar()->state() == StoreBottomBar::State::Normal && !s->loadingTask();
         },
         maxFrames);
@@ -169,6 +169,7 @@ class ShelfTest : public ::testing::Test {
   void SetUp() override { mDir = files::tempDirectory("lantai-shelf"); }
   void TearDown() override {
     mApp.reset();
+    BookList::buildFrameBudget = BookList::kDefaultBuildFrameBudget;
     files::removeAll(mDir);
   }
   App& start(int width = 800, int height = 1280,

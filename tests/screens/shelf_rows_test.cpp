@@ -222,33 +222,37 @@ TEST_F(ShelfTest, AScrollThatStartsAndEndsOnACoverOpensNothing) {
 }
 
 TEST_F(ShelfTest, AReadingListThatIsBuiltAfterTheSwitchToTheDownloadableListIsNotShown) {
-  const auto books = manyBooks(8);
+  const auto books = manyBooks(30);
   writeDownloadedBooks(dataDir(), books);
   writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}});
+  BookList::buildFrameBudget = {};  // an entry a frame: longer than the bar takes to slide in
   App& app = start();
   ASSERT_TRUE(app.stepUntil(
       [] { return App::shelf() && App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal; }));
-  ASSERT_TRUE(App::shelf()->externalBookDownloading()) << "the reading list is still on its way";
-  // No book server: the catalogue fails at once and the downloadable list stays empty.
+  ASSERT_TRUE(App::shelf()->listBuilding()) << "the reading list is still on its way";
+  // No book server: the catalogue fails at once and no new list replaces the rows shown at the switch.
   app.tapHome();
   ASSERT_EQ(App::shelf()->listMode(), BookListMode::External);
+  const std::vector<std::string> atSwitch = app.shownIds();
   app.host().stepSeconds(2);
   EXPECT_EQ(App::shelf()->listMode(), BookListMode::External);
   EXPECT_EQ(App::shelf()->bottomBar()->listMode(), StoreBottomBar::ListMode::NewBook);
-  EXPECT_TRUE(app.shownIds().empty()) << "the reading list replaced the downloadable one";
+  EXPECT_EQ(app.shownIds(), atSwitch) << "the rest of the reading list joined the rows";
+  EXPECT_LT(atSwitch.size(), books.size());
   EXPECT_EQ(App::shelf()->backgroundText(), StaticData::localString("downloadfailedretry"));
 }
 
 TEST_F(ShelfTest, ResumeWhileTheHistoryLoadsOpensTheLastBookRead) {
-  const auto books = manyBooks(8);
+  const auto books = manyBooks(30);
   writeDownloadedBooks(dataDir(), books);
-  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}, {"many8", R"({"chapterIndex":2})"}});
+  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}, {"many30", R"({"chapterIndex":2})"}});
+  BookList::buildFrameBudget = {};
   App& app = start();
   ASSERT_TRUE(app.stepUntil(
       [] { return App::shelf() && App::shelf()->bottomBar()->state() == StoreBottomBar::State::Normal; }));
-  ASSERT_TRUE(App::shelf()->externalBookDownloading());
+  ASSERT_TRUE(App::shelf()->listBuilding());
   app.tapResume();
-  EXPECT_EQ(StaticData::bookName, "many8");
+  EXPECT_EQ(StaticData::bookName, "many30");
   ASSERT_TRUE(StaticData::bookItem);
   EXPECT_EQ(StaticData::bookItem->existMode, BookExistMode::Downloaded);
   EXPECT_EQ(BookStore::chapterIndex, 2);
@@ -348,6 +352,88 @@ TEST_F(ShelfTest, WhatAnInterruptedDownloadLeftIsRemovedAtStart) {
   EXPECT_TRUE(files::isFile(books + "/temp/dl1.pw"));
   EXPECT_TRUE(files::isFile(books + "/temp/dl2.pw"));
   EXPECT_EQ(app.shownIds().front(), "dl1");
+}
+
+}  // namespace
+}  // namespace lantai::test
+
+namespace lantai::test {
+namespace {
+
+TEST_F(ShelfTest, ALongShelfDecodesCoversNearTheViewAndOpensTheRowTapped) {
+  const auto books = manyBooks(40);
+  writeDownloadedBooks(dataDir(), books);
+  writeSettings(dataDir(), {{"readedBooks", manyBooksHistory(books)}});
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  BookList* shelf = App::shelf();
+  ASSERT_EQ(app.shownIds().size(), 42u);
+  // At the top: covers for the rows in view and two beyond, none further down.
+  const auto [top, topEnd] = shelf->rowsInView(BookList::kRowsBeyondScreen);
+  EXPECT_EQ(top, 0u);
+  EXPECT_EQ(shelf->coverCache().decodes(), topEnd);
+  for (size_t k = topEnd; k < 42; ++k) EXPECT_TRUE(shelf->currentBookItems()[k]->cover.empty()) << k;
+  // Dragged far down the list, a screen at a time: the rows in view show their covers.
+  for (int i = 0; i < 6; ++i) {
+    app.host().drag(400, 1100, 400, 100, 0.3);
+    app.host().step(2);
+    const auto [first, last] = shelf->rowsInView();
+    for (size_t k = first; k < last; ++k)
+      EXPECT_FALSE(shelf->currentBookItems()[k]->cover.empty()) << "row " << k << " in view";
+    EXPECT_LE(shelf->coverCache().bytes(), shelf->coverCache().byteLimit());
+  }
+  // Only the rows in view were drawn: the rows above have no button under the pointer, and a tap on a row
+  // in view opens that row's book (the ids of the rows drawn do not depend on those culled).
+  const auto [first, last] = shelf->rowsInView();
+  ASSERT_GT(first, 10u);
+  const size_t k = first + 1;
+  const std::string id = shelf->currentBookItems()[k]->id;
+  app.tapCover(k);
+  app.host().step();
+  EXPECT_EQ(StaticData::bookName, id);
+}
+
+TEST_F(ShelfTest, TheCoverCacheKeepsWithinItsByteLimitAndDecodesADroppedCoverAgain) {
+  const auto books = manyBooks(12);
+  writeDownloadedBooks(dataDir(), books);
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  std::vector<BookInfoItemPtr> entries;
+  for (const auto& b : books) {
+    auto e = std::make_shared<BookInfoItem>();
+    e->id = b.id;
+    e->existMode = BookExistMode::Downloaded;
+    e->pwPath = StaticData::booksTpPath + "/" + b.id + ".pw";
+    entries.push_back(e);
+  }
+  // The fixture's covers are 16 x 24: room for three.
+  const size_t one = 16 * 24 * 8;
+  CoverCache cache(3 * one);
+  const auto forever = std::chrono::steady_clock::time_point::max();
+  for (size_t i = 0; i + 2 <= entries.size(); ++i) {
+    ASSERT_TRUE(cache.want({entries[i], entries[i + 1]}, forever));
+    EXPECT_FALSE(entries[i]->cover.empty());
+    EXPECT_FALSE(entries[i + 1]->cover.empty());
+    EXPECT_LE(cache.bytes(), cache.byteLimit());
+    EXPECT_LE(cache.count(), 3u);
+    size_t held = 0;
+    for (const auto& e : entries) held += e->cover.byteSize();
+    EXPECT_EQ(held, cache.bytes()) << "the cache counts what the entries hold";
+  }
+  EXPECT_TRUE(entries[0]->cover.empty()) << "wanted longest ago: dropped";
+  const size_t decodes = cache.decodes();
+  cache.want({entries[0]}, forever);
+  EXPECT_FALSE(entries[0]->cover.empty());
+  EXPECT_EQ(cache.decodes(), decodes + 1);
+  // More wanted at once than the limit holds: all of them are kept, none of the others.
+  ASSERT_TRUE(cache.want({entries[4], entries[5], entries[6], entries[7], entries[8]}, forever));
+  for (size_t i = 4; i <= 8; ++i) EXPECT_FALSE(entries[i]->cover.empty()) << i;
+  EXPECT_EQ(cache.count(), 5u);
+  // A clock already past: one cover is decoded, the rest wait for a later call.
+  CoverCache later(16 * one);
+  EXPECT_FALSE(
+      later.want({entries[9], entries[10], entries[11]}, std::chrono::steady_clock::time_point::min()));
+  EXPECT_EQ(later.decodes(), 1u);
 }
 
 }  // namespace

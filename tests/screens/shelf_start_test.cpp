@@ -1,5 +1,5 @@
-// The shelf as a first start shows it: the bookshelf (not the cover) with its list being built, then the
-// packaged books; the bar sliding in and at rest; the back key.
+// The shelf as a first start shows it: the bookshelf (not the cover) with its packaged books at once, or a
+// history being read with the status line up; the bar sliding in and at rest; the back key.
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -16,13 +16,25 @@ bool near(float a, float b) {
   return ::testing::AssertionFailure() << toText(r) << " instead of " << toText(expected);
 }
 
-TEST_F(ShelfTest, FirstStartShowsTheShelfBuildingItsListThenThePackagedBooks) {
+// Eight downloaded books in the history, read one a frame.
+void writeHistoryOfEight(const std::string& dataDir) {
+  std::vector<BookSpec> books;
+  std::string history = "[";
+  for (int i = 1; i <= 8; ++i) {
+    books.push_back({.id = "hist" + std::to_string(i), .catalog = "詩詞"});
+    history += (i > 1 ? ",\"" : "\"") + books.back().id + "\"";
+  }
+  writeDownloadedBooks(dataDir, books);
+  writeSettings(dataDir, {{"readedBooks", history + "]"}});
+  BookList::buildFrameBudget = {};
+}
+
+TEST_F(ShelfTest, AHistoryBeingReadShowsTheStatusLineThenItsFirstScreenfulThenTheRest) {
+  writeHistoryOfEight(dataDir());
   Log::Capture log;
   App& app = start();
   ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 30));
   BookList* shelf = App::shelf();
-  EXPECT_EQ(App::store()->storeState(), BookStore::State::Books);
-  EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
   EXPECT_TRUE(shelf->externalBookDownloading());
   EXPECT_EQ(shelf->backgroundText(), StaticData::localString("downloading"));
   EXPECT_NE(shelf->backgroundText(), "downloading") << "the caption comes from the language table";
@@ -38,6 +50,31 @@ TEST_F(ShelfTest, FirstStartShowsTheShelfBuildingItsListThenThePackagedBooks) {
     for (int x = 200; x < 600; x += 2)
       if (canvas.pixel(x, y).r > 0.5f) ++lit;
   EXPECT_GT(lit, 20);
+
+  // Rows appear once the screen is full and two more are built, most recent first, the status line still
+  // up; then the whole history and the packaged books.
+  ASSERT_TRUE(app.stepUntil([&] { return !shelf->externalBookDownloading(); }, 30));
+  EXPECT_TRUE(shelf->listBuilding());
+  EXPECT_EQ(app.shownIds().size(), 8u) << "four rows fit (a part counted whole), two more, two packaged";
+  EXPECT_EQ(app.shownIds().front(), "hist8");
+  EXPECT_EQ(shelf->backgroundText(), StaticData::localString("downloading"));
+  ASSERT_TRUE(app.waitForShelf());
+  EXPECT_EQ(app.shownIds(), (std::vector<std::string>{"hist8", "hist7", "hist6", "hist5", "hist4", "hist3",
+                                                      "hist2", "hist1", "tang300", "song100"}));
+  EXPECT_TRUE(shelf->backgroundText().empty());
+}
+
+TEST_F(ShelfTest, FirstStartShowsThePackagedBooksAtOnce) {
+  Log::Capture log;
+  App& app = start();
+  ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 30));
+  BookList* shelf = App::shelf();
+  EXPECT_EQ(App::store()->storeState(), BookStore::State::Books);
+  EXPECT_EQ(StaticData::storeSate, BookStore::State::Books);
+  // No downloaded book to read from the history: the list is built in the shelf's start step.
+  EXPECT_FALSE(shelf->externalBookDownloading());
+  EXPECT_FALSE(shelf->currentBookItems().empty());
+  EXPECT_TRUE(log.contains("admob : ShowWinBannerAd started!"));
 
   ASSERT_TRUE(app.waitForShelf());
   EXPECT_TRUE(shelf->backgroundText().empty());
@@ -157,6 +194,7 @@ TEST_F(ShelfTest, BackKeyQuitsTheAppAlsoWithTheFilterPageOpen) {
 }
 
 TEST_F(ShelfTest, BackKeyQuitsWhileTheListIsStillBeingBuilt) {
+  writeHistoryOfEight(dataDir());
   App& app = start();
   ASSERT_TRUE(app.stepUntil([] { return App::shelf() != nullptr; }, 30));
   ASSERT_TRUE(App::shelf()->externalBookDownloading());

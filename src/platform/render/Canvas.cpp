@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 #include "base/Utf.h"
@@ -58,29 +59,95 @@ void Canvas::beginFrame() {
   mHeld.clear();
 }
 
+namespace {
+
+// What rasterising an op costs, in pixels written plainly (a copy of the canvas costs its pixel count).
+double opCost(const Canvas::Op& op) {
+  const double area = static_cast<double>(
+      op.kind == Canvas::Op::Kind::Mask ? static_cast<long long>(op.w) * op.h : op.bounds.area());
+  switch (op.kind) {
+    case Canvas::Op::Kind::Clear:
+      return 0.25 * area;
+    case Canvas::Op::Kind::Fill:
+      return (op.color.a >= 1 ? 0.5 : 2) * area;
+    default:
+      return 2 * area;
+  }
+}
+
+}  // namespace
+
 bool Canvas::endFrame() {
   mRecording = false;
   const bool same = mShownValid && mImage.version() == mShownVersion && mOps == mShownOps;
   if (!same) {
     raster::Ink ink;
     Color inkColor{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // equals no colour: made at first use
-    for (const Op& op : mOps) {
-      if (op.kind != Op::Kind::Mask) {
-        rasterise(op);
-        continue;
+    auto draw = [&](size_t a, size_t b) {
+      for (const Op& op : std::span(mOps).subspan(a, b - a)) {
+        if (op.kind != Op::Kind::Mask) {
+          rasterise(op);
+          continue;
+        }
+        if (!(inkColor == op.color)) {
+          raster::makeInk(op.color, ink);
+          inkColor = op.color;
+        }
+        raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h,
+                         static_cast<const uint8_t*>(op.source), op.stride, ink);
       }
-      if (!(inkColor == op.color)) {
-        raster::makeInk(op.color, ink);
-        inkColor = op.color;
+    };
+    // What an opaque clear or fill of the whole canvas covers is never seen: the frame starts there (the
+    // runtime clears every frame, and most screens then lay their own background over all of it).
+    const raster::Bounds whole{0, 0, mImage.width(), mImage.height()};
+    size_t from = 0;
+    for (size_t i = mOps.size(); i-- > 0;) {
+      const Op& op = mOps[i];
+      const bool opaque = op.kind == Op::Kind::Clear || (op.kind == Op::Kind::Fill && op.color.a >= 1);
+      if (opaque && op.bounds == whole) {
+        from = i;
+        break;
       }
-      raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h,
-                       static_cast<const uint8_t*>(op.source), op.stride, ink);
     }
+    // A frame that begins as the snapshot's frame began (a list scrolling over its still background, a
+    // page sliding over the one below it) starts from the snapshot's pixels.
+    auto prefix = [&](const std::vector<Op>& other) {
+      size_t n = 0;
+      while (n < other.size() && n < mOps.size() && mOps[n] == other[n]) ++n;
+      return n;
+    };
+    size_t start = from;
+    if (mSnapshotValid && mSnapshotOps.size() > from && prefix(mSnapshotOps) == mSnapshotOps.size()) {
+      std::copy(mSnapshot.data()->rgba.begin(), mSnapshot.data()->rgba.end(), mImage.data()->rgba.begin());
+      start = mSnapshotOps.size();
+    }
+    // A beginning shared with the last frame that costs more than a copy of the canvas is kept for the
+    // frames after it.
+    const size_t shared = mShownValid ? prefix(mShownOps) : 0;
+    double cost = 0;
+    for (size_t i = start; i < shared; ++i) cost += opCost(mOps[i]);
+    if (shared > start && cost > static_cast<double>(whole.area())) {
+      draw(start, shared);
+      if (mSnapshot.empty() || mSnapshot.width() != mImage.width() || mSnapshot.height() != mImage.height())
+        mSnapshot = Image::create(mImage.width(), mImage.height());
+      mSnapshot.data()->rgba = mImage.data()->rgba;
+      mSnapshotOps.assign(mOps.begin(), mOps.begin() + static_cast<std::ptrdiff_t>(shared));
+      mSnapshotValid = true;
+      start = shared;
+    }
+    draw(start, mOps.size());
     mImage.touch();
     mShownVersion = mImage.version();
     mShownValid = true;
     ++mRasterised;
     std::swap(mOps, mShownOps);
+  }
+  // A screen that has stood still for a while needs no snapshot: its memory goes back.
+  mStillFrames = same ? mStillFrames + 1 : 0;
+  if (mStillFrames == kSnapshotKeptFrames && !mSnapshot.empty()) {
+    mSnapshot = Image();
+    mSnapshotOps = {};
+    mSnapshotValid = false;
   }
   mOps.clear();
   mHeld.clear();
@@ -90,6 +157,8 @@ bool Canvas::endFrame() {
 void Canvas::invalidate() {
   mShownValid = false;
   mShownOps.clear();
+  mSnapshotValid = false;
+  mSnapshotOps.clear();
 }
 
 void Canvas::rasterise(const Op& op) {

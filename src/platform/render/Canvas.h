@@ -8,6 +8,9 @@
 // from those of the last frame it rasterised. A still screen then costs its GUI passes and one comparison.
 // Frames are compared whole: the frames that do change here (a page sliding away, a list scrolling, a new
 // font size) change nearly all of the screen, so redrawing only a damaged part would rarely save anything.
+// What they do share is their beginning (the still background under a scrolling list, the page under the
+// one sliding away): when that costs more than a copy of the canvas, its pixels are kept and the next
+// frame that begins the same way starts from them.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,6 +111,13 @@ class Canvas {
   std::vector<Op> mShownOps;  // the last frame rasterised
   bool mShownValid = false;
   uint64_t mShownVersion = 0;  // the image's version right after that frame
+  // The pixels after the first mSnapshotOps of a frame, when those cost more than copying the canvas
+  // and the frame before shared them: later frames that begin the same way start from them.
+  Image mSnapshot;
+  std::vector<Op> mSnapshotOps;
+  bool mSnapshotValid = false;
+  int mStillFrames = 0;  // frames in a row that were the same as the one shown
+  static constexpr int kSnapshotKeptFrames = 60;
   // The images of the frame being recorded stay alive until it is rasterised; only their identity is
   // kept after it.
   std::vector<std::shared_ptr<Image::Data>> mHeld;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +14,10 @@ namespace {
 
 // Four threads reach the memory bandwidth of a full-screen blit; more only add wake-up cost.
 constexpr int kMaxThreads = 4;
+// By default the caller draws alone: at the window's sizes a frame's blits take a millisecond or two, and
+// waking helpers for them cost more CPU in all (page turns: 0.76 s of CPU for 20 with four threads, 0.69 s
+// with one) than the few tenths of a millisecond of latency they saved.
+constexpr int kDefaultThreads = 1;
 
 class Pool {
  public:
@@ -22,7 +27,11 @@ class Pool {
 #else
     unsigned hw = std::thread::hardware_concurrency();
 #endif
-    int helpers = std::clamp(static_cast<int>(hw) - 1, 0, kMaxThreads - 1);
+    int helpers = std::clamp(static_cast<int>(hw) - 1, 0, kDefaultThreads - 1);
+    // LANTAI_RENDER_THREADS=N (threads in all, the caller's included): helpers where they pay, and for
+    // measuring what they cost.
+    if (const char* v = std::getenv("LANTAI_RENDER_THREADS"))
+      helpers = std::clamp(std::min(std::atoi(v), static_cast<int>(hw)) - 1, 0, kMaxThreads - 1);
     for (int i = 0; i < helpers; ++i) mThreads.emplace_back([this] { loop(); });
   }
   ~Pool() {

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/Log.h"
 #include "platform/FileDrop.h"
@@ -16,6 +20,7 @@
 #include "platform/ScreenSwitch.h"
 #include "platform/hosts/HostInput.h"
 #include "platform/render/Canvas.h"
+#include "platform/render/Raster.h"
 
 namespace lantai {
 
@@ -86,6 +91,51 @@ struct Sdl {
 
 using Clock = std::chrono::steady_clock;
 
+// How the canvas reaches the window. The canvas is drawn in software already, so all a frame needs is a
+// copy into the window: through the window surface (shared memory on X11), only the rows that changed.
+// SDL's renderer uploads a texture and draws it with OpenGL; without a GPU that OpenGL is a software
+// rasteriser (llvmpipe) with a dozen threads, which spends more on one textured quad than the frame took
+// to draw. The renderer is used only where a GPU draws it.
+enum class Presenter { Surface, Renderer };
+
+// LANTAI_PRESENT=surface|renderer chooses (for measuring both); otherwise the renderer only where the
+// machine has a GPU render node, and only if its OpenGL is not a software one (checked once it runs).
+std::optional<Presenter> presenterAsked() {
+  const char* v = std::getenv("LANTAI_PRESENT");
+  if (!v) return std::nullopt;
+  const std::string s = v;
+  if (s == "surface") return Presenter::Surface;
+  if (s == "renderer") return Presenter::Renderer;
+  return std::nullopt;
+}
+
+bool gpuRenderNode() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
+#else
+  return true;
+#endif
+}
+
+// The renderer's OpenGL is a software one (Mesa's llvmpipe, softpipe or swrast).
+bool softwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string name = info.name ? info.name : "";
+  if (name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* r = getString(0x1F01);  // GL_RENDERER
+  const std::string gl = r ? reinterpret_cast<const char*>(r) : "";
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("Software") != std::string::npos || gl.find("swrast") != std::string::npos;
+}
+
 double nowMs() {
   return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
@@ -123,6 +173,13 @@ class Window {
   void present(Canvas& canvas);
   // Shows the texture dimmed by the brightness (multiplied in).
   void show(int mod);
+  bool openRenderer(std::string& error);
+  bool openSurface(std::string& error);
+  // The canvas into the window surface, scaled to fit and dimmed; only rows that differ from what the
+  // surface holds are written and shown (all of them when `whole`).
+  void presentToSurface(const Canvas& canvas, int mod, bool whole);
+  // Window pixels to canvas pixels (the renderer maps mouse positions itself).
+  Vec2 toCanvas(float x, float y) const;
 
   const int mWidth;
   const int mHeight;
@@ -133,6 +190,9 @@ class Window {
   FrameClock mClock;
   int mShownMod = -1;     // negative: nothing shown yet
   bool mExposed = false;  // the window needs the picture shown again
+  Presenter mPresenter = Presenter::Surface;
+  SDL_Rect mFit{0, 0, 0, 0};  // where the canvas lands in the window surface
+  Image mScaled;              // the canvas at mFit's size, when the window is not the canvas's size
 };
 
 bool Window::open(std::string& error) {
@@ -147,6 +207,25 @@ bool Window::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  const std::optional<Presenter> asked = presenterAsked();
+  mPresenter = asked ? *asked : gpuRenderNode() ? Presenter::Renderer : Presenter::Surface;
+  if (mPresenter == Presenter::Renderer) {
+    if (!openRenderer(error)) return false;
+    if (!asked && softwareGl(mSdl.renderer)) {
+      // No GPU behind it after all: the driver and its threads go again.
+      SDL_DestroyTexture(mSdl.texture);
+      SDL_DestroyRenderer(mSdl.renderer);
+      mSdl.texture = nullptr;
+      mSdl.renderer = nullptr;
+      mPresenter = Presenter::Surface;
+    }
+  }
+  if (mPresenter == Presenter::Surface && !openSurface(error)) return false;
+  Log::info("Window presents through {0}", mPresenter == Presenter::Surface ? "its surface" : "the renderer");
+  return true;
+}
+
+bool Window::openRenderer(std::string& error) {
   mSdl.renderer = SDL_CreateRenderer(mSdl.window, -1, SDL_RENDERER_ACCELERATED);
   if (!mSdl.renderer) mSdl.renderer = SDL_CreateRenderer(mSdl.window, -1, SDL_RENDERER_SOFTWARE);
   if (!mSdl.renderer) {
@@ -165,6 +244,108 @@ bool Window::open(std::string& error) {
   // SDL starts with text input on; it stays off until a text entry is shown.
   SDL_StopTextInput();
   return true;
+}
+
+bool Window::openSurface(std::string& error) {
+  SDL_Surface* surface = SDL_GetWindowSurface(mSdl.window);
+  if (!surface) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (surface->format->BytesPerPixel != 4) {
+    error = "the window surface is not of 32-bit pixels";
+    return false;
+  }
+  return true;
+}
+
+Vec2 Window::toCanvas(float x, float y) const {
+  if (mPresenter == Presenter::Renderer || mFit.w <= 0 || mFit.h <= 0) return {x, y};
+  return {(x - static_cast<float>(mFit.x)) * static_cast<float>(mWidth) / static_cast<float>(mFit.w),
+          (y - static_cast<float>(mFit.y)) * static_cast<float>(mHeight) / static_cast<float>(mFit.h)};
+}
+
+void Window::presentToSurface(const Canvas& canvas, int mod, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(mSdl.window);
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  // The canvas scaled to fit the window, its aspect kept, centred.
+  const double k =
+      std::min(static_cast<double>(surface->w) / mWidth, static_cast<double>(surface->h) / mHeight);
+  SDL_Rect fit{0, 0, std::max(1, static_cast<int>(mWidth * k + 0.5)),
+               std::max(1, static_cast<int>(mHeight * k + 0.5))};
+  fit.x = (surface->w - fit.w) / 2;
+  fit.y = (surface->h - fit.h) / 2;
+  if (fit.x != mFit.x || fit.y != mFit.y || fit.w != mFit.w || fit.h != mFit.h) {
+    mFit = fit;
+    whole = true;
+  }
+  const Image* source = &canvas.image();
+  if (fit.w != mWidth || fit.h != mHeight) {
+    if (mScaled.empty() || mScaled.width() != fit.w || mScaled.height() != fit.h)
+      mScaled = Image::create(fit.w, fit.h);
+    Image::Data& dst = *mScaled.data();
+    raster::clear(dst, {0, 0, fit.w, fit.h}, Color::black());
+    raster::blit(dst, {0, 0, fit.w, fit.h}, Rect{0, 0, static_cast<float>(fit.w), static_cast<float>(fit.h)},
+                 *canvas.image().data(), Rect{0, 0, 1, 1}, Color::white());
+    source = &mScaled;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const SDL_PixelFormat& f = *surface->format;
+  const uint32_t alpha = f.Amask;
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  if (whole) {
+    // The bands around the picture.
+    for (int y = 0; y < surface->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * surface->pitch);
+      std::fill(row, row + surface->w, alpha);
+    }
+  }
+  // Canvas words are R | G << 8 | B << 16 | A << 24 (RGBA8 in memory); the window's 32-bit format has its
+  // own shifts. Whole words, so the loop vectorises.
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(source->pixels());
+  const uint32_t rs = f.Rshift, gs = f.Gshift, bs = f.Bshift;
+  const uint32_t m = static_cast<uint32_t>(mod);
+  // Dimmed: each channel times dim / 256, near enough to mod / 255 for a brightness.
+  const uint32_t dim = m + (m >> 7);
+  std::vector<SDL_Rect> changed;
+  for (int y = 0; y < fit.h; ++y) {
+    const uint32_t* in = px + static_cast<size_t>(y) * fit.w;
+    auto* out = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(fit.y + y) * surface->pitch) + fit.x;
+    // Converted, written and compared with what was there in one pass.
+    uint32_t diff = 0;
+    if (m == 255) {
+      for (int x = 0; x < fit.w; ++x) {
+        const uint32_t w = in[x];
+        const uint32_t o =
+            ((w & 0xFFu) << rs) | (((w >> 8) & 0xFFu) << gs) | (((w >> 16) & 0xFFu) << bs) | alpha;
+        diff |= out[x] ^ o;
+        out[x] = o;
+      }
+    } else {
+      for (int x = 0; x < fit.w; ++x) {
+        const uint32_t w = in[x];
+        const uint32_t o = ((((w & 0xFFu) * dim) >> 8) << rs) | (((((w >> 8) & 0xFFu) * dim) >> 8) << gs) |
+                           (((((w >> 16) & 0xFFu) * dim) >> 8) << bs) | alpha;
+        diff |= out[x] ^ o;
+        out[x] = o;
+      }
+    }
+    if (!whole && diff == 0) continue;
+    // Runs of changed rows, each one rectangle.
+    if (!changed.empty() && changed.back().y + changed.back().h == fit.y + y)
+      ++changed.back().h;
+    else
+      changed.push_back({fit.x, fit.y + y, fit.w, 1});
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(mSdl.window);
+  } else if (!changed.empty()) {
+    // Many runs cost more to send one by one than their bounding rows at once.
+    if (changed.size() > 16)
+      changed = {{fit.x, changed.front().y, fit.w, changed.back().y + changed.back().h - changed.front().y}};
+    SDL_UpdateWindowSurfaceRects(mSdl.window, changed.data(), static_cast<int>(changed.size()));
+  }
 }
 
 void Window::run(std::optional<int> frames) {
@@ -196,6 +377,7 @@ bool Window::take(const SDL_Event& e) {
       Runtime::quit();
       return true;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) mFit = {0, 0, 0, 0};  // a new surface
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         mExposed = true;
         return true;
@@ -206,11 +388,11 @@ bool Window::take(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
       return mInput.pointer(
           e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-          {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+          toCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
       return mInput.pointer(InputEvent::Kind::PointerMove,
-                            {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                            toCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
     case SDL_FINGERDOWN:
       return takeFinger(e.tfinger, HostInput::Touch::Start);
     case SDL_FINGERMOTION:
@@ -293,11 +475,22 @@ void Window::waitForNextFrame(Clock::time_point frameStart) {
 }
 
 void Window::present(Canvas& canvas) {
+  if (mPresenter == Presenter::Surface) {
+    const int mod = brightnessMod();
+    presentToSurface(std::as_const(canvas), mod, mod != mShownMod);
+    mShownMod = mod;
+    return;
+  }
   SDL_UpdateTexture(mSdl.texture, nullptr, std::as_const(canvas).image().pixels(), mWidth * 4);
   show(brightnessMod());
 }
 
 void Window::show(int mod) {
+  if (mPresenter == Presenter::Surface) {
+    presentToSurface(std::as_const(Runtime::canvas()), mod, true);
+    mShownMod = mod;
+    return;
+  }
   const auto m = static_cast<Uint8>(mod);
   SDL_SetTextureColorMod(mSdl.texture, m, m, m);
   SDL_SetRenderDrawColor(mSdl.renderer, 0, 0, 0, 255);
@@ -312,6 +505,9 @@ bool runInWindow(const LaunchOptions& options, std::string& error) {
   // Touch is handled as touch; no mouse events are made from it (they would double every press).
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The window surface is the window system's own memory (shared memory on X11), not a texture that SDL
+  // draws through its renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
