@@ -3,7 +3,6 @@
 #include "reader/Paginator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -159,11 +158,6 @@ Paginator::AdvanceCache& Paginator::findAdvances(const TextStyle& style) {
   mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
   c.reset(key);
   return c;
-}
-
-uint64_t Paginator::newStyleStamp() {
-  static std::atomic<uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 float Paginator::lineHeight() const {
@@ -627,6 +621,12 @@ Paginator::Line& Paginator::Flow::takeLine(std::vector<Line>& into) {
 
 void Paginator::Flow::newPage() {
   mPages.emplace_back();
+  // A replaced page whose lines are all taken lends its storage for the lines of the new one.
+  if (mSparePage > mRecycled && mRecycled < mSparePages.size()) {
+    std::vector<Line>& drained = mSparePages[mRecycled++].lines;
+    drained.clear();
+    mPages.back().lines.swap(drained);
+  }
   // Room for the lines that fit, and the one that opens the next page.
   mPages.back().lines.reserve(static_cast<size_t>(mLineHeight > 0 ? mPageDepth / mLineHeight : 0) + 1);
 }
@@ -664,11 +664,8 @@ Paginator::Flow::Step Paginator::Flow::next() {
   } else {
     // A line of the pages this flow replaces, so its text reuses the storage it had.
     Line& line = takeLine(lines);
-    if (line.styleStamp != mPaginator.mStyleStamp) {
-      line.style = mPaginator.mPageStyle;
-      line.style.alignment = TextAnchor::MiddleLeft;
-      line.styleStamp = mPaginator.mStyleStamp;
-    }
+    line.style = mPaginator.mPageStyle;
+    line.style.alignment = TextAnchor::MiddleLeft;
     mPaginator.fillTextLine(line, mLineHeight, mRest, mRz);
     line.paragraphEnd = mRest.empty();
   }

@@ -48,9 +48,6 @@ class Paginator {
     float spread = 0;
     uint8_t halfMarks = 0;
     bool paragraphEnd = false;  // the last line of its paragraph (a heading is one)
-    // The page style the text line's style was copied from (Paginator::styleStamp), so that a line reused
-    // by a pagination in the same style keeps its copy.
-    uint64_t styleStamp = 0;
   };
   struct Page {
     std::string content;  // unused by the line paginator
@@ -67,14 +64,8 @@ class Paginator {
   // Inputs. The style's font and size measure the text; the rectangle is the page area; the width is the
   // line width W inside it (the area's width less the side space); a line takes f × the font size.
   const TextStyle& pageStyle() const { return mPageStyle; }
-  void setPageStyle(const TextStyle& style) {
-    mPageStyle = style;
-    mStyleStamp = newStyleStamp();
-  }
-  void setFontSize(int size) {
-    mPageStyle.fontSize = size;
-    mStyleStamp = newStyleStamp();
-  }
+  void setPageStyle(const TextStyle& style) { mPageStyle = style; }
+  void setFontSize(int size) { mPageStyle.fontSize = size; }
   const Rect& pageRect() const { return mPageRect; }
   void setPageRect(const Rect& rect) { mPageRect = rect; }
   float pageWidth() const { return mPageWidth; }
@@ -125,6 +116,7 @@ class Paginator {
     Line& takeLine(std::vector<Line>& into);
     std::vector<Page> mSparePages;  // the pages replaced, and the next of their lines to reuse
     size_t mSparePage = 0, mSpareLine = 0;
+    size_t mRecycled = 0;  // the spare pages before it have lent their line storage to new pages
   };
   // Clears pages and begins the pagination of text.
   Flow flow(std::string_view text, std::vector<Page>& pages);
@@ -212,10 +204,7 @@ class Paginator {
   void fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
   void setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
 
-  // Unique over all paginators: lines may move between them with their pages.
-  static uint64_t newStyleStamp();
   TextStyle mPageStyle;
-  uint64_t mStyleStamp = newStyleStamp();
   Rect mPageRect;
   float mPageWidth = 0;
   float mPageLineSpaceFactor = 2;

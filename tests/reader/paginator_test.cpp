@@ -117,6 +117,48 @@ TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
   EXPECT_EQ(pages.pageStyle().alignment, TextAnchor::MiddleLeft);
 }
 
+TEST_F(PaginatorTest, PagesTypesetAgainInTheirOldStorageAreThoseOfAFreshStart) {
+  // The pages replaced lend their lines and line storage to the new ones: whether they were fewer or more,
+  // held headings or had a line's style changed, the new pages are those typeset from nothing.
+  const std::string text = kMarker + "\xE5\x9B\x9E\n" + repeat(repeat("\xE4\xB8\x80", 47) + "\n", 30) +
+                           kMarker + "\xE4\xBA\x8C\n" +
+                           oneCharLines(25);  // heading 回, text, heading 二, short lines
+  for (const bool rules : {false, true}) {
+    SCOPED_TRACE(rules ? "rules" : "no rules");
+    pages.setOptions({rules, false});
+    auto c = chapter(text);
+    for (const int size : {kSize, kSize / 2, kSize * 2, kSize}) {
+      SCOPED_TRACE(size);
+      if (!c.pages.empty() && !c.pages[0].lines.empty()) c.pages[0].lines[0].style.fontSize = 99;
+      pages.setFontSize(size);
+      calculatePages(c);
+      Paginator fresh;
+      fresh.setPageStyle(pages.pageStyle());
+      fresh.setPageRect(pages.pageRect());
+      fresh.setPageWidth(pages.pageWidth());
+      fresh.setLineSpaceFactor(pages.lineSpaceFactor());
+      fresh.setOptions(pages.options());
+      std::vector<Paginator::Page> expected;
+      fresh.calculatePages(c.content, expected);
+      ASSERT_EQ(c.pages.size(), expected.size());
+      for (size_t p = 0; p < expected.size(); ++p) {
+        ASSERT_EQ(c.pages[p].lines.size(), expected[p].lines.size()) << "page " << p;
+        for (size_t l = 0; l < expected[p].lines.size(); ++l) {
+          const Paginator::Line& a = c.pages[p].lines[l];
+          const Paginator::Line& b = expected[p].lines[l];
+          EXPECT_EQ(a.str, b.str);
+          EXPECT_EQ(a.byteBegin, b.byteBegin);
+          EXPECT_EQ(a.style.fontSize, b.style.fontSize);
+          EXPECT_EQ(a.style.alignment, b.style.alignment);
+          EXPECT_EQ(a.spread, b.spread);
+          EXPECT_EQ(a.halfMarks, b.halfMarks);
+          EXPECT_EQ(a.paragraphEnd, b.paragraphEnd);
+        }
+      }
+    }
+  }
+}
+
 // Extension B ideographs the book font draws (classical texts have them): four UTF-8 bytes, a surrogate
 // pair in UTF-16.
 const std::string kExtB[] = {"\xF0\xA0\xAE\x9F", "\xF0\xA4\x8B\xAE", "\xF0\xA9\xB8\xBD"};
