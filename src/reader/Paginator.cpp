@@ -596,17 +596,52 @@ float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
   return end;
 }
 
-Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages)
+Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages, bool inPlace)
     : mPaginator(paginator),
       mText(text),
       mPages(pages),
       mLineHeight(paginator.lineHeight()),
       mPageDepth(paginator.pageDepth()),
-      mRz{0, 0} {
+      mRz{0, 0},
+      mInPlace(inPlace) {
+  if (mInPlace) {
+    if (mPages.empty()) newPage();
+    return;
+  }
   // The pages replaced lend their lines' storage to the new ones.
   mSparePages.swap(mPages);
   mPages.reserve(mSparePages.size() + 1);
   newPage();
+}
+
+Paginator::Line& Paginator::Flow::nextSlot() {
+  if (!mInPlace) return takeLine(mPages.back().lines);
+  std::vector<Line>& lines = mPages[mPageAt].lines;
+  return mLineAt < lines.size() ? lines[mLineAt++] : (++mLineAt, lines.emplace_back());
+}
+
+void Paginator::Flow::carryToNewPage() {
+  if (!mInPlace) {
+    std::vector<Line>& lines = mPages.back().lines;
+    mPending = std::move(lines.back());
+    lines.pop_back();
+    mHasPending = true;
+    newPage();
+    return;
+  }
+  // The line just set (the last on the page) opens the next page: it trades places with that page's first.
+  if (++mPageAt == mPages.size()) newPage();
+  std::vector<Line>& next = mPages[mPageAt].lines;
+  std::vector<Line>& done = mPages[mPageAt - 1].lines;
+  if (next.empty()) next.emplace_back();
+  std::swap(next[0], done[mLineAt - 1]);
+  done.resize(mLineAt - 1);
+  mLineAt = 1;
+}
+
+void Paginator::Flow::finishInPlace() {
+  mPages[mPageAt].lines.resize(mLineAt);
+  mPages.resize(mPageAt + 1);
 }
 
 Paginator::Line& Paginator::Flow::takeLine(std::vector<Line>& into) {
@@ -653,30 +688,26 @@ Paginator::Flow::Step Paginator::Flow::next() {
   while (!mHeading && mRest.empty())
     if (!nextParagraph()) return Step::End;
   const auto begin = static_cast<int32_t>(mRest.data() - mText.data());
-  std::vector<Line>& lines = mPages.back().lines;
+  // A line of the pages this flow replaces, so its text reuses the storage it had.
+  Line& line = nextSlot();
   if (mHeading) {
     TextStyle style = mPaginator.mPageStyle;
     style.alignment = TextAnchor::MiddleCenter;
-    lines.push_back(mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz));
-    lines.back().paragraphEnd = true;
+    line = mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz);
+    line.paragraphEnd = true;
     mHeading = false;
     mRest = {};
   } else {
-    // A line of the pages this flow replaces, so its text reuses the storage it had.
-    Line& line = takeLine(lines);
     line.style = mPaginator.mPageStyle;
     line.style.alignment = TextAnchor::MiddleLeft;
     mPaginator.fillTextLine(line, mLineHeight, mRest, mRz);
     line.paragraphEnd = mRest.empty();
   }
-  lines.back().byteBegin = begin;
+  line.byteBegin = begin;
   // The break test follows the line: the line that does not fit opens the next page.
   if (mRz.y > mPageDepth) {
     mRz = {0, mLineHeight};
-    mPending = std::move(lines.back());
-    lines.pop_back();
-    mHasPending = true;
-    newPage();
+    carryToNewPage();
     return Step::NewPage;
   }
   return Step::Line;
@@ -689,9 +720,11 @@ Paginator::Flow Paginator::flow(std::string_view text, std::vector<Page>& pages)
 void Paginator::calculatePages(std::string_view text, std::vector<Page>& pages) {
   // The same pages as the flow's, however the chapter was reached: the first page holds as many lines as
   // the others.
-  Flow f(*this, text, pages);
+  // No one looks at the pages before the call returns, so their lines are rewritten in place.
+  Flow f(*this, text, pages, true);
   while (f.next() != Flow::Step::End) {
   }
+  f.finishInPlace();
 }
 
 size_t Paginator::fewestPages(std::string_view text) {

@@ -97,9 +97,15 @@ class Paginator {
 
    private:
     friend class Paginator;
-    Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages);
+    // In place: the pages' lines are rewritten where they stand (for a caller that looks at the pages only
+    // once the text is used up); otherwise the pages are cleared and their lines lent to the new ones.
+    Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages, bool inPlace = false);
     bool nextParagraph();
     void newPage();
+    // The slot of the next line on the current page; the line that opens the next page moves there.
+    Line& nextSlot();
+    void carryToNewPage();
+    void finishInPlace();
 
     Paginator& mPaginator;
     std::string_view mText;
@@ -117,6 +123,8 @@ class Paginator {
     std::vector<Page> mSparePages;  // the pages replaced, and the next of their lines to reuse
     size_t mSparePage = 0, mSpareLine = 0;
     size_t mRecycled = 0;  // the spare pages before it have lent their line storage to new pages
+    bool mInPlace;
+    size_t mPageAt = 0, mLineAt = 0;  // in place: the current page and the lines set on it
   };
   // Clears pages and begins the pagination of text.
   Flow flow(std::string_view text, std::vector<Page>& pages);

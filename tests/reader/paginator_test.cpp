@@ -118,20 +118,29 @@ TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
 }
 
 TEST_F(PaginatorTest, PagesTypesetAgainInTheirOldStorageAreThoseOfAFreshStart) {
-  // The pages replaced lend their lines and line storage to the new ones: whether they were fewer or more,
-  // held headings or had a line's style changed, the new pages are those typeset from nothing.
+  // Typeset again in one call, the pages' lines are rewritten where they stand: whether the old pages were
+  // fewer or more, held headings or had a line's style changed, the new ones are those typeset from nothing
+  // a line at a time.
   const std::string text = kMarker + "\xE5\x9B\x9E\n" + repeat(repeat("\xE4\xB8\x80", 47) + "\n", 30) +
                            kMarker + "\xE4\xBA\x8C\n" +
                            oneCharLines(25);  // heading 回, text, heading 二, short lines
   for (const bool rules : {false, true}) {
     SCOPED_TRACE(rules ? "rules" : "no rules");
     pages.setOptions({rules, false});
+    pages.setPageRect({0, 0, 760, 1100});
     auto c = chapter(text);
-    for (const int size : {kSize, kSize / 2, kSize * 2, kSize}) {
+    // Sizes up and down, and last a page shallower than a line (every line opens a page of its own).
+    for (const int size : {kSize, kSize / 2, kSize * 2, kSize, 0}) {
       SCOPED_TRACE(size);
       if (!c.pages.empty() && !c.pages[0].lines.empty()) c.pages[0].lines[0].style.fontSize = 99;
-      pages.setFontSize(size);
+      if (size > 0) {
+        pages.setFontSize(size);
+      } else {
+        pages.setFontSize(kSize);
+        pages.setPageRect({0, 0, 760, 50});
+      }
       calculatePages(c);
+      // The same text from nothing, a line at a time.
       Paginator fresh;
       fresh.setPageStyle(pages.pageStyle());
       fresh.setPageRect(pages.pageRect());
@@ -139,7 +148,9 @@ TEST_F(PaginatorTest, PagesTypesetAgainInTheirOldStorageAreThoseOfAFreshStart) {
       fresh.setLineSpaceFactor(pages.lineSpaceFactor());
       fresh.setOptions(pages.options());
       std::vector<Paginator::Page> expected;
-      fresh.calculatePages(c.content, expected);
+      Paginator::Flow flow = fresh.flow(c.content, expected);
+      while (flow.next() != Paginator::Flow::Step::End) {
+      }
       ASSERT_EQ(c.pages.size(), expected.size());
       for (size_t p = 0; p < expected.size(); ++p) {
         ASSERT_EQ(c.pages[p].lines.size(), expected[p].lines.size()) << "page " << p;
