@@ -635,6 +635,8 @@ void Paginator::Flow::carryToNewPage() {
   std::vector<Line>& done = mPages[mPageAt - 1].lines;
   if (next.empty()) next.emplace_back();
   std::swap(next[0], done[mLineAt - 1]);
+  // The line it displaced keeps its storage for a later line of that page.
+  next.push_back(std::move(done[mLineAt - 1]));
   done.resize(mLineAt - 1);
   mLineAt = 1;
 }
