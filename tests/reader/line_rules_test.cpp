@@ -223,6 +223,30 @@ TEST_P(LineRulesTest, LatinWordsAndNumbersAreNeverBroken) {
   }
 }
 
+// A line about one character long that two closing marks must share. In rows, where each mark's ink fits
+// in half its cell, both share the line (in one advance both at half width); in columns a mark whose upright
+// ink fills its cell keeps it and the next starts a line. Either way no line as drawn runs past its length.
+TEST_P(LineRulesTest, TwoMarksAloneOnAShortLineAreBothHeldInside) {
+  for (const std::string marks : {"！』", "：：", "，。", "。）", "、」"}) {
+    for (int halves : {2, 3}) {
+      SCOPED_TRACE(marks + " in " + std::to_string(halves) + " half advances");
+      setLength(halves);
+      const auto got = lines(marks + "一");
+      ASSERT_GE(got.size(), 1u);
+      if (!vertical) {
+        EXPECT_EQ(got[0].str, marks);
+        if (halves == 2) {
+          EXPECT_EQ(got[0].halfMarks, 2);
+        }
+      }
+      for (const Paginator::Line& l : got) {
+        std::vector<SetChar> placed;
+        EXPECT_LE(pages.placeLine(l, placed), static_cast<float>(advance * halves) / 2 + 0.01f) << l.str;
+      }
+    }
+  }
+}
+
 TEST_P(LineRulesTest, OffBreaksWhereverTheLineIsFull) {
   pages.setOptions({false, vertical});
   setLength(21);
