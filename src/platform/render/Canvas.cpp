@@ -149,9 +149,34 @@ bool Canvas::endFrame() {
     mSnapshotOps = {};
     mSnapshotValid = false;
   }
+  releaseUnusedCopies();
   mOps.clear();
   mHeld.clear();
   return !same;
+}
+
+void Canvas::releaseUnusedCopies() {
+  auto inFrame = [&](const Image::Data* d) {
+    return std::any_of(mHeld.begin(), mHeld.end(), [d](const auto& h) { return h.get() == d; });
+  };
+  for (auto it = mCopies.begin(); it != mCopies.end();) {
+    const std::shared_ptr<Image::Data> d = it->lock();
+    if (d && inFrame(d.get())) {
+      ++it;
+      continue;
+    }
+    if (d) {
+      std::vector<uint32_t>().swap(d->premultiplied);
+      d->premultipliedVersion = ~uint64_t{0};
+    }
+    it = mCopies.erase(it);
+  }
+  for (const auto& h : mHeld) {
+    if (h->premultiplied.empty()) continue;
+    const bool known =
+        std::any_of(mCopies.begin(), mCopies.end(), [&](const auto& w) { return w.lock() == h; });
+    if (!known) mCopies.push_back(h);
+  }
 }
 
 void Canvas::invalidate() {

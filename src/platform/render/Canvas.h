@@ -115,6 +115,10 @@ class Canvas {
   // The images of the frame being recorded stay alive until it is rasterised; only their identity is
   // kept after it.
   std::vector<std::shared_ptr<Image::Data>> mHeld;
+  // Pictures whose premultiplied copy a recorded frame made: a copy goes back once a frame no longer
+  // draws its picture (the shelf's translucent 800 x 960 mask kept 3 MiB for the whole run).
+  std::vector<std::weak_ptr<Image::Data>> mCopies;
+  void releaseUnusedCopies();
   uint64_t mRasterised = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "platform/hosts/sdl/WindowHost.h"
 
 #include <SDL2/SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -527,6 +530,13 @@ bool WindowHost::displayAvailable() {
 }
 
 int WindowHost::run(const LaunchOptions& options, const std::string& exePath, std::string& error) {
+#ifdef __GLIBC__
+  // Blocks of a MiB and more (archives read and inflated, decoded pictures, canvas copies) are mapped of
+  // their own and go back to the system when freed. glibc raises this threshold to the size of each such
+  // block freed, after which they come from the heap and stay resident once freed: a book of 100 000
+  // chapters then held 7 MB of freed heap at its peak.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   Launcher::configure(options, exePath);
   if (runInWindow(options, error)) return 0;
   JavaBridge::shutdown();
