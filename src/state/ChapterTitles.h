@@ -64,7 +64,8 @@ class ChapterTitles {
     return std::string_view(mText).substr(begin, mEnds[i] - begin);
   }
   std::string_view at(size_t i) const {
-    if (i >= size()) throw std::out_of_range("chapter title " + std::to_string(i) + " of " + std::to_string(size()));
+    if (i >= size())
+      throw std::out_of_range("chapter title " + std::to_string(i) + " of " + std::to_string(size()));
     return (*this)[i];
   }
   const_iterator begin() const { return {this, 0}; }
