@@ -6,7 +6,8 @@
 #include "base/AppConfig.h"
 #include "base/Files.h"
 #include "base/Log.h"
-#include "import/ShelfImport.h"
+#include "import/NovelImporter.h"
+#include "library/BookImports.h"
 #include "library/BookList.h"
 #include "platform/FileDrop.h"
 #include "platform/FontMetrics.h"
@@ -112,26 +113,13 @@ class OpenBookOnStart : public Controller {
 }  // namespace
 
 void registerScreens() {
-  // A novel dropped on the window goes onto the shelf; the shelf, when shown, is built again to show it
-  // (otherwise the book is there the next time it is built).
-  FileDrop::setHandler([](const std::string& path) {
-    try {
-      importToShelf(path);
-    } catch (const std::exception& e) {
-      Log::error("{0} not imported: {1}", path, e.what());
-      // The log is not where a user looks: the shelf says it too.
-      if (BookList* shelf = Runtime::find<BookList>())
-        shelf->showStatus(StaticData::localString("importfailed"));
-      return;
-    }
-    // Built again only at rest: a download or the list being built would be cut off.
-    BookList* shelf = Runtime::find<BookList>();
-    if (Runtime::currentScreen() == "BookStore" && shelf && !shelf->externalBookDownloading())
-      ScreenSwitch::load("BookStore");
-  });
+  // A novel dropped on the window (or handed over) goes onto the shelf, imported a slice of every frame.
+  FileDrop::setHandler([](FileDrop::Drop drop) { BookImports::add(std::move(drop)); });
+  FileDrop::setSizeLimit(kMaxNovelBytes);
 
   // The loading screen (first).
-  ScreenRegistry::add("Loading", [] { return controllers<LoadingUI, AdmobHandler, LoadingPlaceholder>(); });
+  ScreenRegistry::add("Loading",
+                      [] { return controllers<LoadingUI, AdmobHandler, BookImports, LoadingPlaceholder>(); });
 
   // The shelf: the root controller first, configured with the book font, the cipher key and its shelf.
   ScreenRegistry::add("BookStore", [] {

@@ -4,15 +4,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Screens.h"
+#include "base/Files.h"
 #include "import/ShelfImport.h"
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
+#include "platform/hosts/DataFolderLock.h"
+#include "platform/hosts/HandOver.h"
 #include "platform/hosts/Launcher.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 #include "platform/hosts/sdl/WindowHost.h"
@@ -62,27 +66,70 @@ int runHeadless(LaunchOptions options, const std::string& exe, bool implied) {
   return 0;
 }
 
-// lantai --import FILE...: each novel onto the shelf of the data folder; the app does not start.
-int runImport(const LaunchOptions& options, const std::string& exe) {
+FileDrop::Outcome importHere(const std::string& file, const std::string& id) {
   try {
-    Launcher::configure(options, exe);
+    const ImportResult r = importToShelf(file, id);
+    return {{}, r.id, importSummary(r)};
+  } catch (const std::exception& e) {
+    return {e.what(), {}, {}};
+  }
+}
+
+// lantai --import FILE...: each novel onto the shelf of the data folder; the app does not start. While a
+// reader has the folder open the files are handed to it (as if dropped on its window), since only the
+// process that owns the folder may write its reading state.
+int runImport(const LaunchOptions& options, const std::string& exe) {
+  std::string data;
+  try {
+    data = Launcher::dataFolder(options);
   } catch (const std::exception& e) {
     std::cerr << "lantai: " << e.what() << "\n";
     return 1;
   }
+  bool owner = false;
   int rc = 0;
   for (const std::string& file : options.importFiles) {
-    try {
-      const ImportResult r = importToShelf(file, options.importId);
-      std::cout << "lantai: imported " << file << " as book " << r.id << " (" << r.title << ", " << r.chapters
-                << " chapters, " << r.encoding << ")\n";
-    } catch (const std::exception& e) {
-      std::cerr << "lantai: not imported: " << e.what() << "\n";
+    std::optional<FileDrop::Outcome> outcome;
+    bool said = false;
+    while (!outcome) {
+      if (!owner && DataFolderLock::acquire(data, DataFolderLock::Role::Import)) {
+        try {
+          Launcher::configure(options, exe);
+          finishInterruptedShelfImports();
+        } catch (const std::exception& e) {
+          std::cerr << "lantai: " << e.what() << "\n";
+          return 1;
+        }
+        owner = true;
+      }
+      if (owner) {
+        outcome = importHere(file, options.importId);
+        break;
+      }
+      const auto holder = DataFolderLock::holder(data);
+      if (!said && holder) {
+        std::cout << "lantai: " << DataFolderLock::describe(*holder) << " has the data folder open; "
+                  << files::shown(file) << " handed to it\n"
+                  << std::flush;
+        said = true;
+      }
+      std::error_code ec;
+      const std::string absolute = std::filesystem::absolute(file, ec).string();
+      outcome = HandOver::send(data, ec ? file : absolute, options.importId);
+    }
+    if (outcome->error.empty()) {
+      std::cout << "lantai: imported " << files::shown(file) << " as book " << outcome->id << " ("
+                << outcome->detail << ")\n";
+    } else {
+      std::cerr << "lantai: not imported: " << outcome->error << "\n";
       rc = 1;
     }
   }
-  SettingsStore::flush();
-  JavaBridge::shutdown();
+  if (owner) {
+    SettingsStore::flush();
+    JavaBridge::shutdown();
+    DataFolderLock::release();
+  }
   return rc;
 }
 

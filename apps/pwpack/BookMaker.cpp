@@ -92,7 +92,7 @@ BookResult makeBook(const BookOptions& o) {
 
   Bytes cover;
   if (!o.coverPath.empty()) {
-    cover = files::readBytes(o.coverPath);
+    cover = readCoverFile(o.coverPath);
     if (Image::decode(cover).empty()) throw valueError(o.coverPath + " is not a PNG or JPEG image");
   } else {
     cover = drawCover(intro.title, intro.writer, o.fontName);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,23 @@ class DataError : public std::runtime_error {
 };
 
 namespace gzip {
+// An RFC 1952 stream made in pieces, for work that must stop between them (a frame's budget): the bytes
+// are those compress gives for the whole input, however it is cut.
+class Deflater {
+ public:
+  explicit Deflater(int level = 6);
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  // Compresses the next piece of the input; `last` ends the stream (no piece may follow).
+  void feed(const uint8_t* data, size_t size, bool last);
+  // The whole stream once the last piece is in.
+  Bytes finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> mState;
+};
 // RFC 1952 stream of the whole input.
 Bytes compress(const uint8_t* data, size_t size, int level = 6);
 inline Bytes compress(const Bytes& data) {

@@ -18,7 +18,16 @@ namespace lantai::files {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int err = errno) {
-  throw FileError(what + " " + path + ": " + std::strerror(err));
+  throw FileError(what + " " + shown(path) + ": " + std::strerror(err));
+}
+
+FaultHook& faultHook() {
+  static FaultHook hook;
+  return hook;
+}
+
+void beforeChange(std::string_view op, const std::string& path) {
+  if (faultHook()) faultHook()(op, path);
 }
 
 std::string uniqueSuffix() {
@@ -54,7 +63,7 @@ Bytes readOpenFile(int fd, const std::string& path, bool regularOnly) {
     ::close(fd);
     if (!statted) fail("cannot read", path, statError);
     if (S_ISDIR(st.st_mode)) fail("cannot read", path, EISDIR);
-    throw FileError("cannot read " + path + ": not a regular file");
+    throw FileError("cannot read " + shown(path) + ": not a regular file");
   }
   Bytes data;
   data.reserve(static_cast<size_t>(st.st_size));
@@ -86,10 +95,76 @@ Bytes readRegularFile(const std::string& path) {
   // O_NOFOLLOW refuses a link, O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ELOOP) throw FileError("cannot read " + path + ": a symbolic link");
+    if (errno == ELOOP) throw FileError("cannot read " + shown(path) + ": a symbolic link");
     fail("cannot open", path);
   }
   return readOpenFile(fd, path, true);
+}
+
+namespace {
+
+// "no such file" for a name that is not there, the system's reason for anything else.
+[[noreturn]] void failOpen(const std::string& path, int err) {
+  if (err == ENOENT) throw FileError("no such file: " + shown(path));
+  fail("cannot open", path, err);
+}
+
+[[noreturn]] void failNotRegular(const std::string& path) {
+  throw FileError("cannot read " + shown(path) + ": not a regular file");
+}
+
+}  // namespace
+
+std::string whyNotRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    try {
+      failOpen(path, err);
+    } catch (const FileError& e) {
+      return e.what();
+    }
+  }
+  if (!S_ISREG(st.st_mode)) return "cannot read " + shown(path) + ": not a regular file";
+  return {};
+}
+
+Bytes readFileAtMost(const std::string& path, uint64_t maxBytes) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below, unread).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) failOpen(path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail("cannot read", path);
+  if (!S_ISREG(st.st_mode)) failNotRegular(path);
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const auto tooLarge = [&](uint64_t n) {
+    return FileTooLargeError(
+        "cannot read " + shown(path) + ": larger than " + std::to_string(maxBytes) + " bytes", n);
+  };
+  if (size > maxBytes) throw tooLarge(size);
+  Bytes data(static_cast<size_t>(size));
+  size_t used = 0;
+  for (;;) {
+    // One byte of room beyond the limit tells a file that grew past it.
+    if (used == data.size()) {
+      if (used > maxBytes) throw tooLarge(used);
+      data.resize(static_cast<size_t>(std::min<uint64_t>(maxBytes + 1, used + 65536)));
+    }
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read", path);
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  if (used > maxBytes) throw tooLarge(used);
+  data.resize(used);
+  return data;
 }
 
 std::string readText(const std::string& path) {
@@ -118,6 +193,7 @@ void writeAtomically(const std::string& path, const char* data, size_t size, con
     fd = -1;
     if (closed != 0) fail("cannot write", path);
     if (options.beforeReplace) options.beforeReplace();
+    beforeChange("replace", path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) fail("cannot replace", path);
   } catch (...) {
     if (fd >= 0) ::close(fd);
@@ -149,30 +225,34 @@ void writeText(const std::string& path, std::string_view text, const WriteOption
 void createDirectories(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (ec && !fs::is_directory(path)) throw FileError("cannot create folder " + path + ": " + ec.message());
+  if (ec && !fs::is_directory(path))
+    throw FileError("cannot create folder " + shown(path) + ": " + ec.message());
 }
 
 void removeAll(const std::string& path) {
+  beforeChange("remove", path);
   std::error_code ec;
   fs::remove_all(path, ec);
-  if (ec) throw FileError("cannot delete " + path + ": " + ec.message());
+  if (ec) throw FileError("cannot delete " + shown(path) + ": " + ec.message());
 }
 
 void removeFile(const std::string& path) {
+  beforeChange("remove", path);
   std::error_code ec;
   fs::remove(path, ec);
-  if (ec) throw FileError("cannot delete " + path + ": " + ec.message());
+  if (ec) throw FileError("cannot delete " + shown(path) + ": " + ec.message());
 }
 
 void rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot rename " + from + " to", to);
+  beforeChange("rename", from);
+  if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot rename " + shown(from) + " to", to);
 }
 
 static std::vector<std::string> list(const std::string& dir, bool wantDirs) {
   std::vector<std::string> out;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
-  if (ec) throw FileError("cannot list " + dir + ": " + ec.message());
+  if (ec) throw FileError("cannot list " + shown(dir) + ": " + ec.message());
   for (const auto& entry : it) {
     std::error_code ec2;
     const bool isDir = entry.is_directory(ec2);
@@ -194,7 +274,7 @@ std::vector<Entry> listEntries(const std::string& dir) {
   std::vector<Entry> out;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
-  if (ec) throw FileError("cannot list " + dir + ": " + ec.message());
+  if (ec) throw FileError("cannot list " + shown(dir) + ": " + ec.message());
   for (const auto& entry : it) {
     std::error_code ec2;
     const fs::file_status st = entry.symlink_status(ec2);
@@ -231,8 +311,35 @@ std::string join(const std::string& a, const std::string& b) {
 int64_t fileSize(const std::string& path) {
   std::error_code ec;
   const auto n = fs::file_size(path, ec);
-  if (ec) throw FileError("cannot read size of " + path + ": " + ec.message());
+  if (ec) throw FileError("cannot read size of " + shown(path) + ": " + ec.message());
   return static_cast<int64_t>(n);
+}
+
+std::string shown(std::string_view path) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7f) {
+      out += ch;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void setFaultHook(FaultHook hook) {
+  faultHook() = std::move(hook);
 }
 
 std::string tempDirectory(const std::string& prefix) {

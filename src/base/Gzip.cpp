@@ -98,36 +98,62 @@ class Inflater {
 
 }  // namespace
 
-Bytes compress(const uint8_t* data, size_t size, int level) {
+struct Deflater::State {
   z_stream zs{};
-  if (deflateInit2(&zs, level, Z_DEFLATED, kGzipOnly, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw DataError("gzip: cannot initialise zlib");
-  Bytes out(deflateBound(&zs, static_cast<uLong>(size)) + 64);
-  zs.next_in = const_cast<Bytef*>(data);
-  size_t fed = 0;
+  Bytes out;
   size_t used = 0;
-  int rc = Z_OK;
-  do {
+  bool ended = false;
+};
+
+Deflater::Deflater(int level) : mState(std::make_unique<State>()) {
+  if (deflateInit2(&mState->zs, level, Z_DEFLATED, kGzipOnly, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw DataError("gzip: cannot initialise zlib");
+}
+
+Deflater::~Deflater() {
+  deflateEnd(&mState->zs);
+}
+
+void Deflater::feed(const uint8_t* data, size_t size, bool last) {
+  State& s = *mState;
+  if (s.ended) throw DataError("gzip: input after the end of the stream");
+  z_stream& zs = s.zs;
+  if (s.out.empty()) s.out.resize(deflateBound(&zs, static_cast<uLong>(size)) + 64);
+  size_t fed = 0;
+  for (;;) {
     if (zs.avail_in == 0 && fed < size) {
       const size_t piece = std::min<size_t>(size - fed, std::numeric_limits<uInt>::max());
       zs.next_in = const_cast<Bytef*>(data + fed);
       zs.avail_in = static_cast<uInt>(piece);
       fed += piece;
     }
-    if (used == out.size()) out.resize(out.size() * 2);
-    const size_t room = std::min<size_t>(out.size() - used, std::numeric_limits<uInt>::max());
-    zs.next_out = out.data() + used;
+    const bool allIn = fed == size && zs.avail_in == 0;
+    if (s.used == s.out.size()) s.out.resize(s.out.size() * 2);
+    const size_t room = std::min<size_t>(s.out.size() - s.used, std::numeric_limits<uInt>::max());
+    zs.next_out = s.out.data() + s.used;
     zs.avail_out = static_cast<uInt>(room);
-    rc = deflate(&zs, fed == size && zs.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);
-    used += room - zs.avail_out;
-    if (rc == Z_STREAM_ERROR) {
-      deflateEnd(&zs);
-      throw DataError("gzip: compression failed");
+    const int rc = deflate(&zs, last && allIn ? Z_FINISH : Z_NO_FLUSH);
+    s.used += room - zs.avail_out;
+    if (rc == Z_STREAM_ERROR) throw DataError("gzip: compression failed");
+    if (rc == Z_STREAM_END) {
+      s.ended = true;
+      return;
     }
-  } while (rc != Z_STREAM_END);
-  deflateEnd(&zs);
-  out.resize(used);
-  return out;
+    // Without Z_FINISH zlib is done with this piece once it took all input and left output room.
+    if (!last && allIn && zs.avail_out != 0) return;
+  }
+}
+
+Bytes Deflater::finish() {
+  if (!mState->ended) feed(nullptr, 0, true);
+  mState->out.resize(mState->used);
+  return std::move(mState->out);
+}
+
+Bytes compress(const uint8_t* data, size_t size, int level) {
+  Deflater d(level);
+  d.feed(data, size, true);
+  return d.finish();
 }
 
 Bytes decompress(const uint8_t* data, size_t size, uint64_t maxOutput) {

@@ -367,6 +367,32 @@ void FileCompresser::CompressOneFolder(BinaryWriter& bw, const std::string& info
   }
 }
 
+Bytes FileCompresser::packStream(const std::vector<std::string>& emptyFolders,
+                                 const std::vector<PackedFile>& files) {
+  if (emptyFolders.size() > INT32_MAX || files.size() > INT32_MAX) throw ArchiveError("too many entries");
+  BinaryWriter bw;
+  bw.writeInt32(static_cast<int32_t>(emptyFolders.size()));
+  for (const auto& f : emptyFolders) bw.writeString(f);
+  bw.writeInt32(static_cast<int32_t>(files.size()));
+  // The table's size is known from the paths alone, so each offset is written as its row is.
+  size_t tableEnd = bw.position();
+  for (const auto& f : files) {
+    size_t prefix = 1;
+    for (uint64_t n = f.path.size(); n >= 0x80; n >>= 7) ++prefix;
+    tableEnd += prefix + f.path.size() + 16;
+  }
+  size_t offset = tableEnd;
+  for (const auto& f : files) {
+    bw.writeString(f.path);
+    bw.writeInt64(static_cast<int64_t>(offset));
+    bw.writeInt64(static_cast<int64_t>(f.content.size()));
+    offset += f.content.size();
+  }
+  for (const auto& f : files)
+    bw.writeBytes(reinterpret_cast<const uint8_t*>(f.content.data()), f.content.size());
+  return bw.take();
+}
+
 void FileCompresser::CompressOneFile(BinaryWriter& bw, const std::string& info) {
   const Bytes content = files::readBytes(info);
   bw.writeInt32(0);

@@ -28,6 +28,12 @@ struct FileData {
   int64_t offset = 0;
 };
 
+// A file of an archive made from memory: its entry path and bytes.
+struct PackedFile {
+  std::string path;
+  std::string_view content;
+};
+
 // One row of an archive's file table, as read.
 struct ArchiveEntry {
   std::string path;
@@ -63,6 +69,9 @@ class FileCompresser {
   static void DecompressOneFolder(BinaryReader& br, const std::string& info,
                                   const std::function<bool(const std::string&)>& keep);
   static void CompressOneFolder(BinaryWriter& bw, const std::string& info);
+  // The decompressed stream of an archive of these empty folders and files, in the order given (a folder
+  // packs its files in byte order of their names, then its folders), without touching the disk.
+  static Bytes packStream(const std::vector<std::string>& emptyFolders, const std::vector<PackedFile>& files);
   static void CompressOneFile(BinaryWriter& bw, const std::string& info);
   static void FileDatasInFolder(const std::string& path, const std::string& info,
                                 std::vector<FolderData>& efs, std::vector<FileData>& fds);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "base/Utf.h"
 #include "platform/FontMetrics.h"
@@ -46,6 +47,15 @@ void drawColumn(Canvas& canvas, const std::u32string& chars, Rect slip, const Te
 }
 
 }  // namespace
+
+Bytes readCoverFile(const std::string& path) {
+  try {
+    return files::readFileAtMost(path, kMaxCoverBytes);
+  } catch (const FileTooLargeError&) {
+    throw FileError(files::shown(path) + " is no cover: larger than " + std::to_string(kMaxCoverBytes >> 20) +
+                    " MiB");
+  }
+}
 
 Bytes drawCover(const std::string& title, const std::string& author, const std::string& fontName) {
   Canvas canvas(kWidth, kHeight);

@@ -7,6 +7,13 @@
 
 namespace lantai {
 
+// A cover picture is no larger than this; a file beyond it is no cover.
+constexpr uint64_t kMaxCoverBytes = 16ull << 20;
+
+// A cover picture's bytes from a file the user names: a regular file of at most kMaxCoverBytes, its size
+// checked before it is read (FileError otherwise; a FIFO or device is never read).
+Bytes readCoverFile(const std::string& path);
+
 // JPEG bytes of a 400 x 640 cover (the shelf's 0.625 aspect). The board colour follows from the title,
 // so every book looks different and the same book always looks the same.
 Bytes drawCover(const std::string& title, const std::string& author, const std::string& fontName);

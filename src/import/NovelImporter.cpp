@@ -1,15 +1,16 @@
 #include "import/NovelImporter.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 
+#include "base/DataServices.h"
 #include "base/Format.h"
 #include "base/Utf.h"
 #include "content/FileCompresser.h"
 #include "import/BookCover.h"
+#include "import/ImportCommit.h"
 #include "import/NovelDecoder.h"
 #include "import/NovelSplitter.h"
 #include "state/StaticData.h"
@@ -32,38 +33,43 @@ std::string firstOf(std::initializer_list<std::string> choices) {
   return std::string();
 }
 
-// Beyond any novel; a larger file is not read into memory at all.
-constexpr uint64_t kMaxNovelBytes = 128ull << 20;
-
-std::string pidSuffix() {
-  return std::to_string(::getpid());
+// A file's bytes for the importer, read only when the file system says they are within the limit.
+Bytes readNovelBytes(const std::string& path) {
+  try {
+    return files::readFileAtMost(path, kMaxNovelBytes);
+  } catch (const FileTooLargeError&) {
+    throw NotANovelError(format("{0} is not a novel: the file is larger than {1} MiB", files::shown(path),
+                                kMaxNovelBytes >> 20));
+  }
 }
 
-// Moves a finished folder into place; an older one is moved aside first and removed after.
-void swapFolderIn(const std::string& tmp, const std::string& final) {
-  const std::string old = final + ".old-" + pidSuffix();
-  files::removeAll(old);
-  if (files::exists(final)) files::rename(final, old);
-  files::rename(tmp, final);
-  files::removeAll(old);
+DecodedNovel decodeNovelBytes(const std::string& path, const Bytes& raw) {
+  try {
+    return decodeNovel(raw);
+  } catch (const NotANovelError& e) {
+    throw NotANovelError(files::shown(path) + " is not a novel: " + e.what());
+  }
+}
+
+std::string pageFileName(size_t i) {
+  return format("book/page_{0}.txt", i + 1);
+}
+
+// chapters.txt: the title, then one chapter title a line.
+std::string chapterList(const NovelBook& book, const BookIntro& intro) {
+  std::string list = intro.title + "\n";
+  for (const auto& c : book.chapters) list += oneLine(c.title) + "\n";
+  return list;
 }
 
 }  // namespace
 
 NovelFile readNovelFile(const std::string& path) {
-  if (!files::isFile(path)) throw FileError("no such file: " + path);
-  if (static_cast<uint64_t>(files::fileSize(path)) > kMaxNovelBytes)
-    throw NotANovelError(
-        format("{0} is not a novel: the file is larger than {1} MiB", path, kMaxNovelBytes >> 20));
   NovelFile f;
-  try {
-    DecodedNovel d = decodeNovel(files::readBytes(path));
-    f.text = std::move(d.text);
-    f.encoding = std::move(d.encoding);
-    f.replaced = d.replaced;
-  } catch (const NotANovelError& e) {
-    throw NotANovelError(path + " is not a novel: " + e.what());
-  }
+  DecodedNovel d = decodeNovelBytes(path, readNovelBytes(path));
+  f.text = std::move(d.text);
+  f.encoding = std::move(d.encoding);
+  f.replaced = d.replaced;
   f.book = splitNovel(f.text);
   return f;
 }
@@ -82,13 +88,9 @@ BookIntro bookIntroFor(const NovelBook& book, const BookIntro& given, const std:
 void writeBookFiles(const std::string& dir, const NovelBook& book, const BookIntro& intro, const Bytes& cover,
                     const std::function<std::string(size_t, const std::string&)>& chapterText) {
   files::createDirectories(files::join(dir, "book"));
-  std::string list = intro.title + "\n";
-  for (size_t i = 0; i < book.chapters.size(); ++i) {
-    list += oneLine(book.chapters[i].title) + "\n";
-    files::writeText(files::join(dir, format("book/page_{0}.txt", i + 1)),
-                     chapterText(i, book.chapters[i].text()));
-  }
-  files::writeText(files::join(dir, "chapters.txt"), list);
+  for (size_t i = 0; i < book.chapters.size(); ++i)
+    files::writeText(files::join(dir, pageFileName(i)), chapterText(i, book.chapters[i].text()));
+  files::writeText(files::join(dir, "chapters.txt"), chapterList(book, intro));
   files::writeText(files::join(dir, "intro.txt"), intro.toText());
   files::writeBytes(files::join(dir, "cover.jpg"), cover);
 }
@@ -96,75 +98,260 @@ void writeBookFiles(const std::string& dir, const NovelBook& book, const BookInt
 std::string importIdFor(const std::string& path, const Bytes& raw,
                         const std::function<bool(const std::string&)>& taken) {
   const std::string stem = fs::path(path).stem().string();
-  if (StaticData::isSafeBookId(stem) && !(taken && taken(stem))) return stem;
+  if (StaticData::isSafeBookId(stem) && stem.size() <= kMaxStemIdLength && !(taken && taken(stem)))
+    return stem;
   return "book-" + StaticData::md5Encode(raw).substr(0, 10);
 }
 
-ImportResult importNovel(const ImportRequest& r, const std::function<bool(const std::string&)>& isPackaged) {
-  if (!files::isFile(r.path)) throw FileError("no such file: " + r.path);
-  // A packaged or downloaded book keeps its id: an import never replaces a book it did not make.
-  const auto downloaded = [&r](const std::string& b) {
+struct NovelImport::Work {
+  enum class Stage { Read, Decode, Split, Intro, Pack, Compress, Encipher, Commit, Done };
+
+  ImportRequest r;
+  std::function<bool(const std::string&)> isPackaged;
+  Stage stage = Stage::Read;
+  std::string id;
+  Bytes raw;
+  DecodedNovel decoded;
+  NovelBook book;
+  BookIntro intro;
+  Bytes cover;
+  // The pages' file names, their order in the archive (byte order of the names, as a packed folder has
+  // them) and their texts, taken a chapter a piece.
+  std::vector<std::string> pageNames;
+  std::vector<size_t> pageOrder;
+  std::vector<std::string> pages;
+  size_t packed = 0;
+  Bytes stream;
+  size_t compressed = 0;
+  std::unique_ptr<gzip::Deflater> deflater;
+  Bytes enciphered;
+  ImportResult result;
+
+  static constexpr size_t kCompressPiece = 256 << 10;
+
+  bool downloaded(const std::string& b) const {
     const std::string books = files::join(r.dataDir, "books");
     return files::isFile(files::join(books, "temp/" + b + ".pw")) &&
            !files::isDirectory(files::join(books, "imported/" + b));
-  };
-  const auto taken = [&](const std::string& b) { return (isPackaged && isPackaged(b)) || downloaded(b); };
-  const std::string id = r.id.empty() ? importIdFor(r.path, files::readBytes(r.path), taken) : r.id;
-  if (!StaticData::isSafeBookId(id))
-    throw std::invalid_argument(
-        "book id \"" + id + "\" refused: only letters, digits, _ and - and no key of the reader's settings");
-  if (isPackaged && isPackaged(id))
-    throw std::invalid_argument("book id \"" + id + "\" is a packaged book's");
-  if (downloaded(id)) throw std::invalid_argument("book id \"" + id + "\" is a downloaded book's");
+  }
+  bool taken(const std::string& b) const { return (isPackaged && isPackaged(b)) || downloaded(b); }
 
-  const NovelFile novel = readNovelFile(r.path);
-  const BookIntro intro = bookIntroFor(novel.book, {}, fs::path(r.path).stem().string());
-  const Bytes cover = drawCover(intro.title, intro.writer, r.fontName);
-  // A book the reader would refuse to open is not made: its unpacked size must stay within the limit.
-  uint64_t unpacked = cover.size() + intro.toText().size() + 4096;
-  for (const auto& c : novel.book.chapters) unpacked += c.text().size() + c.title.size() + 64;
-  if (unpacked > FileCompresser::sizeLimit())
-    throw std::runtime_error(format("{0}: the book would hold {1} MiB, more than a book may ({2} MiB)",
-                                    r.path, unpacked >> 20, FileCompresser::sizeLimit() >> 20));
+  void read() {
+    raw = readNovelBytes(r.path);
+    // A packaged or downloaded book keeps its id: an import never replaces a book it did not make.
+    id = r.id.empty() ? importIdFor(r.path, raw, [this](const std::string& b) { return taken(b); }) : r.id;
+    if (!StaticData::isSafeBookId(id))
+      throw std::invalid_argument(
+          "book id \"" + id +
+          "\" refused: only letters, digits, _ and - and no key of the reader's settings");
+    if (isPackaged && isPackaged(id))
+      throw std::invalid_argument("book id \"" + id + "\" is a packaged book's");
+    if (downloaded(id)) throw std::invalid_argument("book id \"" + id + "\" is a downloaded book's");
+  }
 
-  const std::string books = files::join(r.dataDir, "books");
-  const std::string archives = files::join(books, "temp");
-  const std::string entries = files::join(books, "imported");
-  files::createDirectories(archives);
-  files::createDirectories(entries);
+  void decode() {
+    decoded = decodeNovelBytes(r.path, raw);
+    Bytes().swap(raw);
+  }
 
-  const std::string work = files::join(entries, "." + id + ".tmp-" + pidSuffix());
-  const std::string archiveTmp = files::join(archives, "." + id + ".pw.tmp-" + pidSuffix());
-  files::removeAll(work);
-  try {
-    // The book folder <id>/ is packed as the book server packs it, then enciphered as a download is.
-    const std::string folder = files::join(work, "pack/" + id);
-    files::createDirectories(folder);
-    writeBookFiles(folder, novel.book, intro, cover, [](size_t, const std::string& text) { return text; });
-    const std::string packed = files::join(work, "book.pw");
+  void split() {
+    book = splitNovel(decoded.text);
+    std::string().swap(decoded.text);
+  }
+
+  void makeIntro() {
+    intro = bookIntroFor(book, {}, fs::path(r.path).stem().string());
+    cover = drawCover(intro.title, intro.writer, r.fontName);
+    // A book the reader would refuse to open is not made: its unpacked size must stay within the limit.
+    uint64_t unpacked = cover.size() + intro.toText().size() + 4096;
+    for (const auto& c : book.chapters) {
+      unpacked += c.title.size() + 64;
+      for (const auto& p : c.paragraphs) unpacked += p.size() + 1;
+    }
+    if (unpacked > FileCompresser::sizeLimit())
+      throw std::runtime_error(format("{0}: the book would hold {1} MiB, more than a book may ({2} MiB)",
+                                      files::shown(r.path), unpacked >> 20,
+                                      FileCompresser::sizeLimit() >> 20));
+    pageNames.reserve(book.chapters.size());
+    for (size_t i = 0; i < book.chapters.size(); ++i) pageNames.push_back(pageFileName(i));
+    pageOrder.resize(book.chapters.size());
+    for (size_t i = 0; i < pageOrder.size(); ++i) pageOrder[i] = i;
+    std::sort(pageOrder.begin(), pageOrder.end(),
+              [this](size_t a, size_t b) { return pageNames[a] < pageNames[b]; });
+    pages.resize(book.chapters.size());
+  }
+
+  void packOne() {
+    pages[packed] = book.chapters[packed].text();
+    ++packed;
+  }
+
+  void buildStream() {
+    // The folder <id>/ as the book server packs it: its files, then book/ with the pages.
+    const std::string chapters = chapterList(book, intro);
+    const std::string introText = intro.toText();
+    const std::string_view coverBytes(reinterpret_cast<const char*>(cover.data()), cover.size());
+    std::vector<PackedFile> entries;
+    entries.reserve(pages.size() + 3);
+    entries.push_back({id + "/chapters.txt", chapters});
+    entries.push_back({id + "/cover.jpg", coverBytes});
+    entries.push_back({id + "/intro.txt", introText});
+    for (size_t i : pageOrder) entries.push_back({id + "/" + pageNames[i], pages[i]});
+    stream = FileCompresser::packStream({}, entries);
+    std::vector<std::string>().swap(pages);
     // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
-    FileCompresser::CompressAll(folder, packed, 6);
-    const Bytes plain = files::readBytes(packed);
-    const Bytes enciphered = StaticData::EncryptDES(plain, r.key);
+    deflater = std::make_unique<gzip::Deflater>(6);
+  }
+
+  void compressOne() {
+    const size_t n = std::min(kCompressPiece, stream.size() - compressed);
+    deflater->feed(stream.data() + compressed, n, compressed + n == stream.size());
+    compressed += n;
+  }
+
+  void encipher() {
+    const Bytes plain = deflater->finish();
+    deflater.reset();
+    Bytes().swap(stream);
+    enciphered = StaticData::EncryptDES(plain, r.key);
     if (enciphered.size() == plain.size()) throw std::runtime_error("cannot encipher the book");
+  }
 
-    const std::string entry = files::join(work, "entry");
-    files::createDirectories(entry);
-    files::writeText(files::join(entry, "intro.txt"), intro.toText());
-    files::writeText(files::join(entry, "md5.txt"), StaticData::md5Encode(enciphered));
-    files::writeBytes(files::join(entry, "cover.jpg"), cover);
+  void commit(const std::function<void(const ImportResult&)>& afterPlaced) {
+    result = {id, intro.title, decoded.encoding, book.chapters.size()};
+    const ImportEntry entry{intro.toText(), StaticData::md5Encode(enciphered), cover};
+    commitImport(files::join(r.dataDir, "books"), id, enciphered, entry, [&] {
+      if (afterPlaced) afterPlaced(result);
+    });
+  }
 
-    files::writeBytes(archiveTmp, enciphered);
-    // The archive first: an entry never names an archive that is not there.
-    files::rename(archiveTmp, files::join(archives, id + ".pw"));
-    swapFolderIn(entry, files::join(entries, id));
-    files::removeAll(work);
+  // One piece of work; the stage moves on when its pieces are done.
+  void piece(const std::function<void(const ImportResult&)>& afterPlaced) {
+    switch (stage) {
+      case Stage::Read:
+        read();
+        stage = Stage::Decode;
+        break;
+      case Stage::Decode:
+        decode();
+        stage = Stage::Split;
+        break;
+      case Stage::Split:
+        split();
+        stage = Stage::Intro;
+        break;
+      case Stage::Intro:
+        makeIntro();
+        stage = Stage::Pack;
+        break;
+      case Stage::Pack:
+        if (packed < book.chapters.size()) {
+          packOne();
+        } else {
+          buildStream();
+          stage = Stage::Compress;
+        }
+        break;
+      case Stage::Compress:
+        compressOne();
+        if (compressed == stream.size()) stage = Stage::Encipher;
+        break;
+      case Stage::Encipher:
+        encipher();
+        stage = Stage::Commit;
+        break;
+      case Stage::Commit:
+        commit(afterPlaced);
+        stage = Stage::Done;
+        break;
+      case Stage::Done:
+        break;
+    }
+  }
+
+  // The stages' shares of a large book's import time.
+  float progress() const {
+    const auto part = [](size_t done, size_t all) {
+      return all == 0 ? 1.0f : static_cast<float>(done) / static_cast<float>(all);
+    };
+    switch (stage) {
+      case Stage::Read:
+        return 0;
+      case Stage::Decode:
+        return 0.05f;
+      case Stage::Split:
+        return 0.15f;
+      case Stage::Intro:
+        return 0.4f;
+      case Stage::Pack:
+        return 0.45f + 0.15f * part(packed, book.chapters.size());
+      case Stage::Compress:
+        return 0.6f + 0.3f * part(compressed, stream.size());
+      case Stage::Encipher:
+        return 0.9f;
+      case Stage::Commit:
+        return 0.97f;
+      case Stage::Done:
+        return 1;
+    }
+    return 0;
+  }
+};
+
+NovelImport::NovelImport(ImportRequest request, std::function<bool(const std::string&)> isPackaged)
+    : mWork(std::make_unique<Work>()) {
+  mWork->r = std::move(request);
+  mWork->isPackaged = std::move(isPackaged);
+}
+
+NovelImport::~NovelImport() = default;
+
+bool NovelImport::step(std::chrono::microseconds budget) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + budget;
+  Work& w = *mWork;
+  if (w.stage == Work::Stage::Done) return true;
+  try {
+    // A chapter packs in microseconds: the clock is read every few of them.
+    for (int n = 1; w.stage != Work::Stage::Done; ++n) {
+      const bool packing = w.stage == Work::Stage::Pack;
+      w.piece(afterPlaced);
+      if ((!packing || n % 32 == 0) && Clock::now() >= deadline) break;
+    }
   } catch (...) {
-    files::removeAll(work);
-    files::removeAll(archiveTmp);
+    // A failed import holds on to nothing it read.
+    ImportRequest r = std::move(w.r);
+    mWork = std::make_unique<Work>();
+    mWork->r = std::move(r);
+    mWork->stage = Work::Stage::Done;
     throw;
   }
-  return {id, intro.title, novel.encoding, novel.book.chapters.size()};
+  return w.stage == Work::Stage::Done;
+}
+
+bool NovelImport::done() const {
+  return mWork->stage == Work::Stage::Done;
+}
+
+float NovelImport::progress() const {
+  return mWork->progress();
+}
+
+const ImportResult& NovelImport::result() const {
+  return mWork->result;
+}
+
+const ImportRequest& NovelImport::request() const {
+  return mWork->r;
+}
+
+ImportResult importNovel(const ImportRequest& r, const std::function<bool(const std::string&)>& isPackaged,
+                         const std::function<void(const ImportResult&)>& afterPlaced) {
+  NovelImport job(r, isPackaged);
+  job.afterPlaced = afterPlaced;
+  while (!job.step(std::chrono::hours(1))) {
+  }
+  return job.result();
 }
 
 }  // namespace lantai

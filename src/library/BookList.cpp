@@ -8,6 +8,7 @@
 
 #include "base/Format.h"
 #include "base/Log.h"
+#include "library/BookImports.h"
 #include "library/FiltersPage.h"
 #include "library/StoreBottomBar.h"
 #include "platform/GuiEvent.h"
@@ -374,10 +375,15 @@ void BookList::drawBackground() {
   ImmediateGui::color() = scheme.txtColor;
   const Rect& bar = mBottomBar->rect();
   ImmediateGui::label(Rector::rect(0, 0, bar.width, bar.height, bar, GUIAlign::Bottom, GUIAlign::Top),
-                      mBackgroundText, mBackgroundTextStyle);
+                      statusText(), mBackgroundTextStyle);
 
   ImmediateGui::color() = Color::white();
   mBottomBar->draw();
+}
+
+std::string BookList::statusText() const {
+  std::string importing = BookImports::statusLine();
+  return importing.empty() ? mBackgroundText : importing;
 }
 
 void BookList::drawBookItems() {

@@ -74,6 +74,8 @@ class BookList : public Controller {
   float indexOffsetY() const { return mIndexOffsetY; }
   const Rect& conentRect() const { return mConentRect; }
   const std::string& backgroundText() const { return mBackgroundText; }
+  // The line above the bar as drawn: an import's progress while one runs, else backgroundText().
+  std::string statusText() const;
   // A line for the user above the bar (a file dropped on the window that could not be imported).
   void showStatus(const std::string& text) { mBackgroundText = text; }
   StoreBottomBar* bottomBar() const { return mBottomBar.get(); }

@@ -120,9 +120,14 @@ void AllPages::loadConfig() {
     StaticData::fontSize = mPaginator.pageStyle().fontSize;
   }
   mBottomBar->fontSize = static_cast<float>(mPaginator.pageStyle().fontSize);
-  // The window takes the book's own brightness; a book never read keeps the one the window has.
+  // The window takes the book's own brightness and colours; a book never read keeps what the screen has.
+  // The lowest brightness stays readable, also one stored by an older reader that let it reach black.
   if (StaticData::brightnessStored)
-    BrightnessCtrler::setBrightness(static_cast<float>(std::clamp(StaticData::brightness, 0, 10)) * 0.1f);
+    BrightnessCtrler::setBrightness(
+        std::clamp(static_cast<float>(StaticData::brightness) * 0.1f, BottomBar::kMinBrightness, 1.0f));
+  if (StaticData::schemeStored)
+    UIStyles::scheme =
+        UIStyles::schemes[static_cast<size_t>(std::clamp(StaticData::scheme, 0, UIStyles::kSchemeCount - 1))];
 }
 
 void AllPages::saveConfig() {

@@ -33,7 +33,8 @@ BottomBar::BottomBar()
     : mLineSpaceBar(lineSpaceSlider()),
       mSideSpaceBar(0, static_cast<float>(Rector::fontSize(0)), static_cast<float>(Rector::fontSize(100))),
       mFontSliderBar(0, static_cast<float>(Rector::fontSize(10)), static_cast<float>(Rector::fontSize(50))),
-      mBrightnessSliderBar(10 * BrightnessCtrler::brightness(), 0, 10),
+      // From the lowest brightness the window is set to, not from black.
+      mBrightnessSliderBar(10 * BrightnessCtrler::brightness(), 10 * kMinBrightness, 10),
       mBookSliderBar(0, 0, 100) {
   mSideSpaceBar.onValueChanged = [this](float f) { _onSideSpaceChanged(f); };
   mLineSpaceBar.onValueChanged = [this](float f) { _onLineSpaceChanged(f); };

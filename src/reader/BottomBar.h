@@ -18,6 +18,9 @@ class BottomBar {
  public:
   enum class State { Normal = 0, FadeIn = 1, FadeOut = 2 };
   enum class OptionMode { None = 0, Indexes = 1, Brightness = 2, TextAndFont = 3, More = 4, Home = 5 };
+  // The darkest the brightness slider sets the window: at 0 the screen is black, and a phone keeps its
+  // lowest setting readable.
+  static constexpr float kMinBrightness = 0.1f;
 
   BottomBar();
 

@@ -117,8 +117,9 @@ float Paginator::heldMarkAt(const TextStyle& style, char32_t cp, float used, flo
   }
   if (!ink) return used;
   // Move the mark back until its ink ends within the half cell, but not before the cell's start.
+  // Never before the line's start either: a negative place would read as a mark drawn in sequence.
   const float shift = std::clamp(end - advance / 2, 0.0f, std::max(begin, 0.0f));
-  return used - shift;
+  return std::max(used - shift, 0.0f);
 }
 
 Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeight, std::string_view paragraph,

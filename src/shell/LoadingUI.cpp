@@ -2,6 +2,7 @@
 
 #include "base/Format.h"
 #include "base/Log.h"
+#include "import/ShelfImport.h"
 #include "library/BookList.h"
 #include "platform/ScreenSwitch.h"
 #include "shell/AdmobHandler.h"
@@ -19,6 +20,8 @@ FrameTask LoadingUI::startUp() {
   // The options in effect (the colour scheme) are those of the book read last, where they were saved.
   if (StaticData::isSafeBookId(StaticData::lastBook)) StaticData::bookName = StaticData::lastBook;
   StaticData::loadBookConfig();
+  // Before the leftovers go: an import a crash cut short names its staged files in its journal.
+  finishInterruptedShelfImports();
   BookList::removeUnfinishedDownloads();
   UIStyles::Load();
   Log::write(Log::Level::Info, Runtime::dataPath());

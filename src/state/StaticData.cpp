@@ -183,6 +183,7 @@ void StaticData::loadBookConfig() {
   sideSpace = JsonLookup::getFloat(record, "sideSpace", 0);
   lineSpace = JsonLookup::getFloat(record, "lineSpace", 0);
   scheme = JsonLookup::getInt(record, "scheme", 0);
+  schemeStored = (record.find("scheme") && record.find("scheme")->isNumber()) || darkMode;
   if (darkMode) scheme = 1;
   charOffset = std::max(JsonLookup::getInt(record, "charOffset", -1), -1);
   punctuationRules = JsonLookup::getBool(record, "punctuationRules", configuredOption("punctuationRules"));

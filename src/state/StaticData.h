@@ -44,6 +44,7 @@ class StaticData {
   inline static int32_t brightness = 8;
   inline static bool brightnessStored = false;  // the open book's record holds a brightness
   inline static int32_t scheme = 0;
+  inline static bool schemeStored = false;  // the open book's record holds a scheme (or dark mode)
   inline static float sideSpace = 0;
   inline static float lineSpace = 0;
   inline static bool darkMode = false;
@@ -149,6 +150,7 @@ inline void StaticData::reset() {
   brightness = 8;
   brightnessStored = false;
   scheme = 0;
+  schemeStored = false;
   sideSpace = 0;
   lineSpace = 0;
   darkMode = false;

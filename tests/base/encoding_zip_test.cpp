@@ -1,6 +1,7 @@
-// The text encodings of the source pages and the zip of a book folder.
+// The text encodings of the source pages, the zip of a book folder and gzip streams made in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/DataServices.h"
@@ -69,6 +70,23 @@ TEST(Zip, ArchivesAFolderUnderItsOwnName) {
   EXPECT_THROW(zip::zipFolder(root + "/missing", root + "/missing.zip"), DataError);
   EXPECT_THROW(zip::entryNames(root + "/hlm/chapters.txt"), DataError);
   files::removeAll(root);
+}
+
+// A gzip stream made in pieces is the one made of the whole input, however the input is cut.
+TEST(Gzip, AStreamMadeInPiecesIsTheWholeInputsStream) {
+  Bytes data;
+  for (uint32_t i = 0; i < 300000; ++i)
+    data.push_back(static_cast<uint8_t>((i * 7919) % 251 < 200 ? 'a' + i % 7 : i));
+  const Bytes whole = gzip::compress(data.data(), data.size(), 6);
+  for (const size_t piece : {size_t{1} << 10, size_t{65536}, size_t{262144}, data.size()}) {
+    gzip::Deflater d(6);
+    for (size_t at = 0; at < data.size(); at += piece) {
+      const size_t n = std::min(piece, data.size() - at);
+      d.feed(data.data() + at, n, at + n == data.size());
+    }
+    EXPECT_EQ(d.finish(), whole) << piece;
+  }
+  EXPECT_EQ(gzip::decompress(whole, data.size()), data);
 }
 
 }  // namespace

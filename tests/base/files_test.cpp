@@ -1,7 +1,10 @@
 // File access: atomic replacement, listing and errors that name the path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/Files.h"
@@ -85,4 +88,69 @@ TEST(Files, ErrorsNameThePath) {
   EXPECT_THROW(files::readBytes(dir), FileError);  // a folder is not a file
   EXPECT_NO_THROW(files::removeAll(dir + "/absent"));
   files::removeAll(dir);
+}
+
+// A file the user names is read only when it is a regular file within the limit, and the refusal says
+// why: the size comes from the file system before a byte is read (a sparse 2 GB file costs nothing), and a
+// FIFO, folder or device is never read at all.
+TEST(Files, ReadsAtMostTheLimitAndSaysWhyAFileIsRefused) {
+  const std::string dir = files::tempDirectory("lantai-files");
+  const std::string small = dir + "/small.txt";
+  files::writeText(small, "12345");
+  const std::string sparse = dir + "/sparse.txt";
+  {
+    const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 2LL << 30), 0);
+    ::close(fd);
+  }
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string longName = dir + "/" + std::string(300, 'n') + ".txt";
+
+  EXPECT_EQ(files::readFileAtMost(small, 5).size(), 5u);
+  EXPECT_EQ(files::whyNotRegularFile(small), "");
+  try {
+    files::readFileAtMost(sparse, 128 << 20);
+    ADD_FAILURE() << "read";
+  } catch (const FileTooLargeError& e) {
+    EXPECT_EQ(e.size, 2ull << 30);
+  }
+  EXPECT_THROW(files::readFileAtMost(small, 4), FileTooLargeError);
+
+  const struct {
+    std::string path;
+    std::string message;
+  } refused[] = {
+      {dir + "/missing.txt", "no such file: " + dir + "/missing.txt"},
+      {fifo, "cannot read " + fifo + ": not a regular file"},
+      {dir, "cannot read " + dir + ": not a regular file"},
+      {"/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {"/dev/null", "cannot read /dev/null: not a regular file"},
+      {longName, "cannot open " + longName + ": File name too long"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path.substr(0, 80));
+    try {
+      files::readFileAtMost(c.path, 1 << 20);
+      ADD_FAILURE() << "read";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(files::whyNotRegularFile(c.path), c.message);
+  }
+  files::removeAll(dir);
+}
+
+TEST(Files, MessagesShowControlCharactersOfNamesEscaped) {
+  EXPECT_EQ(files::shown("a\nb\tc\rd\x01\x7f"
+                         "書.txt"),
+            "a\\nb\\tc\\rd\\x01\\x7f書.txt");
+  try {
+    files::readBytes("/nonexistent/two\nlines");
+    ADD_FAILURE() << "read";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("two\\nlines"), std::string::npos) << e.what();
+  }
 }

@@ -1,7 +1,9 @@
 // pwpack: archive round trips, cipher and digest commands, errors, book folders from novels, the server
 // tree, and the executable itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -399,6 +401,24 @@ TEST_F(PwpackTest, BookFolderLoadsThroughTheLoader) {
   EXPECT_FALSE(utf::startsWith(files::readText(path("out/tiny/book/page_2.txt")), "@vexlorn"));
   EXPECT_EQ(pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--cover", path("novel.txt")}).rc, 1);
   EXPECT_EQ(files::readBytes(path("out/tiny/cover.jpg")), png);  // the old folder stays
+  // A cover that is no regular file or is too large is refused from what the file system says, unread.
+  ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0644), 0);
+  files::writeText(path("huge.png"), "");
+  ASSERT_EQ(::truncate(path("huge.png").c_str(), 2LL << 30), 0);
+  const struct {
+    std::string cover;
+    std::string message;
+  } refused[] = {
+      {"/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {path("fifo.png"), "cannot read " + path("fifo.png") + ": not a regular file"},
+      {path("huge.png"), path("huge.png") + " is no cover: larger than 16 MiB"},
+  };
+  for (const auto& c : refused) {
+    const Result r = pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--cover", c.cover});
+    EXPECT_EQ(r.rc, 1) << c.cover;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(files::readBytes(path("out/tiny/cover.jpg")), png);
   EXPECT_EQ(
       pw({"book", path("novel.txt"), path("out"), "--id", "tiny", "--encipher-chapters=4", "--key", kBookKey})
           .rc,

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/Log.h"
+#include "content/FileCompresser.h"
 #include "import/NovelImporter.h"
 #include "library/BookFixtures.h"
 #include "library/BookList.h"
@@ -95,6 +96,35 @@ TEST(ImportedBooksTest, AnImportNeverReplacesADownloadedOrPackagedBook) {
   EXPECT_EQ(importNovel(request("mine.txt"), packaged).id, "mine");
   EXPECT_TRUE(files::isDirectory(dir + "/books/imported/mine"));
 
+  StaticData::reset();
+  files::removeAll(dir);
+}
+
+// The import packs the book in memory, in pieces; the archive holds what packing the written book folder
+// gives, entry for entry and byte for byte (page_10 before page_2, as a folder packs).
+TEST(ImportedBooksTest, TheArchivePackedInMemoryIsThatOfTheBookFolder) {
+  const std::string dir = files::tempDirectory("lantai-import-pack");
+  StaticData::reset();
+  StaticData::storeString = "LantaiTestKey2026";
+  std::string text = "《十二回》\n\n";
+  for (int i = 1; i <= 12; ++i)
+    text +=
+        "第" + std::to_string(i) + "回　回目\n\u3000\u3000話說眾人各自散去，天色已晚，城中百姓聞知此事。\n";
+  files::writeText(dir + "/twelve.txt", text);
+  const ImportResult r =
+      importNovel({dir + "/twelve.txt", "", dir, StaticData::storeString, "Noto Serif CJK TC"}, nullptr);
+  ASSERT_EQ(r.chapters, 12u);
+
+  const NovelFile novel = readNovelFile(dir + "/twelve.txt");
+  const BookIntro intro = bookIntroFor(novel.book, {}, "twelve");
+  const Bytes cover = files::readBytes(dir + "/books/imported/twelve/cover.jpg");
+  writeBookFiles(dir + "/folder/twelve", novel.book, intro, cover,
+                 [](size_t, const std::string& t) { return t; });
+  FileCompresser::CompressAll(dir + "/folder/twelve", dir + "/folder.pw");
+
+  const Bytes imported = FileCompresser::decompressStream(
+      StaticData::DecryptDES(files::readBytes(dir + "/books/temp/twelve.pw"), StaticData::storeString));
+  EXPECT_EQ(imported, FileCompresser::decompressFile(dir + "/folder.pw"));
   StaticData::reset();
   files::removeAll(dir);
 }

@@ -146,6 +146,29 @@ TEST_P(LineRulesTest, EachRuleAtTheLineEnd) {
   }
 }
 
+// A line about one character long that two closing marks must share: both are held at half width, the
+// first from the line's start. A place before the start read as "drawn in sequence", so the first mark was
+// drawn whole and the line ran past its length.
+TEST_P(LineRulesTest, TwoMarksAloneOnAShortLineAreBothHeldInside) {
+  for (const std::string marks : {"！』", "：：", "，。", "。）", "、」"}) {
+    for (int halves : {2, 3}) {
+      SCOPED_TRACE(marks + " in " + std::to_string(halves) + " half advances");
+      setLength(halves);
+      const auto got = lines(marks + "一");
+      ASSERT_GE(got.size(), 1u);
+      EXPECT_EQ(got[0].str, marks);
+      if (got[0].penultAt < 0) {
+        // Only the last mark held: the first is drawn in sequence, whole.
+        EXPECT_GE(got[0].lastAt, static_cast<float>(advance) / 2);
+        EXPECT_LE(got[0].lastAt + static_cast<float>(advance) / 2, static_cast<float>(advance * halves) / 2);
+      } else {
+        EXPECT_LE(got[0].penultAt, got[0].lastAt);
+        EXPECT_LE(got[0].lastAt + static_cast<float>(advance) / 2, static_cast<float>(advance * halves) / 2);
+      }
+    }
+  }
+}
+
 TEST_P(LineRulesTest, OffBreaksWhereverTheLineIsFull) {
   pages.setOptions({false, vertical});
   setLength(21);

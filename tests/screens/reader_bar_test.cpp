@@ -200,6 +200,27 @@ TEST_F(Bar, TitleAndPageNumberTakeTheNewSchemeInTheFrameOfTheChoice) {
   StaticData::scheme = 0;
 }
 
+// Each book opens in the scheme kept with it, and saving it keeps that scheme: the one left on the screen
+// by the book read before is neither shown nor written over it.
+TEST_F(Bar, ABookOpensInItsOwnScheme) {
+  boot(800, 1280);
+  SettingsStore::setString("testbook", R"({"scheme": 3})");
+  SettingsStore::setString("otherbook", R"({"scheme": 1})");
+  open(bookOf({17 * 3}));
+  EXPECT_EQ(UIStyles::scheme.index, 3);
+  host->key(KeyCode::Escape);
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  TestBook other = bookOf({17});
+  other.id = "otherbook";
+  open(other);
+  EXPECT_EQ(UIStyles::scheme.index, 1);
+  host->key(KeyCode::Escape);
+  ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
+  EXPECT_NE(SettingsStore::getString("otherbook").find("\"scheme\":1"), std::string::npos);
+  EXPECT_NE(SettingsStore::getString("testbook").find("\"scheme\":3"), std::string::npos);
+  StaticData::scheme = 0;
+}
+
 TEST_F(Bar, SchemeChosenLastIsInEffectAfterARestart) {
   boot(800, 1280);
   open(bookOf({17 * 3}));
@@ -252,14 +273,39 @@ TEST_F(Bar, BrightnessSliderSetsTheWindowAndStoresWholeTenths) {
   ASSERT_EQ(StaticData::brightness, 5);
   ASSERT_EQ(slider.curValue, 5);
   const Rect k = slider.mBtnRect;
-  // 640 px for 0 .. 10: 160 px to the right is +2.5, in four moves of 40 px.
+  // 640 px for 1 .. 10: 160 px to the right is +2.25, in four moves of 40 px.
   host->drag(k.x + k.width / 2, k.y + k.height / 2, k.x + k.width / 2 + 160, k.y + k.height / 2, 0.133);
-  EXPECT_EQ(slider.curValue, 7.5f);
+  EXPECT_EQ(slider.curValue, 7.25f);
   EXPECT_EQ(StaticData::brightness, 7);
   JavaBridge::waitUiThreadIdle();
-  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), 0.75f);
+  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), 0.725f);
   bar().setVisible(false);  // saves
   EXPECT_NE(SettingsStore::getString("testbook").find("\"brightness\":7"), std::string::npos);
+}
+
+// The slider's left end is the lowest readable brightness, not a black screen; and a book whose record an
+// older reader left at 0 opens readable.
+TEST_F(Bar, TheLowestBrightnessStaysReadable) {
+  boot(800, 1280);
+  open(bookOf({17 * 3}));
+  showBar();
+  tapRect(bar().mBarLightRect);
+  host->step();
+  HSlider& slider = bar().mBrightnessSliderBar;
+  const Rect k = slider.mBtnRect;
+  host->drag(k.x + k.width / 2, k.y + k.height / 2, k.x - 2000, k.y + k.height / 2, 0.133);
+  JavaBridge::waitUiThreadIdle();
+  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), BottomBar::kMinBrightness);
+  EXPECT_EQ(StaticData::brightness, 1);
+  bar().setVisible(false);  // saves
+  EXPECT_NE(SettingsStore::getString("testbook").find("\"brightness\":1"), std::string::npos);
+  host.reset();
+
+  boot(800, 1280);
+  SettingsStore::setString("testbook", R"({"brightness": 0})");
+  open(bookOf({17}));
+  JavaBridge::waitUiThreadIdle();
+  EXPECT_FLOAT_EQ(BrightnessCtrler::brightness(), BottomBar::kMinBrightness);
 }
 
 TEST_F(Bar, StoredSizesOutsideTheSlidersAreClampedOnLoad) {

@@ -15,6 +15,7 @@
 #include "base/Log.h"
 #include "lantai/Screens.h"
 #include "library/BookFixtures.h"
+#include "library/BookImports.h"
 #include "library/BookList.h"
 #include "library/FiltersPage.h"
 #include "library/StoreBottomBar.h"
@@ -101,6 +102,13 @@ class App {
                  s->bottomBar()->state() == StoreBottomBar::State::Normal && !s->loadingTask();
         },
         maxFrames);
+  }
+
+  // Every dropped file is imported (they are a slice of every frame) and the shelf is at rest again.
+  bool waitForImports(int maxFrames = 900) {
+    if (!stepUntil([] { return !BookImports::busy(); }, maxFrames)) return false;
+    mHost->step();  // the switch that shows the book is carried out at the end of a frame
+    return waitForShelf();
   }
 
   // The reading screen is up and shows its first page.

@@ -1,9 +1,15 @@
 // Novels the reader brings: a file dropped on the window, or given to lantai --import, is a book on the
 // shelf (first in the history), opens, keeps its place and is still there after a restart; a file that is
 // no novel changes nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/RunCommand.h"
 #include "screens/shelf_fixture.h"
 
 namespace lantai::test {
@@ -41,7 +47,7 @@ TEST_F(ShelfTest, ADroppedNovelIsOnTheShelfOpensAndKeepsItsPlaceAfterARestart) {
     App& app = start();
     ASSERT_TRUE(app.waitForShelf());
     app.host().drop(novel);
-    ASSERT_TRUE(app.waitForShelf());
+    ASSERT_TRUE(app.waitForImports());
     ASSERT_FALSE(app.shownIds().empty());
     EXPECT_EQ(app.shownIds()[0], "my_novel");
     const auto& item = App::shelf()->currentBookItems()[0];
@@ -100,6 +106,82 @@ TEST_F(ShelfTest, ADroppedFileThatIsNoNovelChangesNothing) {
   EXPECT_EQ(filesBelow(dataDir() + "/books"), before);
 }
 
+// A long novel dropped on the window is imported a slice of every frame: the shelf shows the progress and
+// answers taps meanwhile.
+TEST_F(ShelfTest, ALongNovelIsImportedOverFramesWithItsProgressShown) {
+  std::string text = "《萬回書》\n\n";
+  for (int i = 1; i <= 20000; ++i)
+    text += "第" + std::to_string(i) +
+            "回　題目\n\u3000\u3000此回甚短，然亦成章，字數足用二十以上矣，不必多言。\n";
+  const std::string novel = mDir + "/long_novel.txt";
+  files::writeText(novel, text);
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.host().drop(novel);
+  const uint64_t dropped = Runtime::frameCount();
+  const std::string pattern = StaticData::localString("importing");
+  const std::string lead = pattern.substr(0, pattern.find("{0}"));
+  std::vector<int> shown;
+  bool filtersOpened = false;
+  while (Runtime::frameCount() < dropped + 900 && BookImports::busy()) {
+    const std::string line = App::shelf()->statusText();
+    if (line.rfind(lead, 0) == 0 && line.size() > lead.size())
+      shown.push_back(std::stoi(line.substr(lead.size())));
+    if (shown.size() == 2 && !filtersOpened) {
+      app.tapCatalog();
+      filtersOpened = App::shelf()->filtersPage()->visible();
+    } else {
+      app.host().step();
+    }
+  }
+  ASSERT_FALSE(BookImports::busy());
+  EXPECT_GE(Runtime::frameCount() - dropped, 5u) << "the import was not spread over frames";
+  EXPECT_GE(shown.size(), 2u) << "no progress was shown";
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_TRUE(filtersOpened) << "a tap during the import was not answered";
+  ASSERT_TRUE(app.waitForImports());
+  EXPECT_EQ(App::shelf()->statusText(), "");
+  ASSERT_FALSE(app.shownIds().empty());
+  EXPECT_EQ(app.shownIds()[0], "long_novel");
+  EXPECT_EQ(App::shelf()->currentBookItems()[0]->title, "萬回書");
+}
+
+// The file of the book that is open, dropped again with a new text: the reader opens it again on that text,
+// at its start, rather than showing the old chapter list over the new chapters.
+TEST_F(ShelfTest, TheOpenBookDroppedAnewIsOpenedAgainOnItsNewText) {
+  const std::string novel = mDir + "/my_novel.txt";
+  files::writeText(novel, novelText());
+  App& app = start();
+  ASSERT_TRUE(app.waitForShelf());
+  app.host().drop(novel);
+  ASSERT_TRUE(app.waitForImports());
+  app.tapCover(0);
+  ASSERT_TRUE(app.waitForReader());
+  AllPages* reader = Runtime::find<AllPages>();
+  for (int i = 0; i < 80 && reader->chapterIndex() < 2; ++i) app.host().key(KeyCode::Right);
+  ASSERT_EQ(reader->chapterIndex(), 2);
+
+  std::string revised = "《測試小說》作者：某甲\n\n";
+  const char* numbers[] = {"一", "二", "三", "四", "五"};
+  for (int i = 0; i < 5; ++i)
+    revised += std::string("第") + numbers[i] + "回　新回目\n" + chapterText(10 + i);
+  files::writeText(novel, revised);
+  app.host().drop(novel);
+  ASSERT_TRUE(app.stepUntil([] { return !BookImports::busy(); }, 900));
+  app.host().step(2);
+  ASSERT_TRUE(app.waitForReader());
+  reader = Runtime::find<AllPages>();
+  EXPECT_EQ(StaticData::chapterCount, 5);
+  EXPECT_EQ(reader->chapterIndex(), 0);
+  EXPECT_EQ(reader->pageIndex(), 0);
+  ASSERT_EQ(reader->chapters().size(), 5u);
+  for (const auto& c : reader->chapters()) {
+    EXPECT_NE(c.title.find("新回目"), std::string::npos) << c.title;
+    EXPECT_EQ(c.content.find("本章文字缺失"), std::string::npos) << c.index;
+  }
+  EXPECT_NE(reader->chapters()[4].content.find("第14回"), std::string::npos);
+}
+
 // The real program: lantai --import FILE... [--id ID], then --open ID.
 TEST(ImportFlag, ImportsNovelsAndRefusesWhatIsNone) {
   const std::string exe = std::string(LANTAI_APPS_DIR) + "/lantai/lantai";
@@ -152,6 +234,62 @@ TEST(ImportFlag, ImportsNovelsAndRefusesWhatIsNone) {
   const std::string log = files::readText(data + "/lantai.log");
   EXPECT_NE(log.find("admob : ShowBannerAd started!"), std::string::npos) << "the reader finished loading";
   EXPECT_EQ(log.find("--open : one is not"), std::string::npos);
+  files::removeAll(dir);
+}
+
+// What is no regular file, or too large, is refused from what the file system says, unread, and the message
+// tells the real reason; names are printed with their control characters escaped.
+TEST(ImportFlag, RefusalsTellTheRealReasonAndNamesPrintEscaped) {
+  const std::string exe = std::string(LANTAI_APPS_DIR) + "/lantai/lantai";
+  const std::string dir = files::tempDirectory("lantai-import");
+  const std::string data = dir + "/data";
+  ASSERT_EQ(::mkfifo((dir + "/fifo.txt").c_str(), 0644), 0);
+  files::createDirectories(dir + "/folder.txt");
+  files::writeText(dir + "/sparse.txt", "");
+  ASSERT_EQ(::truncate((dir + "/sparse.txt").c_str(), 2LL << 30), 0);
+  const struct {
+    std::string file;
+    std::string message;
+  } refused[] = {
+      {dir + "/fifo.txt", "cannot read " + dir + "/fifo.txt: not a regular file"},
+      {dir + "/folder.txt", "cannot read " + dir + "/folder.txt: not a regular file"},
+      {"/dev/zero", "cannot read /dev/zero: not a regular file"},
+      {"/dev/null", "cannot read /dev/null: not a regular file"},
+      {dir + "/sparse.txt", dir + "/sparse.txt is not a novel: the file is larger than 128 MiB"},
+      {dir + "/missing.txt", "no such file: " + dir + "/missing.txt"},
+  };
+  for (const auto& c : refused) {
+    int rc = 0;
+    const std::string out =
+        lantai::testing::runCommand(exe + " --data-dir " + data + " --import " + c.file, rc);
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("lantai: not imported: " + c.message), std::string::npos) << out;
+  }
+  EXPECT_FALSE(files::exists(data + "/books/temp"));
+
+  // A name with a line break is printed escaped; a stem too long for an id takes the digest id, so the
+  // names made from it stay within what the file system allows.
+  const std::string twoLines = dir + "/two\nlines.txt";
+  const std::string longName = dir + "/" + std::string(240, 'a') + ".txt";
+  files::writeText(twoLines, novelText());
+  std::ofstream(longName) << novelText();  // the atomic write's temporary name would be too long
+  int rc = 0;
+  std::string out =
+      lantai::testing::runCommand(exe + " --data-dir " + data + " --import '" + twoLines + "'", rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("imported " + dir + "/two\\nlines.txt as book"), std::string::npos) << out;
+  out = lantai::testing::runCommand(exe + " --data-dir " + data + " --import " + longName, rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find(" as book book-"), std::string::npos) << out;
+  // An id given too long for a file name: the file system's own reason, and nothing of it left behind.
+  const std::string longId(250, 'i');
+  out = lantai::testing::runCommand(
+      exe + " --data-dir " + data + " --import '" + twoLines + "' --id " + longId, rc);
+  EXPECT_EQ(rc, 1) << out;
+  EXPECT_NE(out.find("File name too long"), std::string::npos) << out;
+  EXPECT_EQ(out.find("cannot delete"), std::string::npos) << out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(data + "/books"))
+    EXPECT_EQ(e.path().string().find(longId), std::string::npos) << e.path();
   files::removeAll(dir);
 }
 

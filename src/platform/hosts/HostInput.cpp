@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/hosts/HandOver.h"
+
 namespace lantai {
 
 bool HostInput::pointer(InputEvent::Kind kind, Vec2 at) {
@@ -55,6 +57,8 @@ void HostInput::queue(const InputEvent& event) {
 void HostInput::runFrame(float dt) {
   // Taken first: what arrives while the frame runs belongs to the next one.
   const std::vector<InputEvent> events = std::exchange(mQueued, {});
+  // Files another process hands over arrive as drops do, between frames.
+  HandOver::poll();
   Runtime::frame(dt, events);
 }
 

@@ -5,12 +5,15 @@
 #include <stdexcept>
 
 #include "base/AppConfig.h"
+#include "base/Files.h"
 #include "base/Log.h"
 #include "platform/FontMetrics.h"
 #include "platform/JavaBridge.h"
 #include "platform/ResourceStore.h"
 #include "platform/Runtime.h"
 #include "platform/SettingsStore.h"
+#include "platform/hosts/DataFolderLock.h"
+#include "platform/hosts/HandOver.h"
 
 namespace lantai {
 
@@ -59,7 +62,8 @@ std::string Launcher::usage() {
          "  --screenshot FILE  headless: write the last frame as PNG\n"
          "  --open ID          open the packaged or imported book ID once the shelf is up\n"
          "  --import FILE...   add novels (text files) to the bookshelf and quit; --id ID names a single "
-         "one\n";
+         "one;\n"
+         "                     a reader that has the data folder open is handed the files\n";
 }
 
 LaunchOptions Launcher::parseArguments(const std::vector<std::string>& args) {
@@ -145,15 +149,31 @@ std::string Launcher::resolveLanguage(const std::string& value) {
   return value;
 }
 
-void Launcher::configure(const LaunchOptions& o, const std::string& exePath) {
-  Runtime::reset();
-  std::string resources = o.resourcesDir.empty() ? defaultResourcesDir(exePath) : o.resourcesDir;
+std::string Launcher::dataFolder(const LaunchOptions& o) {
   std::string data = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   std::error_code ec;
   fs::create_directories(data, ec);
   if (!fs::is_directory(data, ec)) throw std::runtime_error("Cannot create the data folder " + data);
   data = fs::absolute(data, ec).lexically_normal().string();
   if (!data.empty() && data.size() > 1 && data.back() == '/') data.pop_back();
+  return data;
+}
+
+void Launcher::configure(const LaunchOptions& o, const std::string& exePath) {
+  Runtime::reset();
+  std::string resources = o.resourcesDir.empty() ? defaultResourcesDir(exePath) : o.resourcesDir;
+  const std::string data = dataFolder(o);
+  std::error_code ec;
+  // Before anything in the folder is opened: one process owns it (an importer that took it already stays).
+  if (!DataFolderLock::holds(data) && !DataFolderLock::acquire(data, DataFolderLock::Role::Reader)) {
+    const auto holder = DataFolderLock::holder(data);
+    throw DataFolderBusyError("the data folder " + files::shown(data) + " is in use by " +
+                              (holder ? DataFolderLock::describe(*holder) : std::string("another lantai")) +
+                              "; close it first, or give this one another --data-dir");
+  }
+#ifndef __EMSCRIPTEN__
+  if (DataFolderLock::role() == DataFolderLock::Role::Reader) HandOver::open(data);
+#endif
   if (o.openLogFile) Log::openFile((fs::path(data) / "lantai.log").string());
 
   if (!o.configFile.empty() && !fs::is_regular_file(o.configFile, ec))
@@ -193,6 +213,9 @@ void Launcher::shutdown() {
   Runtime::setPresentHook(nullptr);
   Runtime::shutdown();
   JavaBridge::shutdown();
+  // Last: the settings are written by now.
+  HandOver::close();
+  DataFolderLock::release();
 }
 
 }  // namespace lantai

@@ -42,13 +42,18 @@ class Launcher {
   // A language name as it is, or a locale mapped as above.
   static std::string resolveLanguage(const std::string& value);
 
-  // Applies the options to a runtime reset afresh and to the platform services: creates the data folder,
-  // opens the log file and the settings file, loads the configuration, sets the screen size, language,
+  // The data folder the options name (created), as an absolute path.
+  static std::string dataFolder(const LaunchOptions& options);
+
+  // Applies the options to a runtime reset afresh and to the platform services: creates the data folder
+  // and takes its lock (DataFolderLock; files other processes hand over are then taken as drops), opens
+  // the log file and the settings file, loads the configuration, sets the screen size, language,
   // development flag and resources root, sets the book font as the default font and installs the desktop
-  // host bridge. Raises std::runtime_error for a configuration that cannot be loaded.
+  // host bridge. Raises DataFolderBusyError when another process owns the data folder, and
+  // std::runtime_error for a configuration that cannot be loaded.
   static void configure(const LaunchOptions& options, const std::string& exePath = "");
   // Ends a run: the present hook is dropped, the quit hooks run, every controller is destroyed (the
-  // settings store is flushed) and the host bridge's thread stops.
+  // settings store is flushed), the host bridge's thread stops and the data folder is let go.
   static void shutdown();
 };
 

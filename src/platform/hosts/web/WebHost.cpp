@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ void web_screen_shown(const char* name);
 void web_more_font_state(const char* state);
 // Writes the data folder back at once.
 void web_save_now();
+void web_drop_freed();
 void web_show_closed();
 // The page's input element over the app's text entry (canvas pixels), or hidden when shown is 0; text is
 // set into it when setText, and it takes the keyboard when focus.
@@ -71,6 +73,7 @@ struct Page {
   bool mouseDown = false;
   float brightness = -2;  // what the CSS filter shows now
   std::string screen;
+  bool stopped = false;  // quit, or the data folder went to another tab
 };
 
 Page& page() {
@@ -262,6 +265,8 @@ void syncBrightness() {
 }
 
 void stop() {
+  if (page().stopped) return;
+  page().stopped = true;
   emscripten_cancel_main_loop();
   Launcher::shutdown();
   web_save_now();
@@ -373,8 +378,34 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   emscripten_set_main_loop(frame, 0, 0);
 }
 
+// A file dropped on the page, copied into the memory file system: freed there once it is imported or refused.
 EMSCRIPTEN_KEEPALIVE void lantai_web_drop(const char* path) {
-  lantai::FileDrop::deliver(path);
+  const std::string p = path;
+  lantai::FileDrop::deliver({p, {}, {}, [p](const lantai::FileDrop::Outcome&) {
+                               std::error_code ec;
+                               std::filesystem::remove_all(std::filesystem::path(p).parent_path(), ec);
+                               web_drop_freed();
+                             }});
+}
+
+// A file the page would not copy (too large, a name no file can have); name is the name it came with.
+EMSCRIPTEN_KEEPALIVE void lantai_web_drop_refused(const char* name, const char* why) {
+  lantai::FileDrop::deliver({name, {}, why, {}});
+}
+
+EMSCRIPTEN_KEEPALIVE double lantai_web_drop_limit() {
+  return static_cast<double>(lantai::FileDrop::sizeLimit());
+}
+
+// Another tab takes the data folder over: the app stops here and its settings go into the folder, which the
+// page writes back before it lets the other tab have it.
+EMSCRIPTEN_KEEPALIVE void lantai_web_yield() {
+  lantai::Page& pg = lantai::page();
+  if (pg.stopped) return;
+  pg.stopped = true;
+  emscripten_cancel_main_loop();
+  lantai::Launcher::shutdown();
+  lantai::Log::info("The data folder is another tab's now; this one stopped");
 }
 
 EMSCRIPTEN_KEEPALIVE void lantai_web_back() {

@@ -3,7 +3,8 @@
 // <canvas id="canvas"> with putImageData (dimmed by the window brightness through a CSS filter, so the
 // canvas pixels stay those of the other hosts); mouse, touch, keys and the wheel come from the page; the
 // browser's animation frames run the frames with the real frame time; the data folder lives in IndexedDB
-// and survives reloads (the log goes to the browser's console, not to a file there); the font's small
+// and survives reloads (the log goes to the browser's console, not to a file there), and one tab at a time
+// owns it (a second tab waits and can take it over: WebHost.js); the font's small
 // face ships with the page and the rest of its ideographs is fetched when a text first needs one. The
 // browser's back action is the back key; files dropped on the page go to the app's drop handler. The
 // page's side of all this is WebHost.js, linked in as a JavaScript library.
@@ -12,7 +13,8 @@
 // name), firstFrameOf (screen name -> ms since navigation of its first presented frame), frameMs (the
 // last frame's work), worstFrameMs (the longest frame since resetWorst()), frameLog (set it to an array
 // and every frame's work is pushed), syncs (data folder writes finished), moreFont ("none", "loading",
-// "ready" or "failed").
+// "ready" or "failed"), droppedFiles (dropped files held in memory, not yet imported or refused); and
+// `window.lantaiTab.state`: "waiting", "taking", "owner" or "yielded".
 #include "platform/hosts/Launcher.h"
 
 namespace lantai {

@@ -22,7 +22,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // Sizes the canvas, keeps its shown size fitted to the window, and sets up the state tests read.
-  web_setup_page__deps: ["$FS", "$stringToNewUTF8"],
+  web_setup_page__deps: ["$FS", "$stringToNewUTF8", "$lantaiDropFile"],
   web_setup_page: function(width, height) {
     var canvas = document.getElementById("canvas");
     canvas.width = width;
@@ -44,27 +44,16 @@ mergeInto(LibraryManager.library, {
       worstFrameMs: 0,
       syncs: 0,
       moreFont: "none",
+      droppedFiles: 0,
       frameLog: null,
       resetWorst: function() { window.lantai.worstFrameMs = 0; }
     };
-    // Files dropped on the page go to the app's drop handler, from a folder of their own.
+    // Files dropped on the page go to the app's drop handler.
     document.addEventListener("dragover", function(e) { e.preventDefault(); });
     document.addEventListener("drop", function(e) {
       e.preventDefault();
       var files = e.dataTransfer ? e.dataTransfer.files : [];
-      for (var i = 0; i < files.length; ++i) {
-        (function(file) {
-          file.arrayBuffer().then(function(bytes) {
-            var dir = "/dropped";
-            if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-            var path = dir + "/" + (file.name.split("/").join("_") || "dropped");
-            FS.writeFile(path, new Uint8Array(bytes));
-            var p = stringToNewUTF8(path);
-            _lantai_web_drop(p);
-            _free(p);
-          });
-        })(files[i]);
-      }
+      for (var i = 0; i < files.length; ++i) lantaiDropFile(files[i]);
     });
     // The browser's back action is the app's back key; a history entry of our own catches it.
     history.pushState({lantai: 1}, "");
@@ -74,41 +63,184 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A dropped file into the memory file system, each in a folder of its own (two drops of one name must not
+  // overwrite each other), for the app's drop handler, which frees it once imported. A file larger than the
+  // app takes is refused before it is read into memory, and so is a name no file can have ("..").
+  $lantaiDropFile__deps: ["$FS", "$stringToNewUTF8"],
+  $lantaiDropFile: function(file) {
+    function refuse(name, why) {
+      var n = stringToNewUTF8(name);
+      var w = stringToNewUTF8(why);
+      _lantai_web_drop_refused(n, w);
+      _free(n);
+      _free(w);
+    }
+    var name = String(file.name || "").split("/").join("_");
+    if (name === "" || name === "." || name === "..") return refuse(String(file.name), "not a name a file can have");
+    var limit = _lantai_web_drop_limit();
+    if (limit > 0 && file.size > limit)
+      return refuse(name, "larger than " + Math.floor(limit / 1048576) + " MiB: not read");
+    file.arrayBuffer().then(function(bytes) {
+      var dir = "/dropped/" + (Module.lantaiDrops = (Module.lantaiDrops || 0) + 1);
+      try {
+        FS.mkdirTree(dir);
+        FS.writeFile(dir + "/" + name, new Uint8Array(bytes));
+      } catch (err) {
+        return refuse(name, "cannot be kept: " + err);
+      }
+      if (window.lantai) window.lantai.droppedFiles++;
+      var p = stringToNewUTF8(dir + "/" + name);
+      _lantai_web_drop(p);
+      _free(p);
+    }, function(err) { refuse(name, "cannot be read: " + err); });
+  },
+
   // The data folder in IndexedDB: read once before the app starts, written back every second and when the
-  // page is hidden.
-  web_mount_data__deps: ["$FS"],
+  // page is hidden. Only the tab that holds the data folder (lantaiTabLock) reads it and writes it back.
+  web_mount_data__deps: ["$FS", "$lantaiTabLock"],
   web_mount_data: function(dir) {
     var path = UTF8ToString(dir);
-    FS.mkdir(path);
-    FS.mount(IDBFS, {}, path);
-    var syncing = false;
-    var again = false;
-    function save() {
-      if (syncing) {
-        again = true;
-        return;
-      }
-      syncing = true;
-      FS.syncfs(false, function(err) {
-        syncing = false;
-        if (err) console.error("lantai: cannot write the data folder: " + err);
-        else if (window.lantai) window.lantai.syncs++;
-        if (again) {
-          again = false;
-          save();
+    lantaiTabLock(function() {
+      FS.mkdir(path);
+      FS.mount(IDBFS, {}, path);
+      var syncing = false;
+      var again = false;
+      var stopped = false;
+      var waiting = [];  // called once a write that began after they asked has ended
+      function save(done) {
+        if (done) waiting.push(done);
+        if (stopped) return;
+        if (syncing) {
+          again = true;
+          return;
         }
+        syncing = true;
+        var ending = waiting.splice(0);
+        FS.syncfs(false, function(err) {
+          syncing = false;
+          if (err) console.error("lantai: cannot write the data folder: " + err);
+          else if (window.lantai) window.lantai.syncs++;
+          if (again) {
+            again = false;
+            save();
+          }
+          ending.forEach(function(f) { f(); });
+        });
+      }
+      Module.lantaiSave = save;
+      Module.lantaiStopSaving = function() {
+        stopped = true;
+        waiting.splice(0).forEach(function(f) { f(); });
+      };
+      FS.syncfs(true, function(err) {
+        if (err) console.error("lantai: cannot read the data folder: " + err);
+        if (window.lantaiTab && window.lantaiTab.state === "yielded") return;  // taken over meanwhile
+        setInterval(save, 1000);
+        document.addEventListener("visibilitychange", function() {
+          if (document.visibilityState === "hidden") save();
+        });
+        window.addEventListener("pagehide", function() { save(); });
+        _lantai_web_start();
+      });
+    });
+  },
+
+  // One tab at a time owns the data folder: the one that holds the Web Lock "lantai-data-folder" (the lock
+  // goes with the tab, however it ends). Another tab of the page waits and says the reader is open in another
+  // tab, offering to take over; taking over asks the owner (a BroadcastChannel message) to write back what
+  // it has, stop and say so, then let go of the lock, and takes it from an owner that does not answer. The
+  // waiting tab reads the data folder only once it holds the lock, so it starts on what the owner wrote.
+  // window.lantaiTab.state: "waiting", "taking", "owner" or "yielded".
+  $lantaiTabLock__deps: ["$lantaiTabNotice"],
+  $lantaiTabLock: function(start) {
+    var name = "lantai-data-folder";
+    var tab = window.lantaiTab = {state: "waiting"};
+    if (!navigator.locks) {
+      // No lock here (a page not served securely): the page runs as it did before there was one.
+      console.warn("lantai: this browser cannot lock the data folder; do not open the reader in two tabs");
+      tab.state = "owner";
+      start();
+      return;
+    }
+    var channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(name) : null;
+    var started = false;
+    var answered = false;  // the owner said it is letting go
+    if (channel)
+      channel.onmessage = function(e) {
+        if (e.data === "take-over") yieldTab(true);
+        else if (e.data === "yielding") answered = true;
+      };
+    function yieldTab(final) {
+      if (tab.state !== "owner") return;
+      tab.state = "yielded";
+      if (final && channel) channel.postMessage("yielding");
+      try {
+        _lantai_web_yield();
+      } catch (e) {
+        console.error(e);
+      }
+      function done() {
+        if (Module.lantaiStopSaving) Module.lantaiStopSaving();
+        if (tab.release) tab.release();
+        lantaiTabNotice("\u5df2\u5728\u53e6\u4e00\u500b\u5206\u9801\u958b\u555f\uff0c\u9019\u88e1\u4e0d\u518d\u4fdd\u5b58 \u00b7 " +
+                        "Lantai moved to another tab; this one no longer saves", function() { location.reload(); });
+      }
+      // Asked to: what this tab changed is written back first. Stolen: another tab owns the folder already.
+      if (final && Module.lantaiSave) Module.lantaiSave(done);
+      else done();
+    }
+    function hold() {
+      if (started) return Promise.resolve();
+      started = true;
+      tab.state = "owner";
+      lantaiTabNotice(null);
+      return new Promise(function(resolve) {
+        tab.release = resolve;
+        start();
       });
     }
-    Module.lantaiSave = save;
-    FS.syncfs(true, function(err) {
-      if (err) console.error("lantai: cannot read the data folder: " + err);
-      setInterval(save, 1000);
-      document.addEventListener("visibilitychange", function() {
-        if (document.visibilityState === "hidden") save();
+    function lost(e) {
+      if (e && e.name === "AbortError") yieldTab(false);
+      else if (e) console.error("lantai: the data folder's lock: " + e);
+    }
+    navigator.locks.request(name, {ifAvailable: true}, function(lock) {
+      if (lock) return hold();
+      lantaiTabNotice("\u5df2\u5728\u53e6\u4e00\u500b\u5206\u9801\u958b\u555f \u00b7 Lantai is open in another tab", function() {
+        if (started) return;
+        tab.state = "taking";
+        answered = false;
+        if (channel) channel.postMessage("take-over");
+        // An owner that does not answer (a frozen tab) loses the lock; one that does lets go once written.
+        setTimeout(function() {
+          if (!started && !answered) navigator.locks.request(name, {steal: true}, hold).catch(lost);
+        }, channel ? 3000 : 0);
       });
-      window.addEventListener("pagehide", save);
-      _lantai_web_start();
-    });
+      // Granted when the owner lets go (it takes over, or the other tab closes).
+      navigator.locks.request(name, hold).catch(lost);
+    }).catch(lost);
+  },
+
+  // The line about the other tab, with its button (onClick), or none.
+  $lantaiTabNotice: function(text, onClick) {
+    var box = document.getElementById("lantai-tab");
+    if (box) box.remove();
+    var canvas = document.getElementById("canvas");
+    if (canvas && text !== null && window.lantaiTab.state === "yielded") canvas.style.display = "none";
+    if (text === null) return;
+    box = document.createElement("div");
+    box.id = "lantai-tab";
+    box.style.cssText = "position:fixed;inset:0;display:flex;flex-direction:column;align-items:center;" +
+                        "justify-content:center;gap:1em;color:#aaa;font:16px sans-serif;text-align:center";
+    var p = document.createElement("p");
+    p.textContent = "Lantai " + text;
+    var button = document.createElement("button");
+    button.id = "lantai-take-over";
+    button.textContent = "\u5728\u9019\u88e1\u95b1\u8b80 \u00b7 Read here";
+    button.style.cssText = "font:16px sans-serif;padding:0.6em 1.2em";
+    button.onclick = onClick;
+    box.appendChild(p);
+    box.appendChild(button);
+    document.body.appendChild(box);
   },
 
   web_present: function(pixels, bytes) {
@@ -137,6 +269,11 @@ mergeInto(LibraryManager.library, {
 
   web_more_font_state: function(state) {
     window.lantai.moreFont = UTF8ToString(state);
+  },
+
+  // A dropped file is out of memory again (imported or refused).
+  web_drop_freed: function() {
+    if (window.lantai) window.lantai.droppedFiles--;
   },
 
   web_save_now: function() {
