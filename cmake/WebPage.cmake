@@ -1,9 +1,10 @@
 # The web page in LANTAI_WEB_OUT: index.html, lantai.js, lantai.wasm, lantai.data (the packaged resources
-# and the small font face, preloaded) and lantai-more.otf (the rest of the ideographs, fetched when a text
-# first needs one). scripts/web-build makes LANTAI_WEB_RESOURCES and LANTAI_WEB_FONTS.
+# and the small font face, preloaded) and fonts/ (the rest of the ideographs, fetched when a text first
+# needs them), each under a versioned name with a gzip twin, and the manifest, icons and service worker
+# (scripts/web-page.py). scripts/web-build makes LANTAI_WEB_RESOURCES and LANTAI_WEB_FONTS.
 set(LANTAI_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is written")
 set(LANTAI_WEB_RESOURCES "" CACHE PATH "The packaged resources tree to preload")
-set(LANTAI_WEB_FONTS "" CACHE PATH "Folder with lantai-core.otf and lantai-more.otf")
+set(LANTAI_WEB_FONTS "" CACHE PATH "Folder with lantai-core.otf, pieces.txt and pieces/")
 foreach(var LANTAI_WEB_RESOURCES LANTAI_WEB_FONTS)
   if(NOT IS_DIRECTORY "${${var}}")
     message(FATAL_ERROR "${var} must name a folder (scripts/web-build sets it)")
@@ -19,13 +20,18 @@ target_link_options(lantai PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   "SHELL:--js-library ${web_host_js}"
   "SHELL:--preload-file ${LANTAI_WEB_RESOURCES}@/resources"
-  "SHELL:--preload-file ${LANTAI_WEB_FONTS}/lantai-core.otf@/fonts/lantai-core.otf")
+  "SHELL:--preload-file ${LANTAI_WEB_FONTS}/lantai-core.otf@/fonts/lantai-core.otf"
+  "SHELL:--preload-file ${LANTAI_WEB_FONTS}/pieces.txt@/fonts/pieces.txt")
 # Relinks when the preloaded files or the JavaScript change.
-file(GLOB_RECURSE web_preloaded CONFIGURE_DEPENDS ${LANTAI_WEB_RESOURCES}/* ${LANTAI_WEB_FONTS}/lantai-core.otf)
-set_property(TARGET lantai APPEND PROPERTY LINK_DEPENDS ${web_preloaded} ${web_host_js})
+file(GLOB_RECURSE web_preloaded CONFIGURE_DEPENDS ${LANTAI_WEB_RESOURCES}/* ${LANTAI_WEB_FONTS}/lantai-core.otf
+  ${LANTAI_WEB_FONTS}/pieces.txt)
+set_property(TARGET lantai APPEND PROPERTY LINK_DEPENDS ${web_preloaded} ${web_host_js}
+  ${web_page_dir}/index.html ${web_page_dir}/sw.js ${CMAKE_SOURCE_DIR}/scripts/web-page.py)
 
 add_custom_command(TARGET lantai POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_page_dir}/index.html ${LANTAI_WEB_OUT}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${LANTAI_WEB_FONTS}/lantai-more.otf ${LANTAI_WEB_OUT}/lantai-more.otf
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${LANTAI_WEB_OUT}/fonts
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${LANTAI_WEB_FONTS}/pieces ${LANTAI_WEB_OUT}/fonts
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web-page.py ${LANTAI_WEB_OUT} ${web_page_dir}
+          ${LANTAI_WEB_RESOURCES}/ui/bot_bar_book_hov.png
   COMMENT "Laying out the web page in ${LANTAI_WEB_OUT}"
   VERBATIM)

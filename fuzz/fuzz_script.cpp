@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case Kind::Type:
           if (c.text.empty()) std::abort();
           break;
+        case Kind::Resize:
+          if (!(c.x1 >= 16 && c.y1 >= 16 && c.x1 <= 16384 && c.y1 <= 16384)) std::abort();
+          break;
       }
     }
   } catch (const lantai::ScriptError& e) {

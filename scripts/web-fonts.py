@@ -1,15 +1,27 @@
 #!/usr/bin/python3
-"""The web page's two font files, cut from the book font with fontTools (layout tables dropped but the
+"""The web page's font files, cut from the book font with fontTools (layout tables dropped but the
 vertical forms, hints kept, so glyphs render as from the whole font):
 
-  lantai-core.otf  the characters of the packaged books and of every caption in the sources, their
-                   Simplified forms (the character table), ASCII, Latin-1 and the CJK punctuation;
-  lantai-more.otf  every other CJK character the font has, which the page fetches when a text first needs one.
+  lantai-core.otf  what the first shelf shows: the characters of every caption in the sources and of the
+                   packaged books' titles and introductions, their Simplified forms (the character table),
+                   ASCII, Latin-1 and the CJK punctuation; it ships with the page;
+  pieces/lantai-book-NN.otf
+                   the other characters of the packaged books (and their Simplified forms);
+  pieces/lantai-piece-NN.otf
+                   every other CJK character the font has: first the characters novels use most
+                   (web-fonts-frequency.txt, with their Simplified forms), then the rest block by block, so
+                   that a book's characters need few pieces;
+  pieces.txt       which piece holds which code points: a line a piece, its file, then ranges in hex.
+Every piece is at most 200 KB; the page fetches one when a text first needs one of its characters.
 
-  web-fonts.py FONT INDEX CHARS_TABLE OUTDIR TEXT_PATH...
-A TEXT_PATH is a file or a folder whose text files are read whole.
+  web-fonts.py FONT INDEX CHARS_TABLE OUTDIR TEXT_PATH... [--books TEXT_PATH...]
+  web-fonts.py --rank CORPUS_DIR OUT      the characters of a folder of novels, most frequent first
+A TEXT_PATH is a file or a folder whose text files are read whole: those before --books make the small
+face, those after it the packaged books' pieces.
 """
+import collections
 import hashlib
+import multiprocessing
 import os
 import sys
 
@@ -17,6 +29,15 @@ from fontTools import subset
 from fontTools.ttLib import TTCollection, TTFont
 
 TEXT_SUFFIXES = {".txt", ".cpp", ".h", ".json", ".cmake", ".svg", ".md", ".html"}
+FREQUENCY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web-fonts-frequency.txt")
+PIECE_LIMIT = 200 * 1000  # bytes
+# What a piece's glyph outlines may add up to: the rest of the file (tables, the vertical forms) stays
+# well inside the limit; a piece cut larger all the same is split in two.
+PIECE_OUTLINES = 165 * 1000
+# The blocks the rest is grouped by, in this order.
+BLOCKS = [(0x4E00, 0x9FFF), (0x3400, 0x4DBF), (0x20000, 0x2A6DF), (0x2A700, 0x323AF), (0xF900, 0xFAFF),
+          (0x2E80, 0x2FDF), (0x3000, 0x33FF), (0xFE10, 0xFE4F), (0xFF00, 0xFFEF), (0x0100, 0x024F),
+          (0x2000, 0x206F), (0x2100, 0x27FF)]
 
 # Ranges that always ship, and the blocks the second file covers.
 CORE_RANGES = [(0x20, 0x7E), (0xA0, 0xFF), (0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFFEF)]
@@ -35,6 +56,12 @@ def text_files(path):
                 yield os.path.join(root, name)
 
 
+def load(font_path, index):
+    if font_path.lower().endswith((".ttc", ".otc")):
+        return TTCollection(font_path, lazy=True).fonts[index]
+    return TTFont(font_path, lazy=True)
+
+
 def cut(font_path, index, unicodes, out):
     options = subset.Options()
     options.layout_features = ["vert", "vrt2"]
@@ -42,10 +69,7 @@ def cut(font_path, index, unicodes, out):
     options.notdef_outline = True
     options.name_IDs = ["*"]
     options.recalc_bounds = False
-    if font_path.lower().endswith((".ttc", ".otc")):
-        font = TTCollection(font_path, lazy=True).fonts[index]
-    else:
-        font = TTFont(font_path, lazy=True)
+    font = load(font_path, index)
     s = subset.Subsetter(options)
     s.populate(unicodes=sorted(unicodes))
     s.subset(font)
@@ -53,13 +77,114 @@ def cut(font_path, index, unicodes, out):
     os.replace(out + ".tmp", out)
 
 
+def cut_piece(job):
+    font_path, index, unicodes, out = job
+    cut(font_path, index, unicodes, out)
+    return os.path.getsize(out)
+
+
+def rank(corpus, out):
+    counts = collections.Counter()
+    for f in sorted(text_files(corpus)):
+        with open(f, encoding="utf-8", errors="ignore") as fh:
+            counts.update(c for c in fh.read() if ord(c) >= 0x2E80)
+    ranked = [c for c, n in counts.most_common() if n >= 2]
+    with open(out, "w", encoding="utf-8") as fh:
+        fh.write("# Ideographs of the corpus of novels, most frequent first (web-fonts.py --rank).\n")
+        for i in range(0, len(ranked), 50):
+            fh.write("".join(ranked[i:i + 50]) + "\n")
+    print(f"web-fonts: {len(ranked)} characters ranked")
+
+
+def frequent_order(simplified):
+    """The ranked characters, each followed by its Simplified form."""
+    order, seen = [], set()
+    if not os.path.exists(FREQUENCY):
+        return order
+    with open(FREQUENCY, encoding="utf-8") as fh:
+        for line in fh:
+            if line.startswith("#"):
+                continue
+            for c in line.strip():
+                for cp in (ord(c), simplified.get(ord(c))):
+                    if cp is not None and cp not in seen:
+                        seen.add(cp)
+                        order.append(cp)
+    return order
+
+
+def plan_pieces(rest, orders, sizes):
+    """Groups of code points whose outlines add up to at most PIECE_OUTLINES, each with the name its
+    pieces take: for each (name, order) those of the order in that order, then the others block by
+    block under the last name."""
+    groups, current, weight = [], [], 0
+    name = "piece"
+
+    def close():
+        nonlocal current, weight
+        if current:
+            groups.append((name, current))
+        current, weight = [], 0
+
+    def add(cp):
+        nonlocal weight
+        if current and weight + sizes(cp) > PIECE_OUTLINES:
+            close()
+        current.append(cp)
+        weight += sizes(cp)
+
+    placed = set()
+    for name, order in orders:
+        for cp in order:
+            if cp in rest and cp not in placed:
+                add(cp)
+                placed.add(cp)
+        close()
+    left = sorted(rest - placed)
+    for lo, hi in BLOCKS:
+        for cp in left:
+            if lo <= cp <= hi and cp not in placed:
+                add(cp)
+                placed.add(cp)
+        close()
+    for cp in left:
+        if cp not in placed:
+            add(cp)
+    close()
+    return groups
+
+
+def ranges(cps):
+    out, cps = [], sorted(cps)
+    start = prev = cps[0]
+    for cp in cps[1:] + [None]:
+        if cp is not None and cp == prev + 1:
+            prev = cp
+            continue
+        out.append(f"{start:x}" if start == prev else f"{start:x}-{prev:x}")
+        if cp is not None:
+            start = prev = cp
+    return " ".join(out)
+
+
 def main():
+    if sys.argv[1] == "--rank":
+        rank(sys.argv[2], sys.argv[3])
+        return
     font_path, index, table, outdir = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    chars = set()
-    for path in sys.argv[5:]:
-        for f in text_files(path):
-            with open(f, encoding="utf-8", errors="ignore") as fh:
-                chars.update(ord(c) for c in fh.read() if ord(c) >= 0x80)
+    args = sys.argv[5:]
+    shelf_paths = args[:args.index("--books")] if "--books" in args else args
+    book_paths = args[args.index("--books") + 1:] if "--books" in args else []
+
+    def read_chars(paths):
+        found = []
+        for path in paths:
+            for f in sorted(text_files(path)):
+                with open(f, encoding="utf-8", errors="ignore") as fh:
+                    found += [ord(c) for c in fh.read() if ord(c) >= 0x80]
+        return found
+
+    chars = set(read_chars(shelf_paths))
     simplified = {}
     with open(table, encoding="utf-8") as fh:
         for line in fh:
@@ -70,26 +195,74 @@ def main():
     for lo, hi in CORE_RANGES:
         chars.update(range(lo, hi + 1))
 
-    if font_path.lower().endswith((".ttc", ".otc")):
-        cmap = TTCollection(font_path, lazy=True).fonts[index].getBestCmap()
-    else:
-        cmap = TTFont(font_path, lazy=True).getBestCmap()
+    font = load(font_path, index)
+    cmap = font.getBestCmap()
     core = {c for c in chars if c in cmap}
-    more = {c for lo, hi in MORE_RANGES for c in range(lo, hi + 1) if c in cmap and c not in core}
+    rest = {c for lo, hi in MORE_RANGES for c in range(lo, hi + 1) if c in cmap and c not in core}
+    frequent = frequent_order(simplified)
+    books, seen = [], set()
+    for cp in read_chars(book_paths):
+        for c in (cp, simplified.get(cp)):
+            if c is not None and c not in seen:
+                seen.add(c)
+                books.append(c)
+    # The most used first, so that the pieces a page needs are few (a book's rarer characters come later).
+    rank_of = {cp: i for i, cp in enumerate(frequent)}
+    books.sort(key=lambda cp: rank_of.get(cp, len(rank_of)))
 
-    # Cut again only when the character sets, the font or this script change.
-    key = hashlib.sha256(repr((sorted(core), sorted(more), font_path, index, os.path.getmtime(font_path),
-                               open(__file__, "rb").read())).encode()).hexdigest()
+    # Cut again only when the character sets, the ranking, the font or this script change.
+    key = hashlib.sha256(repr((sorted(core), sorted(rest), frequent, books, font_path, index,
+                               os.path.getmtime(font_path), open(__file__, "rb").read())).encode()).hexdigest()
     key_file = os.path.join(outdir, "key")
-    outputs = [os.path.join(outdir, n) for n in ("lantai-core.otf", "lantai-more.otf")]
-    if all(os.path.exists(o) for o in outputs) and os.path.exists(key_file) and open(key_file).read() == key:
+    if os.path.exists(key_file) and open(key_file).read() == key:
         return
-    os.makedirs(outdir, exist_ok=True)
-    cut(font_path, index, core, outputs[0])
-    cut(font_path, index, more, outputs[1])
+    os.makedirs(os.path.join(outdir, "pieces"), exist_ok=True)
+
+    # A glyph's weight: its outline's bytes in the font (about 400 for an ideograph).
+    glyph_of = {cp: font.getGlyphID(name) for cp, name in cmap.items()}
+    offsets = None
+    if "CFF " in font:
+        index_ = font["CFF "].cff.topDictIndex[0].CharStrings.charStringsIndex
+        offsets = getattr(index_, "offsets", None)
+
+    def sizes(cp):
+        g = glyph_of[cp]
+        return offsets[g + 1] - offsets[g] + 8 if offsets else 400
+
+    cut(font_path, index, core, os.path.join(outdir, "lantai-core.otf"))
+    groups = plan_pieces(rest, [("book", books), ("piece", frequent)], sizes)
+    # Cut several at once; a piece that came out over the limit is split in two and cut again.
+    pieces = []
+    with multiprocessing.Pool(min(3, os.cpu_count() or 1)) as pool:
+        todo = groups
+        while todo:
+            jobs = [(font_path, index, g, os.path.join(outdir, "pieces", f"cut-{i}.otf"))
+                    for i, (_, g) in enumerate(todo)]
+            again = []
+            for (name, _), job, size in zip(todo, jobs, pool.map(cut_piece, jobs)):
+                if size > PIECE_LIMIT and len(job[2]) > 1:
+                    half = len(job[2]) // 2
+                    again += [(name, job[2][:half]), (name, job[2][half:])]
+                else:
+                    pieces.append((name, job[2], open(job[3], "rb").read()))
+                os.remove(job[3])
+            todo = again
+    for old in os.listdir(os.path.join(outdir, "pieces")):
+        os.remove(os.path.join(outdir, "pieces", old))
+    lines, numbers = [], collections.Counter()
+    for kind, cps, data in pieces:
+        name = f"lantai-{kind}-{numbers[kind]:02d}.otf"
+        numbers[kind] += 1
+        with open(os.path.join(outdir, "pieces", name), "wb") as fh:
+            fh.write(data)
+        lines.append(f"fonts/{name} {ranges(cps)}")
+    with open(os.path.join(outdir, "pieces.txt"), "w") as fh:
+        fh.write("\n".join(lines) + "\n")
     with open(key_file, "w") as fh:
         fh.write(key)
-    print(f"web-fonts: {len(core)} characters in lantai-core.otf, {len(more)} in lantai-more.otf")
+    largest = max(len(d) for _, _, d in pieces)
+    print(f"web-fonts: {len(core)} characters in lantai-core.otf, {len(rest)} in {len(pieces)} pieces "
+          f"(the largest {largest} bytes)")
 
 
 if __name__ == "__main__":

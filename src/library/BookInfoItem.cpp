@@ -101,33 +101,35 @@ const std::string& BookInfoItem::shownDescription(float width, float height) {
   mShownHeight = height;
   mShownFontSize = style.fontSize;
 
-  // Lines that reach into the rectangle, and one more: the cut falls where nothing is seen.
-  // One line as the layout counts it.
+  // The whole text where it fits the rectangle's lines; otherwise the longest start that fits them with
+  // an ellipsis after it, so a cut text says it goes on.
   const float lineHeight = std::max(style.calcHeight("M", 1e6f), 1.0f);
-  const float maxLines = std::ceil(std::max(height, 0.0f) / lineHeight) + 1;
-  std::vector<size_t> ends;  // byte offset after each code point
+  const float maxLines = std::max(1.0f, std::floor(std::max(height, 0.0f) / lineHeight + 0.01f));
+  const std::string ellipsis = "\xE2\x80\xA6";  // …
+  std::vector<size_t> ends;                     // byte offset after each code point
   for (size_t pos = 0; pos < description.size();) {
     utf::next(description, pos);
     ends.push_back(pos);
   }
-  auto lines = [&](size_t n) {
-    return n == 0 ? 0.0f
-                  : std::round(style.calcHeight(description.substr(0, ends[n - 1]), width) / lineHeight);
+  auto lines = [&](size_t n, bool cut) {
+    const std::string text =
+        (n == 0 ? std::string() : description.substr(0, ends[n - 1])) + (cut ? ellipsis : "");
+    return text.empty() ? 0.0f : std::round(style.calcHeight(text, width) / lineHeight);
   };
   size_t lo = 0, hi = ends.size();
-  if (lines(hi) <= maxLines) {
-    lo = hi;
-  } else {
-    // The longest start that lays out in maxLines lines; more text never takes fewer lines.
-    while (lo + 1 < hi) {
-      const size_t mid = lo + (hi - lo) / 2;
-      if (lines(mid) <= maxLines)
-        lo = mid;
-      else
-        hi = mid;
-    }
+  if (lines(hi, false) <= maxLines) {
+    mShownDescription = description;
+    return mShownDescription;
   }
-  mShownDescription = lo == 0 ? std::string() : description.substr(0, ends[lo - 1]);
+  // The longest start that lays out in maxLines lines with the ellipsis; more text never takes fewer lines.
+  while (lo + 1 < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (lines(mid, true) <= maxLines)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  mShownDescription = (lo == 0 ? std::string() : description.substr(0, ends[lo - 1])) + ellipsis;
   return mShownDescription;
 }
 

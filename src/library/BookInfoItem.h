@@ -46,11 +46,12 @@ class BookInfoItem : public BookEntry {
   static constexpr size_t kMaxNameLength = 200;
   static constexpr size_t kMaxDescriptionLength = 4000;
 
- private:
-  // The start of the description that reaches into its rectangle, laid out once per text and size:
-  // drawing it gives the pixels of the whole description, which the row's group cuts off.
+  // The description as its rectangle shows it, laid out once per text and size: whole where it fits,
+  // otherwise the longest start that fits the rectangle's lines with "…" after it. In the style's font
+  // size as the row sets it.
   const std::string& shownDescription(float width, float height);
 
+ private:
   std::string mShownFrom;
   std::string mShownDescription;
   float mShownWidth = -1;

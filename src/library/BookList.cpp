@@ -11,6 +11,7 @@
 #include "library/BookImports.h"
 #include "library/FiltersPage.h"
 #include "library/StoreBottomBar.h"
+#include "platform/FileDrop.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/ResourceStore.h"
@@ -49,6 +50,7 @@ BookList::~BookList() {
 void BookList::start() {
   mConentRect =
       Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mRowUnit = rowUnit();
 
   mBottomBar = std::make_unique<StoreBottomBar>();
   mBottomBar->setVisible(true);
@@ -72,6 +74,31 @@ void BookList::start() {
   showInternalList();
 
   mFiltersPage = std::make_unique<FiltersPage>(mAllFilters);
+}
+
+float BookList::rowUnit() const {
+  // Rows are sized by the list's width as the design's shape has it; a screen much wider than that (a
+  // phone turned) sizes them by the list's height instead, so more than one row shows.
+  return std::min(mConentRect.width,
+                  mConentRect.height * (Rector::developWidth - 40) / (Rector::developHeight - 220));
+}
+
+void BookList::onScreenResized() {
+  Rector::calcScale();
+  const float unitBefore = mRowUnit;
+  mConentRect =
+      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mRowUnit = rowUnit();
+  mBackgroundTextStyle.fontSize = Rector::fontSize(40);
+  if (mBottomBar) mBottomBar->relayout();
+  // The rows at the new size, the list scrolled to the same row.
+  mMomentum.stop();
+  placeRows(unitBefore > 0 ? mIndexOffsetY * mRowUnit / unitBefore : 0);
+  if (mFiltersPage) {
+    const bool shown = mFiltersPage->visible();
+    mFiltersPage = std::make_unique<FiltersPage>(mAllFilters);
+    if (shown) mFiltersPage->showFiltersPage();
+  }
 }
 
 BookInfoItemPtr BookList::newEntry() {
@@ -157,7 +184,7 @@ FrameTask BookList::buildReadedBookList(std::function<void()> done) {
 }
 
 size_t BookList::rowsOnScreen() const {
-  const float pitch = mIndexSpacing * mConentRect.width;
+  const float pitch = mIndexSpacing * mRowUnit;
   return pitch > 0 ? static_cast<size_t>(std::ceil(mConentRect.height / pitch)) + 1 : 1;
 }
 
@@ -214,22 +241,24 @@ void BookList::resortByReadTime() {
 
 void BookList::rebuildItemsByFilters() {
   mMouseDown = false;
+  mMomentum.stop();
   placeRows(0);
 }
 
 void BookList::placeRows(float offset) {
   mCurrentBookItems.clear();
   const float cw = mConentRect.width;
+  const float unit = mRowUnit;
   int k = 0;
   for (const auto& e : mAllBookItems) {
     if (!e->catalog.empty() && !contains(StaticData::filters, e->catalog)) continue;
     e->index = k;
-    e->rect = Rect{0, static_cast<float>(k) * mIndexSpacing * cw, cw, mIndexHeight * cw};
+    e->rect = Rect{0, static_cast<float>(k) * mIndexSpacing * unit, cw, mIndexHeight * unit};
     mCurrentBookItems.push_back(e);
     ++k;
   }
   // Kept where the rows still reach it, else the nearest offset that shows rows.
-  const float total = mIndexSpacing * cw * static_cast<float>(k);
+  const float total = mIndexSpacing * unit * static_cast<float>(k);
   mIndexOffsetY = std::clamp(offset, std::min(0.0f, mConentRect.height - total), 0.0f);
   // The first screen of a list shows with its covers.
   loadCoversOnScreen(std::chrono::steady_clock::time_point::max());
@@ -356,7 +385,28 @@ void BookList::draw() {
   }
   drawBackground();
   if (!mExternalBookDownloading) drawBookItems();
+  if (mListMode == BookListMode::Internal && !(mFiltersPage && mFiltersPage->visible())) drawImportControl();
   if (mFiltersPage && mFiltersPage->visible()) mFiltersPage->drawIndexs();
+}
+
+Rect BookList::importRect() {
+  return Rector::scaleRect(-20, 6, 300, 52, GUIAlign::RightTop);
+}
+
+void BookList::drawImportControl() {
+  TextStyle style;
+  style.font = BookStore::defaultFont;
+  style.fontSize = Rector::fontSize(30);
+  style.alignment = TextAnchor::MiddleRight;
+  style.normal.textColor = UIStyles::scheme.txtColor;
+  style.hover.textColor = UIStyles::scheme.selecedColor;
+  if (!ImmediateGui::button(importRect(), StaticData::localString("importnovel"), style)) return;
+  // A phone cannot drop a file: where the host has a file chooser, the control opens it; elsewhere it
+  // says how novels come in.
+  if (FileDrop::canChoose())
+    FileDrop::choose();
+  else
+    mBackgroundText = StaticData::localString("importhint");
 }
 
 void BookList::drawBackground() {
@@ -390,29 +440,44 @@ void BookList::drawBookItems() {
   const GuiEvent& ev = GuiEvent::current();
   const float cw = mConentRect.width;
   const float ch = mConentRect.height;
-  const float total = mIndexSpacing * cw * static_cast<float>(mCurrentBookItems.size());
+  const float total = mIndexSpacing * mRowUnit * static_cast<float>(mCurrentBookItems.size());
   const bool fits = ch >= total;
   const bool filtersShown = mFiltersPage && mFiltersPage->visible();
   if (fits) mIndexOffsetY = 0;
 
-  if (ev.type == EventType::MouseDrag && !filtersShown) {
-    mMouseDown = false;
-    mIndexOffsetY -= ev.delta.y;
+  auto scrollBy = [&](float d) {
+    mIndexOffsetY += d;
     if (!fits) {
       if (mIndexOffsetY >= 0) mIndexOffsetY = 0;
       if (mIndexOffsetY <= ch - total) mIndexOffsetY = ch - total;
     }
+  };
+  if (ev.type == EventType::MouseDrag && !filtersShown) {
+    mMouseDown = false;
+    const float before = mIndexOffsetY;
+    scrollBy(-ev.delta.y);
+    mMomentum.track(mIndexOffsetY - before, Runtime::time());
     return;
   }
 
   bool drawRows = false;
   if (ev.type == EventType::Repaint) {
+    // Once a frame: the glide after a flick, stopped where the list ends.
+    if (mMomentum.moving()) {
+      const float before = mIndexOffsetY;
+      const float glide = mMomentum.step(Runtime::deltaTime(), Runtime::time());
+      scrollBy(glide);
+      if (glide != 0 && mIndexOffsetY == before) mMomentum.stop();
+    }
     drawRows = true;
   } else if (ev.type == EventType::MouseDown && !mMouseDown && !filtersShown) {
     mMouseDown = true;
-    drawRows = true;
+    // A press on a gliding list only stops it: no cover takes it.
+    drawRows = !mMomentum.moving();
+    mMomentum.stop();
   } else if (ev.type == EventType::MouseUp && !filtersShown) {
     mMouseDown = false;
+    if (ImmediateGui::pressIsDrag()) mMomentum.release(Runtime::time());
     drawRows = true;
   }
   if (!drawRows) return;
@@ -429,7 +494,7 @@ void BookList::drawBookItems() {
     e->draw(mIndexOffsetY);
     ImmediateGui::popId();
     ImmediateGui::color() = UIStyles::scheme.frontColor;
-    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * cw, e->rect,
+    ImmediateGui::box(Rector::rect(0, mIndexOffsetY, 0.95f * cw, mIndexSplitBarHeight * mRowUnit, e->rect,
                                    GUIAlign::Top, GUIAlign::Bottom),
                       "", mSplitBarStyle);
     ImmediateGui::color() = Color::white();
@@ -440,7 +505,7 @@ void BookList::drawBookItems() {
 std::pair<size_t, size_t> BookList::rowsInView(size_t beyond) const {
   // Rows stand at a fixed pitch from the top of the content area (rebuildItemsByFilters).
   const size_t n = mCurrentBookItems.size();
-  const float pitch = mIndexSpacing * mConentRect.width;
+  const float pitch = mIndexSpacing * mRowUnit;
   if (n == 0 || !(pitch > 0)) return {0, n};
   const float top = -mIndexOffsetY;
   const float bottom = top + mConentRect.height;

@@ -19,6 +19,7 @@
 #include "platform/Runtime.h"
 #include "platform/TextStyle.h"
 #include "state/BookExistMode.h"
+#include "ui/Momentum.h"
 
 namespace lantai {
 
@@ -35,6 +36,7 @@ class BookList : public Controller {
   ~BookList() override;
 
   void start() override;
+  void onScreenResized() override;
 
   void showInternalList();
   void showExternalList();
@@ -99,6 +101,9 @@ class BookList : public Controller {
   // Covers that come into view are decoded up to this much of a frame (one at least).
   static constexpr std::chrono::milliseconds kCoverFrameBudget{3};
 
+  // The control that brings a novel in ("import a novel"), above the list at the top right, in pixels.
+  static Rect importRect();
+
   static constexpr float mIndexHeight = 0.45f;
   static constexpr float mIndexSplitBarHeight = 0.05f;
   static constexpr float mIndexSpacing = 0.5f;
@@ -108,6 +113,7 @@ class BookList : public Controller {
   void onExternalBooksDownloaded(const std::optional<std::string>& e);
   void drawBackground();
   void drawBookItems();
+  void drawImportControl();
   BookInfoItemPtr newEntry();
   // The entry of a downloaded book of the history whose archive is on the device and readable, or none.
   BookInfoItemPtr downloadedHistoryEntry(const std::string& id);
@@ -117,6 +123,8 @@ class BookList : public Controller {
   // An empty selection becomes the whole category list.
   void followFiltersIfEmpty();
   void openBook(const BookInfoItemPtr& item);
+  // What a row's height and spacing are fractions of (pixels).
+  float rowUnit() const;
   // mCurrentBookItems from mAllBookItems by the category selection, each at its row, scrolled to offset.
   void placeRows(float offset);
   // Rows that fit on the content area at once (a part of one counted whole).
@@ -132,6 +140,7 @@ class BookList : public Controller {
   bool mListBuilding = false;
   float mIndexOffsetY = 0;
   Rect mConentRect;
+  float mRowUnit = 0;
   std::string mBackgroundText;
   TextStyle mLoadingStyle;
   TextStyle mSplitBarStyle;
@@ -144,8 +153,9 @@ class BookList : public Controller {
   std::vector<BookInfoItemPtr> mReadedBookItems;
   std::vector<BookInfoItemPtr> mInternalBookItems;
   std::unique_ptr<FiltersPage> mFiltersPage;
-  std::vector<std::string> mCatalogueIds;
-  CoverCache mCovers;  // book ids in the order of the last catalogue's file table
+  Momentum mMomentum;                      // the glide of the list after a flick
+  std::vector<std::string> mCatalogueIds;  // book ids in the order of the last catalogue's file table
+  CoverCache mCovers;
 };
 
 }  // namespace lantai

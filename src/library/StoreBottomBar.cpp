@@ -45,9 +45,15 @@ void StoreBottomBar::layout(float offsetX, float offsetY) {
   mBarResumeRect = Rector::scaleRect(150, 0, 64, 64, mBarCatalogRect, GUIAlign::Left, GUIAlign::Right);
   mBarResumeTextRect =
       Rector::scaleRect(0, 0, mBarResumeRect.width, 44, mBarResumeRect, GUIAlign::Top, GUIAlign::Bottom);
-  mBarCatalogRect = Rector::bigSquareRect(mBarCatalogRect);
-  mBarHomeRect = Rector::bigSquareRect(mBarHomeRect);
-  mBarResumeRect = Rector::bigSquareRect(mBarResumeRect);
+  mBarCatalogRect = Rector::iconSquareRect(mBarCatalogRect);
+  mBarHomeRect = Rector::iconSquareRect(mBarHomeRect);
+  mBarResumeRect = Rector::iconSquareRect(mBarResumeRect);
+}
+
+void StoreBottomBar::relayout() {
+  mBarTextStyle.fontSize = Rector::fontSize(30);
+  if (mState == State::Normal) mOffset.y = mVisible ? 0 : 100 * Rector::yscale;
+  layout(mOffset.x, mOffset.y);
 }
 
 bool StoreBottomBar::iconButton(const Rect& r, const Image& image) {

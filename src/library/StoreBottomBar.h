@@ -25,6 +25,8 @@ class StoreBottomBar {
 
   // For every GUI event.
   void draw();
+  // The screen changed size: the bar laid out for the new scale.
+  void relayout();
 
   // Receives "home", "catalog" or "resume".
   std::function<void(const std::string&)> onBarButtonClicked;

@@ -14,12 +14,29 @@ FileDrop::Handler& handler() {
   return h;
 }
 
+std::function<void()>& chooser() {
+  static std::function<void()> c;
+  return c;
+}
+
 uint64_t& limit() {
   static uint64_t n = 0;
   return n;
 }
 
 }  // namespace
+
+void FileDrop::setChooser(std::function<void()> open) {
+  chooser() = std::move(open);
+}
+
+bool FileDrop::canChoose() {
+  return static_cast<bool>(chooser());
+}
+
+void FileDrop::choose() {
+  if (chooser()) chooser()();
+}
 
 void FileDrop::setHandler(Handler h) {
   handler() = std::move(h);

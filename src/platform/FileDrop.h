@@ -34,6 +34,13 @@ class FileDrop {
   // and refuses the drop.
   static void deliver(Drop drop);
   static void deliver(const std::string& path) { deliver(Drop{path, {}, {}, {}}); }
+
+  // A host that can ask the user for files (the web page's file chooser) says how; what the user picks
+  // arrives through deliver, as a drop does.
+  static void setChooser(std::function<void()> open);
+  static bool canChoose();
+  // Opens the chooser; nothing without one.
+  static void choose();
 };
 
 }  // namespace lantai

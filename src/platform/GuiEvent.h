@@ -24,7 +24,8 @@ enum class EventType {
 };
 
 // Backspace is a key of its own only while a text entry takes the keyboard (elsewhere it is the back key,
-// Escape); CtrlF and CtrlD are the two shortcuts of the reading screen.
+// Escape); CtrlF and CtrlD are the two shortcuts of the reading screen. Back is the system's own back action
+// where it is not the back key (the browser's): it leaves the screen rather than stepping back within it.
 enum class KeyCode {
   None,
   Escape,
@@ -38,7 +39,8 @@ enum class KeyCode {
   Enter,
   Backspace,
   CtrlF,
-  CtrlD
+  CtrlD,
+  Back
 };
 
 struct GuiEvent {

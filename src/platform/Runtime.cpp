@@ -147,6 +147,16 @@ void Runtime::setScreenSize(int width, int height) {
   st().width = width;
   st().height = height;
 }
+void Runtime::resizeScreen(int width, int height) {
+  State& s = st();
+  if (width == s.width && height == s.height) return;
+  s.width = width;
+  s.height = height;
+  s.safeAreaSet = false;  // the host sets the new one, if it has one
+  ensureCanvas();
+  for (Controller* c : snapshot()) guarded([&] { c->onScreenResized(); });
+}
+
 void Runtime::setSafeArea(const Rect& r) {
   st().safeArea = r;
   st().safeAreaSet = true;

@@ -35,6 +35,7 @@ class Controller {
   virtual void onGUI() {}              // GUI pass, once per GUI event
   virtual void onDestroy() {}          // the screen is left
   virtual void onApplicationQuit() {}  // the app quits (before onDestroy)
+  virtual void onScreenResized() {}    // the screen changed size (Runtime::resizeScreen): lay out again
 
   int startTask(FrameTask task, std::string name = {}) {
     return mTasks.start(std::move(task), std::move(name));
@@ -68,6 +69,9 @@ class Runtime {
  public:
   // Host set-up.
   static void setScreenSize(int width, int height);
+  // The screen changes size while the app runs (a phone turned, a window resized): the canvas follows at
+  // once and every controller's onScreenResized runs, in screen order. Nothing happens for the same size.
+  static void resizeScreen(int width, int height);
   static void setSafeArea(const Rect& r);
   static void setDataPath(const std::string& path);
   static void setDeviceLanguage(const std::string& name);

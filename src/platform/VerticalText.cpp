@@ -195,14 +195,14 @@ const VerticalGlyph& Shaper::get(const Font& f, char32_t cp, int size) {
   // A character the face lacks comes from the fallback face when there is one; while that is on its way
   // the character draws blank and is not kept.
   if (!isSpace(cp) && !has(cp)) {
-    const Font& other = GlyphCache::fallback();
-    if (!other.isNull() && other.face() != f.face()) {
+    if (const int fb = GlyphCache::fallbackFor(cp, f.face().get()); fb >= 0) {
+      const Font other = GlyphCache::fallbacks()[static_cast<size_t>(fb)];
       if (shaper(other).has(cp)) {
         *slot = shaper(other).make(other, cp, size);
-        slot->fallback = true;
+        slot->fallback = fb + 1;
         return *slot;
       }
-    } else if (other.isNull() && GlyphCache::awaitFallback()) {
+    } else if (!GlyphCache::isFallback(f.face().get()) && GlyphCache::pieceComing(cp)) {
       pending = VerticalGlyph{};
       pending.blank = true;
       pending.advance = FontMetrics::advance(f, cp, size);
@@ -253,7 +253,7 @@ bool VerticalText::inkExtent(const Font& font, char32_t cp, int size, float& beg
 }
 
 Font VerticalText::faceOf(const Font& font, const VerticalGlyph& v) {
-  if (v.fallback) return GlyphCache::fallback();
+  if (v.fallback > 0) return GlyphCache::fallbacks()[static_cast<size_t>(v.fallback - 1)];
   return font.isNull() ? Font::defaultFont() : font;
 }
 

@@ -26,7 +26,7 @@ struct VerticalGlyph {
   VerticalOrientation orientation = VerticalOrientation::Upright;
   bool substituted = false;  // the font's vertical form replaced the character's glyph
   bool blank = false;        // nothing to draw (a space the font has no glyph for)
-  bool fallback = false;     // the glyph is GlyphCache::fallback()'s: the font lacks the character
+  int fallback = 0;  // 1 + the index of the fallback face whose glyph it is (the font lacks it); 0: none
 };
 
 class VerticalText {

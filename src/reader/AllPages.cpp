@@ -40,7 +40,14 @@ void AllPages::awake() {
 }
 
 void AllPages::update() {
+  if (mResizePending && mLoadingProgress >= 100) relayout();
   inputHandler();
+  // The place is written as it changes, once a frame at most, so closing the app or the page loses no
+  // page.
+  if (mPlaceUnsaved) {
+    mPlaceUnsaved = false;
+    saveConfig();
+  }
 }
 
 void AllPages::onDestroy() {
@@ -53,11 +60,6 @@ void AllPages::onApplicationQuit() {
 
 void AllPages::init() {
   Rector::calcScale();
-  const Rect pageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
-  mPaginator.setPageRect(pageRect);
-  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 10, 50, GUIAlign::Top);
-  mIndexRect = Rector::scaleRect(-22, 15, Rector::developWidth - 10, 30, GUIAlign::RightTop);
-  mPaginator.setPageWidth(pageRect.width);
 
   auto baseStyle = [] {
     TextStyle s;
@@ -93,6 +95,7 @@ void AllPages::init() {
   mIndexesPage->onChapterIndexClicked = [this](int index) { onChapterIndexClicked(index); };
   mIndexesPage->buildChapterIndexes();
   initTools();
+  layoutScreen();
 }
 
 void AllPages::loadConfig() {
@@ -102,24 +105,8 @@ void AllPages::loadConfig() {
   mCodePointOffset = BookStore::charOffset;
   BookStore::charOffset = -1;
   mPaginator.setOptions({StaticData::punctuationRules, StaticData::verticalText});
-  // The sizes kept with the book come from another screen or a hand-edited record: bring them inside the
-  // sliders' ranges of this screen (a font size of millions would take the typesetter minutes).
-  auto inRange = [](float v, const HSlider& s) {
-    return std::clamp(v, s.mMinValue, std::max(s.mMinValue, s.mMaxValue));
-  };
-  HSlider& side = mBottomBar->mSideSpaceBar;
-  HSlider& line = mBottomBar->mLineSpaceBar;
-  const HSlider& font = mBottomBar->mFontSliderBar;
-  side.curValue = inRange(StaticData::sideSpace, side);
-  line.curValue = inRange(StaticData::lineSpace, line);
-  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * side.curValue);
-  mPaginator.setLineSpaceFactor(line.curValue + 2);
-  if (StaticData::fontSize > 0) {
-    mPaginator.setFontSize(
-        std::max(static_cast<int>(inRange(static_cast<float>(StaticData::fontSize), font)), 1));
-    StaticData::fontSize = mPaginator.pageStyle().fontSize;
-  }
-  mBottomBar->fontSize = static_cast<float>(mPaginator.pageStyle().fontSize);
+  mChosenFontSize = StaticData::fontSize;
+  applyOptions(StaticData::sideSpace, StaticData::lineSpace);
   // The window takes the book's own brightness and colours; a book never read keeps what the screen has.
   // The lowest brightness stays readable, also one stored by an older reader that let it reach black.
   if (StaticData::brightnessStored)
@@ -128,6 +115,59 @@ void AllPages::loadConfig() {
   if (StaticData::schemeStored)
     UIStyles::scheme =
         UIStyles::schemes[static_cast<size_t>(std::clamp(StaticData::scheme, 0, UIStyles::kSchemeCount - 1))];
+}
+
+void AllPages::applyOptions(float sideSpace, float lineSpace) {
+  // The sizes kept with the book come from another screen or a hand-edited record: bring them inside the
+  // sliders' ranges of this screen (a font size of millions would take the typesetter minutes). The font
+  // size chosen is kept as it is: a screen that allows less shows less, and the next one shows it again.
+  auto inRange = [](float v, const HSlider& s) {
+    return std::clamp(v, s.mMinValue, std::max(s.mMinValue, s.mMaxValue));
+  };
+  HSlider& side = mBottomBar->mSideSpaceBar;
+  HSlider& line = mBottomBar->mLineSpaceBar;
+  const HSlider& font = mBottomBar->mFontSliderBar;
+  side.curValue = inRange(sideSpace, side);
+  line.curValue = inRange(lineSpace, line);
+  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * side.curValue);
+  mPaginator.setLineSpaceFactor(line.curValue + 2);
+  if (mChosenFontSize > 0)
+    mPaginator.setFontSize(std::max(static_cast<int>(inRange(static_cast<float>(mChosenFontSize), font)), 1));
+  mBottomBar->fontSize = static_cast<float>(mPaginator.pageStyle().fontSize);
+  if (mBottomBar->mOptionMode == BottomBar::OptionMode::TextAndFont)
+    mBottomBar->mFontSliderBar.curValue = mBottomBar->fontSize;
+}
+
+void AllPages::layoutScreen() {
+  Rector::calcScale();
+  const Rect pageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  mPaginator.setPageRect(pageRect);
+  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 10, 50, GUIAlign::Top);
+  mIndexRect = Rector::scaleRect(-22, 15, Rector::developWidth - 10, 30, GUIAlign::RightTop);
+  mPaginator.setPageWidth(pageRect.width);
+  mTitleStyle.fontSize = Rector::fontSize(24);
+  mIndexStyle.fontSize = Rector::fontSize(22);
+}
+
+void AllPages::onScreenResized() {
+  // The loading view reads the scale as it draws; the page is laid out again once the book is loaded.
+  Rector::calcScale();
+  mResizePending = true;
+}
+
+void AllPages::relayout() {
+  mResizePending = false;
+  const float side = mBottomBar->mSideSpaceBar.curValue;
+  const float line = mBottomBar->mLineSpaceBar.curValue;
+  layoutScreen();
+  mBottomBar->relayout();
+  mIndexesPage->relayout();
+  if (mSearchPage) mSearchPage->relayout();
+  applyOptions(side, line);
+  // The turn's old page was typeset for the other size.
+  mTurnPageEfxState = TurnPageEfxState::None;
+  // The first character of the page read stays on the page shown.
+  rebuildPages();
 }
 
 void AllPages::saveConfig() {
@@ -143,13 +183,12 @@ void AllPages::saveConfig() {
     StaticData::sideSpace = mBottomBar->mSideSpaceBar.curValue;
     StaticData::lineSpace = mBottomBar->mLineSpaceBar.curValue;
   }
-  StaticData::fontSize = mPaginator.pageStyle().fontSize;
+  StaticData::fontSize = mChosenFontSize > 0 ? mChosenFontSize : mPaginator.pageStyle().fontSize;
   StaticData::brightness = static_cast<int32_t>(BrightnessCtrler::brightness() * 10.0f);
   // The scheme on the screen, which may have been chosen while another book was open: the start-up takes
   // it from the record of the book read last.
   StaticData::scheme = UIStyles::scheme.index;
-  StaticData::saveConfig();
-  StaticData::saveBookConfig();
+  StaticData::saveConfigAndBook();
 }
 
 std::string_view AllPages::ownText(std::string text) {
@@ -368,6 +407,7 @@ void AllPages::onPageIndexChanged() {
   mTitleText = std::string(chp.title);
   mTitleShown = titleBeforePageNumber(mTitleText, mIndexText);
   onToolsPageChanged();
+  if (mLoadingProgress >= 100) mPlaceUnsaved = true;
 }
 
 std::string AllPages::titleBeforePageNumber(const std::string& title, const std::string& number) const {
@@ -487,6 +527,7 @@ void AllPages::onSideSpaceChanged(float fz) {
 void AllPages::onFontSizeChanged(float fz) {
   const int n = static_cast<int>(fz);
   mPaginator.setFontSize(n);
+  mChosenFontSize = n;
   StaticData::fontSize = n;
   rebuildPages();
 }

@@ -55,6 +55,7 @@ class AllPages : public Controller {
   void onGUI() override;
   void onDestroy() override;
   void onApplicationQuit() override;
+  void onScreenResized() override;
 
   // Moves of the position: taps, keys and the chapter index.
   void nextPage();
@@ -138,6 +139,13 @@ class AllPages : public Controller {
   std::string mLoadingError;
   // Controller and navigation.
   void init();
+  // The rectangles and sizes of the screen from the scale of this moment.
+  void layoutScreen();
+  // The book's options in the ranges of this screen: side and line space clamped, the font size chosen
+  // shown as far as the font slider reaches.
+  void applyOptions(float sideSpace, float lineSpace);
+  // A resize, applied once the book is loaded: everything laid out again, the page's first character kept.
+  void relayout();
   void loadConfig();
   FrameTask loadChaptersImpl();
   Chapter loadOneChapter(int index);
@@ -209,6 +217,9 @@ class AllPages : public Controller {
   void drawMoreMenu();
   void drawLoading();
   void inputHandler();
+  // Whether a press that starts now belongs to the page's zones and swipes (not to the bar, the index or
+  // a switch of the more view).
+  bool pressIsForThePage() const;
   void drawTypesettingToggles();
   // The lines of a page in the page rectangle (its group is open), in the scheme's text colour.
   void drawLines(Page& page);
@@ -276,6 +287,15 @@ class AllPages : public Controller {
   mutable BookProgress mProgress;  // counted when first asked for
   bool mPageMarked = false;
   Image mBookmarkTex;
+  bool mPlaceUnsaved = false;  // the page shown changed since the record was last written
+  bool mResizePending = false;
+  int32_t mChosenFontSize = 0;  // the font size the reader chose (0: none); the page shows it clamped
+  // The press in progress: whether the page takes it, and where it went down (pointer convention, y up).
+  struct Press {
+    bool down = false;
+    bool forPage = false;
+    Vec2 at;
+  } mPress;
 };
 
 }  // namespace lantai

@@ -44,6 +44,19 @@ BottomBar::BottomBar()
   mBookmarkIcon = UIStyles::UITexture("bookmark");
 }
 
+void BottomBar::relayout() {
+  const HSlider line = lineSpaceSlider();
+  mLineSpaceBar.mMinValue = line.mMinValue;
+  mLineSpaceBar.mMaxValue = line.mMaxValue;
+  mSideSpaceBar.mMinValue = static_cast<float>(Rector::fontSize(0));
+  mSideSpaceBar.mMaxValue = static_cast<float>(Rector::fontSize(100));
+  mFontSliderBar.mMinValue = static_cast<float>(Rector::fontSize(10));
+  mFontSliderBar.mMaxValue = static_cast<float>(Rector::fontSize(50));
+  // A bar at rest stays where it rests: in view, or out of sight below this screen.
+  if (mState == State::Normal) mOffset.y = mVisible ? 0 : hiddenOffset();
+  layout(0, mOffset.y);
+}
+
 float BottomBar::hiddenOffset() {
   // The bar is 80 design units high; on short screens 100 x yscale would leave its top in view.
   return std::max(100 * Rector::yscale, 80.0f);
@@ -101,14 +114,14 @@ void BottomBar::layout(float offsetX, float offsetY) {
   mBarIndexesRect = Rector::scaleRect(-75, 0, 64, 64, mBarLightRect, GUIAlign::Right, GUIAlign::Left);
   mBarHomeRect = Rector::scaleRect(-75, 0, 64, 64, mBarIndexesRect, GUIAlign::Right, GUIAlign::Left);
   for (Rect* r : {&mBarLightRect, &mBarOptionRect, &mBarMoreRect, &mBarIndexesRect, &mBarHomeRect})
-    *r = Rector::bigSquareRect(*r);
+    *r = Rector::iconSquareRect(*r);
   layoutTools();
 }
 
 void BottomBar::layoutTools() {
   mToolsRect = Rector::scaleRect(0, 0, 800, 96, mBarRect, GUIAlign::Bottom, GUIAlign::Top);
-  mBarSearchRect = Rector::bigSquareRect(Rector::scaleRect(24, 0, 64, 64, mToolsRect, GUIAlign::Left));
-  mBarBookmarkRect = Rector::bigSquareRect(Rector::scaleRect(-24, 0, 64, 64, mToolsRect, GUIAlign::Right));
+  mBarSearchRect = Rector::iconSquareRect(Rector::scaleRect(24, 0, 64, 64, mToolsRect, GUIAlign::Left));
+  mBarBookmarkRect = Rector::iconSquareRect(Rector::scaleRect(-24, 0, 64, 64, mToolsRect, GUIAlign::Right));
   mBookPercentRect = Rector::scaleRect(-96, 0, 110, 64, mToolsRect, GUIAlign::Right);
   mBookSliderRect = Rector::scaleRect(148, 0, 416, 36, mToolsRect, GUIAlign::Left);
 }

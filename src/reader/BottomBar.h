@@ -73,6 +73,8 @@ class BottomBar {
 
   void draw();
   void layout(float offsetX, float offsetY);
+  // The screen changed size: the sliders' ranges and the bar's place for the new scale.
+  void relayout();
   bool ImageButton(const Rect& r, const Image& t, OptionMode mode);
   void drawBarBar(const Rect& r);
   void drawOptionBar(const Rect& r);

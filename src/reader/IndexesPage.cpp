@@ -46,18 +46,12 @@ Vec2 eventPointer() {
 }  // namespace
 
 IndexesPage::IndexesPage() {
-  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 42, 64, GUIAlign::Top);
-  mIndexesRect =
-      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
-
   mTitleStyle.font = BookStore::defaultFont;
-  mTitleStyle.fontSize = Rector::fontSize(32);
   mTitleStyle.normal.textColor = Color::black();
   mTitleStyle.normal.background = Image();
   mTitleStyle.alignment = TextAnchor::MiddleLeft;
 
   mIndexStyle.font = BookStore::defaultFont;
-  mIndexStyle.fontSize = Rector::fontSize(30);
   mIndexStyle.normal.textColor = Color::black();
   mIndexStyle.normal.background = Image();
   mIndexStyle.hover.textColor = Color::white();
@@ -65,14 +59,25 @@ IndexesPage::IndexesPage() {
 
   mBackgroundTex = UIStyles::UITexture("background_light");
   mIndexBackground = UIStyles::UITexture("index_back");
+  mPercentStyle = mIndexStyle;
+  mPercentStyle.alignment = TextAnchor::MiddleRight;
+  relayout();
+}
 
+void IndexesPage::relayout() {
+  mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 42, 64, GUIAlign::Top);
+  mIndexesRect =
+      Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
+  mTitleStyle.fontSize = Rector::fontSize(32);
+  mIndexStyle.fontSize = Rector::fontSize(30);
+  for (IndexItem& item : mIndexItems) item.style.fontSize = mIndexStyle.fontSize;
   mBookmarksTabRect = Rector::scaleRect(-21, 9, 110, 56, GUIAlign::RightTop);
   mChaptersTabRect = Rector::scaleRect(-131, 9, 110, 56, GUIAlign::RightTop);
-  mPercentStyle = mIndexStyle;
   mPercentStyle.fontSize = Rector::fontSize(22);
-  mPercentStyle.alignment = TextAnchor::MiddleRight;
   mBookmarkList.area = mIndexesRect;
   mBookmarkList.rowHeight = 100 * Rector::yscale;
+  mMomentum.stop();
+  scrollBy(0);
 }
 
 void IndexesPage::buildChapterIndexes() {
@@ -296,13 +301,24 @@ void IndexesPage::drawIndexs() {
         mTappedIndex = -1;
         mMouseDown = false;
       }
-      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) scrollBy(ev.delta.y);
+      if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) {
+        const float before = mIndexOffsetY;
+        scrollBy(ev.delta.y);
+        mMomentum.track(mIndexOffsetY - before, Runtime::time());
+      }
       break;
     case EventType::ScrollWheel:
       if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer()))
         scrollBy(ev.delta.y * kWheelRows * rowHeight());
       break;
     case EventType::Repaint: {
+      // Once a frame: the glide after a flick, stopped where the list ends.
+      if (mMomentum.moving()) {
+        const float before = mIndexOffsetY;
+        const float glide = mMomentum.step(Runtime::deltaTime(), Runtime::time());
+        scrollBy(-glide);
+        if (glide != 0 && mIndexOffsetY == before) mMomentum.stop();
+      }
       ImmediateGui::beginGroup(mIndexesRect);
       const float h = rowHeight();
       const int rows = rowCount();
@@ -321,11 +337,15 @@ void IndexesPage::drawIndexs() {
       ImmediateGui::endGroup();
       break;
     }
-    case EventType::MouseDown:
+    case EventType::MouseDown: {
       if (mMouseDown) break;
       mTappedIndex = -1;
+      // A press on a gliding list only stops it; it chooses nothing.
+      const bool gliding = mMomentum.moving();
+      mMomentum.stop();
       if (Rector::rectContainsTouchPosition(mIndexesRect, eventPointer())) {
         mMouseDown = true;
+        if (gliding) break;
         const int rows = rowCount();
         for (int i = 0; i < rows; ++i) {
           const IndexItem& item = mIndexItems[i];
@@ -337,7 +357,9 @@ void IndexesPage::drawIndexs() {
         }
       }
       break;
+    }
     case EventType::MouseUp:
+      if (ImmediateGui::pressIsDrag()) mMomentum.release(Runtime::time());
       mMouseDown = false;
       if (mTappedIndex != -1 && !ImmediateGui::pressIsDrag() && onChapterIndexClicked)
         onChapterIndexClicked(mTappedIndex);

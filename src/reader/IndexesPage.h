@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "platform/TextStyle.h"
 #include "reader/RowList.h"
+#include "ui/Momentum.h"
 
 namespace lantai {
 
@@ -46,6 +47,7 @@ class IndexesPage {
   float mIndexOffsetY = 0;    // pixels: top of row 0 relative to the top of the index area
   float mIndexSpaceing = 60;  // design units: row height
   std::function<void(int)> onChapterIndexClicked;
+  Momentum mMomentum;  // the glide after a flick
 
   // The bookmarks list, set by the reader: one row per bookmark, newest first.
   struct BookmarkRow {
@@ -66,6 +68,8 @@ class IndexesPage {
   Rect bookmarkDeleteRect(int row) const;
 
   void buildChapterIndexes();
+  // The rectangles and sizes for the scale of this moment (made so, and again when the screen changes).
+  void relayout();
   void showIndexesPage(const Image& tex, bool dark, int chpIndex);
   void onDarModeChanged(const Image& tex, bool dark);
   void hide() { mVisible = false; }

@@ -1,6 +1,7 @@
 // Drawing and input of the reading screen: the page, the sliding page turn, the loading and "more" views,
 // and the touch zones.
 #include <algorithm>
+#include <cmath>
 
 #include "base/Format.h"
 #include "platform/GuiEvent.h"
@@ -17,6 +18,8 @@ namespace lantai {
 namespace {
 
 constexpr float kEffectStep = 30;  // pixels the old page slides per GUI pass
+// A press that moves this far sideways (design units), and mostly sideways, is a swipe.
+constexpr float kSwipeDistance = 60;
 
 Rect shifted(Rect r, float d) {
   r.x += d;
@@ -216,9 +219,28 @@ void AllPages::hideMoreMenu() {
   if (AdmobHandler::Instance) AdmobHandler::Instance->HideWinBannerAd();
 }
 
+bool AllPages::pressIsForThePage() const {
+  if (mIndexesPage->visible()) return false;
+  if (mBottomBar->visible() && mBottomBar->mouseIn()) return false;
+  // A press on one of the more view's switches is the switch's alone.
+  if (mShowingMoreMenu)
+    for (int row = 0; row < 2; ++row)
+      if (Rector::rectContainsTouchPosition(toggleRect(row), Input::mousePosition())) return false;
+  return true;
+}
+
 void AllPages::inputHandler() {
   if (mLoadingProgress < 100) return;
-  if (toolsInput()) return;
+  // The browser's back: straight to the shelf, as the home button, whatever is open over the page.
+  if (Input::getKeyDown(KeyCode::Back)) {
+    mSearchPage->hide();
+    onBarButtonClicked("home");
+    return;
+  }
+  if (toolsInput()) {
+    mPress.down = false;  // a press the tools took is no tap of the page's
+    return;
+  }
   if (Input::getKeyDown(KeyCode::Escape)) onEscapeKeyEvent();
 
   // Desktop keys turn pages like the touch zones do, unless the chapter index or the "more" view is open;
@@ -232,18 +254,25 @@ void AllPages::inputHandler() {
       nextPage();
   }
 
-  if (!Input::getMouseButtonDown(0)) return;
-  if (mIndexesPage->visible()) return;
-  if (mBottomBar->visible() && mBottomBar->mouseIn()) return;
-  // The "more" view covers the page: its zones turn nothing, but the bar still comes and goes, so the view
-  // can be closed from it.
+  // A press is judged on its release: a tap acts where it went down, a horizontal swipe turns the page.
+  if (Input::getMouseButtonDown(0)) mPress = {true, pressIsForThePage(), Input::mousePosition()};
+  if (!Input::getMouseButtonUp(0) || !mPress.down) return;
+  mPress.down = false;
+  if (!mPress.forPage || mIndexesPage->visible()) return;
+  const Vec2 p = mPress.at;
+  const Vec2 end = Input::mousePosition();
+  const float dx = end.x - p.x;
+  const float dy = end.y - p.y;
+  // The more view covers the page: its zones and swipes turn nothing, but the bar still comes and goes,
+  // so the view can be closed from it.
   const bool turns = !mShowingMoreMenu;
-  // A tap on one of the view's switches is the switch's alone.
-  if (mShowingMoreMenu)
-    for (int row = 0; row < 2; ++row)
-      if (Rector::rectContainsTouchPosition(toggleRect(row), Input::mousePosition())) return;
+  if (std::abs(dx) >= kSwipeDistance * Rector::xscale && std::abs(dx) > 2 * std::abs(dy)) {
+    // The finger drags the page: leftwards brings the next one, from the right (columns: the other way).
+    if (turns) (dx < 0) != verticalText() ? nextPage() : prevPage();
+    return;
+  }
+  if (dx * dx + dy * dy > ImmediateGui::dragSlop() * ImmediateGui::dragSlop()) return;  // a drag, no tap
 
-  const Vec2 p = Input::mousePosition();
   const float w = static_cast<float>(Runtime::screenWidth());
   const float h = static_cast<float>(Runtime::screenHeight());
   auto toggleBar = [this] { mBottomBar->setVisible(!mBottomBar->visible()); };

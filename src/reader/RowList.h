@@ -1,7 +1,8 @@
 #pragma once
 // A list of rows of one height scrolling up and down in a screen rectangle, with the pointer rules of the
-// reader's lists: a drag in it scrolls it and, once beyond the tap slop, chooses nothing; the wheel scrolls
-// three rows a notch; a press and a release on a row with no drag between choose that row.
+// reader's lists: a drag in it scrolls it and, once beyond the tap slop, chooses nothing; flicked, it glides
+// on and slows down (a press stops it and chooses nothing); the wheel scrolls three rows a notch; a press
+// and a release on a row with no drag between choose that row.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
 #include "platform/Runtime.h"
+#include "ui/Momentum.h"
 #include "ui/Rector.h"
 
 namespace lantai {
@@ -52,12 +54,28 @@ class RowList {
   // One GUI event: the row a tap chose (on its release), or -1.
   int handle(const GuiEvent& ev) {
     switch (ev.type) {
-      case EventType::MouseDown:
-        mPressed = rowAt(pointerOf(ev));
+      case EventType::MouseDown: {
+        const bool gliding = mMomentum.moving();
+        mMomentum.stop();
+        mPressed = gliding ? -1 : rowAt(pointerOf(ev));
         break;
+      }
       case EventType::MouseDrag:
         if (ImmediateGui::pressIsDrag()) mPressed = -1;
-        if (Rector::rectContainsTouchPosition(area, pointerOf(ev))) scrollBy(ev.delta.y);
+        if (Rector::rectContainsTouchPosition(area, pointerOf(ev))) {
+          const float before = offset;
+          scrollBy(ev.delta.y);
+          mMomentum.track(offset - before, Runtime::time());
+        }
+        break;
+      case EventType::Repaint:
+        // Once a frame: the glide after a flick, stopped where the list ends.
+        if (mMomentum.moving()) {
+          const float before = offset;
+          const float glide = mMomentum.step(Runtime::deltaTime(), Runtime::time());
+          scrollBy(-glide);
+          if (glide != 0 && offset == before) mMomentum.stop();
+        }
         break;
       case EventType::ScrollWheel:
         if (Rector::rectContainsTouchPosition(area, pointerOf(ev)))
@@ -66,6 +84,7 @@ class RowList {
       case EventType::MouseUp: {
         const int row = mPressed;
         mPressed = -1;
+        if (ImmediateGui::pressIsDrag()) mMomentum.release(Runtime::time());
         return ImmediateGui::pressIsDrag() ? -1 : row;
       }
       default:
@@ -84,6 +103,7 @@ class RowList {
     return {ev.mousePosition.x, static_cast<float>(Runtime::screenHeight()) - ev.mousePosition.y};
   }
   int mPressed = -1;
+  Momentum mMomentum;
 };
 
 }  // namespace lantai

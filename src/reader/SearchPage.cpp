@@ -41,6 +41,12 @@ TextStyle bookStyle(int size, TextAnchor alignment) {
 }  // namespace
 
 SearchPage::SearchPage() {
+  relayout();
+  mRowBackground = UIStyles::UITexture("index_back");
+  mSearchIcon = UIStyles::UITexture("search");
+}
+
+void SearchPage::relayout() {
   mEntryRect = Rector::scaleRect(20, 16, 660, 72, GUIAlign::LeftTop);
   mSearchButtonRect = Rector::scaleRect(690, 16, 90, 72, GUIAlign::LeftTop);
   mSummaryRect = Rector::scaleRect(20, 96, 760, 48, GUIAlign::LeftTop);
@@ -53,8 +59,7 @@ SearchPage::SearchPage() {
   mSummaryStyle = bookStyle(24, TextAnchor::MiddleLeft);
   mTitleStyle = bookStyle(24, TextAnchor::MiddleLeft);
   mTextStyle = bookStyle(28, TextAnchor::MiddleLeft);
-  mRowBackground = UIStyles::UITexture("index_back");
-  mSearchIcon = UIStyles::UITexture("search");
+  mList.scrollBy(0);
 }
 
 void SearchPage::show(bool fresh) {

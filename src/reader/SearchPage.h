@@ -26,6 +26,8 @@ class SearchPage {
   static constexpr size_t kMaxQuery = 10000;  // code points the entry takes
 
   SearchPage();  // rectangles from the scale factors of the moment
+  // The rectangles and sizes again, for the scale of this moment (the screen changed size).
+  void relayout();
 
   // The book, from the owner: the text of a chapter (nullptr while not read), its title, and the count.
   BookSearch::ChapterText chapterText;

@@ -31,6 +31,10 @@ void BookStore::awake() {
   StaticData::loadPolicy();
 }
 
+void BookStore::onScreenResized() {
+  Rector::calcScale();
+}
+
 void BookStore::start() {
   mStoreState = StaticData::storeSate;
   mPrivacyPolicy = std::make_unique<PrivacyPolicy>();

@@ -37,6 +37,7 @@ class BookStore : public Controller {
   void start() override;
   void onGUI() override;
   void update() override;
+  void onScreenResized() override;
 
   void backToCover();
   void onAgreedPolicy();

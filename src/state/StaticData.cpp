@@ -158,15 +158,47 @@ void StaticData::loadConfig() {
       SettingsStore::getString("knownFilters", "").empty() ? filters : readStringArray("knownFilters");
 }
 
-void StaticData::saveConfig() {
-  const auto it = std::find(readedBooks.begin(), readedBooks.end(), lastBook);
-  if (it != readedBooks.end()) readedBooks.erase(it);
-  readedBooks.push_back(lastBook);
+namespace {
 
-  SettingsStore::setString("policy", policy);
-  SettingsStore::setString("filters", stringArrayText(filters));
-  SettingsStore::setString("knownFilters", stringArrayText(knownFilters));
-  SettingsStore::setString("readedBooks", stringArrayText(readedBooks));
+void setGlobalKeys() {
+  using S = StaticData;
+  const auto it = std::find(S::readedBooks.begin(), S::readedBooks.end(), S::lastBook);
+  if (it != S::readedBooks.end()) S::readedBooks.erase(it);
+  S::readedBooks.push_back(S::lastBook);
+
+  SettingsStore::setString("policy", S::policy);
+  SettingsStore::setString("filters", stringArrayText(S::filters));
+  SettingsStore::setString("knownFilters", stringArrayText(S::knownFilters));
+  SettingsStore::setString("readedBooks", stringArrayText(S::readedBooks));
+}
+
+void setBookRecord() {
+  using S = StaticData;
+  Json record = Json::object();
+  record.set("pageIndex", Json(S::pageIndex));
+  record.set("chapterIndex", Json(S::chapterIndex));
+  record.set("fontSize", Json(S::fontSize));
+  record.set("brightness", Json(S::brightness));
+  record.set("scheme", Json(S::scheme));
+  record.set("sideSpace", Json(S::sideSpace));
+  record.set("lineSpace", Json(S::lineSpace));
+  if (S::charOffset >= 0) record.set("charOffset", Json(S::charOffset));
+  record.set("punctuationRules", Json(S::punctuationRules));
+  record.set("verticalText", Json(S::verticalText));
+  if (!S::bookmarks.empty()) record.set("bookmarks", bookmarksJson(S::bookmarks));
+  SettingsStore::setString(S::bookName, record.dump());
+}
+
+}  // namespace
+
+void StaticData::saveConfig() {
+  setGlobalKeys();
+  flushStore();
+}
+
+void StaticData::saveConfigAndBook() {
+  setGlobalKeys();
+  setBookRecord();
   flushStore();
 }
 
@@ -192,19 +224,7 @@ void StaticData::loadBookConfig() {
 }
 
 void StaticData::saveBookConfig() {
-  Json record = Json::object();
-  record.set("pageIndex", Json(pageIndex));
-  record.set("chapterIndex", Json(chapterIndex));
-  record.set("fontSize", Json(fontSize));
-  record.set("brightness", Json(brightness));
-  record.set("scheme", Json(scheme));
-  record.set("sideSpace", Json(sideSpace));
-  record.set("lineSpace", Json(lineSpace));
-  if (charOffset >= 0) record.set("charOffset", Json(charOffset));
-  record.set("punctuationRules", Json(punctuationRules));
-  record.set("verticalText", Json(verticalText));
-  if (!bookmarks.empty()) record.set("bookmarks", bookmarksJson(bookmarks));
-  SettingsStore::setString(bookName, record.dump());
+  setBookRecord();
   flushStore();
 }
 

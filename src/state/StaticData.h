@@ -99,6 +99,8 @@ class StaticData {
   static void saveConfig();
   static void loadBookConfig();
   static void saveBookConfig();
+  // Both of the above in one durable write of the store (the reader saves so on every page turn).
+  static void saveConfigAndBook();
   static bool isInternalBook(const std::string& key);
   // A book id becomes a file name, a URL part and a settings key: only [A-Za-z0-9_-], and never one of
   // the store's global keys (its record would overwrite that state).

@@ -33,8 +33,15 @@ HSlider::HSlider(float v, float min, float max) : mMinValue(min), mMaxValue(max)
 void HSlider::drawMouseEvents(const Rect& r) {
   const GuiEvent& ev = GuiEvent::current();
   float movement = 0;
+  // A press on the knob takes it; a press on the groove (the knob's height, between its end positions)
+  // puts the knob there and takes it too.
+  const Rect groove{r.x - r.height / 2, r.y, r.width + r.height, r.height};
+  bool jump = false;
   if (ev.type == EventType::MouseDown && Rector::rectContainsTouchPosition(mBtnRect, eventPointer())) {
     mMouseDown = true;
+  } else if (ev.type == EventType::MouseDown && Rector::rectContainsTouchPosition(groove, eventPointer())) {
+    mMouseDown = true;
+    jump = true;
   } else if (ev.type == EventType::MouseUp) {
     mMouseDown = false;
   } else if (ev.type == EventType::MouseDrag && mMouseDown) {
@@ -43,6 +50,8 @@ void HSlider::drawMouseEvents(const Rect& r) {
   // An empty range has no scale to move along.
   if (!(mMaxValue > mMinValue)) return;
   float candidate = curValue;
+  if (jump && r.width > 0)
+    candidate = mMinValue + (mMaxValue - mMinValue) * (ev.mousePosition.x - r.x) / r.width;
   if (movement != 0 && r.width > 0) candidate += (mMaxValue - mMinValue) / r.width * movement;
   candidate = std::min(candidate, mMaxValue);
   candidate = std::max(candidate, mMinValue);
@@ -99,19 +108,24 @@ void HSlider::draw(const Rect& r, const Image& minTex, const Image& maxTex) {
 
 void HSlider::draw(const Rect& r, const std::string& str, const std::string& minStr,
                    const std::string& maxStr) {
-  drawMouseEvents(r);
+  // The end words stand at r's ends; the groove runs between them, so the knob never covers a word.
+  const float h = r.height;
+  const Rect track{r.x + h, r.y, std::max(r.width - 2 * h, 0.0f), h};
+  drawMouseEvents(track);
   if (GuiEvent::current().type != EventType::Repaint) return;
   Rect left, right;
   float fill = 0;
-  drawBackElements(r, left, right, fill);
+  drawBackElements(track, left, right, fill);
   ImmediateGui::color() = UIStyles::scheme.frontColor;
   mStringStyle.fontSize = Rector::fontSize(36);
   mStringStyle.alignment = TextAnchor::MiddleCenter;
-  if (!minStr.empty()) ImmediateGui::label(left, minStr, mStringStyle);
-  if (!maxStr.empty()) ImmediateGui::label(right, maxStr, mStringStyle);
+  if (!minStr.empty()) ImmediateGui::label({r.x - h / 2, r.y, h, h}, minStr, mStringStyle);
+  if (!maxStr.empty()) ImmediateGui::label({r.xMax() - h / 2, r.y, h, h}, maxStr, mStringStyle);
   ImmediateGui::color() = Color::white();
-  drawSlideButton(r, fill);
-  ImmediateGui::color() = UIStyles::scheme.txtColor;
+  drawSlideButton(track, fill);
+  // The caption on the knob in the bar's colour: the knob is the front colour, which in some schemes is
+  // the text colour too.
+  ImmediateGui::color() = UIStyles::scheme.barColor;
   mStringStyle.fontSize = Rector::fontSize(20);
   ImmediateGui::label(mBtnRect, str, mStringStyle);
   ImmediateGui::color() = Color::white();

@@ -15,7 +15,7 @@ class HSlider {
  public:
   HSlider(float v, float min, float max);
 
-  Rect mBtnRect;  // the knob as last drawn; the only place a press starts a drag
+  Rect mBtnRect;  // the knob as last drawn; a press there or on the groove starts a drag
   TextStyle mStringStyle;
   float mMinValue = 0;
   float mMaxValue = 1;

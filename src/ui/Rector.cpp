@@ -41,6 +41,12 @@ Rect Rector::smallSquareRect(const Rect& r) {
   return {c.x - side / 2, c.y - side / 2, side, side};
 }
 
+Rect Rector::iconSquareRect(const Rect& r) {
+  const float side = std::min(std::max(r.width, r.height), 1.25f * r.height);
+  const Vec2 c = r.center();
+  return {c.x - side / 2, c.y - side / 2, side, side};
+}
+
 Rect Rector::scaleRect(const Rect& r, float scale) {
   const float w = r.width * scale;
   const float h = r.height * scale;

@@ -38,6 +38,10 @@ class Rector {
   static bool rectContainsTouchPosition(const Rect& r, Vec2 p);
   static Rect bigSquareRect(const Rect& r);
   static Rect smallSquareRect(const Rect& r);
+  // The square of an icon laid out in design units: the big square, except on a screen much wider than
+  // the design's shape, where that would be far taller than the bar the icon sits in: there no taller than
+  // a quarter more than the rect's height.
+  static Rect iconSquareRect(const Rect& r);
   // Zoom about the centre (not design scaling).
   static Rect scaleRect(const Rect& r, float scale);
   // The anchor point of r; unknown anchors give the centre.

@@ -3,6 +3,9 @@
 // missing glyph's advance and are not kept; afterwards they draw as the second face draws them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/Files.h"
 #include "platform/FontMetrics.h"
 #include "platform/VerticalText.h"
@@ -67,4 +70,45 @@ TEST(GlyphFallback, BlankWhileAnnouncedThenDrawnFromTheSecondFace) {
   // A code point neither face has is the first face's missing glyph, as without a fallback.
   const Glyph& none = GlyphCache::set(latin, size, FontStyle::Normal).glyph(0x10FFFD);
   EXPECT_TRUE(none.missing);
+}
+
+TEST(GlyphFallback, PiecesArriveOneByOneAndEachSuppliesItsOwn) {
+  const char* dingbats = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
+  if (!files::isFile(kLatinFace) || !files::isFile(dingbats)) GTEST_SKIP() << "skipped: test fonts not found";
+  FallbackReset reset;
+  const Font main = Font::load(dingbats);  // no Greek, no ideographs
+  const Font latin = Font::load(kLatinFace);
+  const Font cjk = Font::load("Noto Serif CJK TC");
+  const int size = 41;
+  constexpr char32_t kOmega = 0x03A9;  // in DejaVu Sans, not among the dingbats
+  std::vector<char32_t> asked;
+  // Every code point has a piece, except U+10FFFD.
+  GlyphCache::setPieceSource([&](char32_t cp) {
+    asked.push_back(cp);
+    return cp != 0x10FFFD;
+  });
+  GlyphSet& set = GlyphCache::set(main, size, FontStyle::Normal);
+  EXPECT_TRUE(set.glyph(kOmega).coverage.empty());
+  EXPECT_TRUE(set.glyph(kIdeograph).coverage.empty());
+  EXPECT_TRUE(VerticalText::glyph(main, kIdeograph, size).blank);
+  EXPECT_TRUE(set.glyph(0x10FFFD).missing) << "no piece has it: the missing glyph, kept";
+  for (char32_t cp : {kOmega, kIdeograph, char32_t{0x10FFFD}})
+    EXPECT_NE(std::find(asked.begin(), asked.end(), cp), asked.end()) << "its piece is asked for";
+
+  GlyphCache::addFallback(latin);  // the letters' piece
+  EXPECT_EQ(set.glyph(kOmega).coverage,
+            GlyphCache::set(latin, size, FontStyle::Normal).glyph(kOmega).coverage);
+  EXPECT_TRUE(set.glyph(kIdeograph).coverage.empty()) << "its piece is still on its way";
+
+  GlyphCache::addFallback(cjk);  // the ideographs' piece
+  EXPECT_EQ(set.glyph(kIdeograph).coverage,
+            GlyphCache::set(cjk, size, FontStyle::Normal).glyph(kIdeograph).coverage);
+  EXPECT_EQ(set.glyph(kOmega).coverage,
+            GlyphCache::set(latin, size, FontStyle::Normal).glyph(kOmega).coverage)
+      << "kept from the first piece that had it";
+  const VerticalGlyph& column = VerticalText::glyph(main, kIdeograph, size);
+  EXPECT_FALSE(column.blank);
+  EXPECT_EQ(VerticalText::faceOf(main, column), cjk);
+  EXPECT_EQ(GlyphCache::fallbackFor(kIdeograph, nullptr), 1);
+  EXPECT_EQ(GlyphCache::fallbackFor(kOmega, latin.face().get()), 1) << "skipping the face asked about";
 }

@@ -97,6 +97,25 @@ TEST_F(HostWindow, OpensAWindowOnTheDisplayRunsTheFramesAndQuits) {
   EXPECT_LT(drawn, frames / 2);
 }
 
+TEST_F(HostWindow, AResizedWindowResizesTheScreen) {
+  if (runCommand("command -v Xvfb && command -v xdotool", rc).empty() || rc != 0)
+    GTEST_SKIP() << "Xvfb or xdotool not installed";
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  // 400 x 500 fits the display unscaled; after three seconds the window is made 500 x 400.
+  std::string out =
+      runCommand("export DISPLAY=" + x.display() +
+                     "; env -u LANTAI_HEADLESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + exe +
+                     " --size 400x500 --data-dir " + dir +
+                     " --frames 240 & p=$!; sleep 3; xdotool search --sync --name '^Lantai$' "
+                     "windowsize %@ 500 400; wait $p",
+                 rc);
+  EXPECT_EQ(rc, 0) << out;
+  const std::string log = files::readText(dir + "/lantai.log");
+  EXPECT_NE(log.find("showing a 400x500 screen"), std::string::npos) << log;
+  EXPECT_NE(log.find("Window 500x400 showing a 500x400 screen"), std::string::npos) << log;
+}
+
 TEST_F(HostWindow, WithoutADisplayTheHeadlessHostRunsAndSaysWhereItsScreenshotIs) {
   std::string out = runCommand(
       "env -u LANTAI_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --data-dir " + dir + " --frames 2",

@@ -315,12 +315,13 @@ TEST_F(Bar, StoredSizesOutsideTheSlidersAreClampedOnLoad) {
     int fontSize;  // the sliders here: font 10 .. 50, line -1 .. 1, side 0 .. 100
     float lineFactor;
     float sideSpace;
+    int keptFontSize;  // the size chosen stays as it was: a screen that allows less only shows less
   };
   const Case cases[] = {
-      {"from a taller screen", R"({"fontSize": 70, "lineSpace": 1.5, "sideSpace": 150})", 50, 3, 100},
-      {"hand-edited, huge", R"({"fontSize": 1e9, "lineSpace": -1e9, "sideSpace": -5})", 50, 1, 0},
-      {"below the ends", R"({"fontSize": 4, "lineSpace": -2})", 10, 1, 0},
-      {"inside the ranges", R"({"fontSize": 40, "lineSpace": 0.5, "sideSpace": 20})", 40, 2.5f, 20},
+      {"from a taller screen", R"({"fontSize": 70, "lineSpace": 1.5, "sideSpace": 150})", 50, 3, 100, 70},
+      {"hand-edited, huge", R"({"fontSize": 1e9, "lineSpace": -1e9, "sideSpace": -5})", 50, 1, 0, 1000000000},
+      {"below the ends", R"({"fontSize": 4, "lineSpace": -2})", 10, 1, 0, 4},
+      {"inside the ranges", R"({"fontSize": 40, "lineSpace": 0.5, "sideSpace": 20})", 40, 2.5f, 20, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +332,8 @@ TEST_F(Bar, StoredSizesOutsideTheSlidersAreClampedOnLoad) {
         "\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE5\x9B\x9E\n" + book.chapters[0];  // a heading
     open(book);
     EXPECT_EQ(reader().paginator().pageStyle().fontSize, c.fontSize);
-    EXPECT_EQ(StaticData::fontSize, c.fontSize);
+    reader().saveConfig();
+    EXPECT_EQ(StaticData::fontSize, c.keptFontSize);
     EXPECT_EQ(reader().paginator().lineSpaceFactor(), c.lineFactor);
     EXPECT_EQ(bar().mSideSpaceBar.curValue, c.sideSpace);
     showBar();

@@ -443,6 +443,7 @@ TEST_F(Navigation, LongChapterTitleIsCutBeforeThePageNumber) {
   for (int i = 0; i < 60; ++i) longTitle += "\xE5\x9B\x9E";  // 回
   book.titles = {longTitle, "\xE7\x9F\xAD"};                 // 短
   open(book, 0, 9);
+  host->step();  // the book is set in the frame of the switch and drawn in the next
   AllPages& r = reader();
   ASSERT_EQ(r.indexText(), "10/12");
   const std::string ellipsis = "\xE2\x80\xA6";

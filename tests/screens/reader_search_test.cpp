@@ -195,6 +195,14 @@ TEST_F(Search, TapsSearchScrollAndChoose) {
   host->drag(400, 1000, 400, 300, 0.3);
   EXPECT_LT(page().mList.offset, 0);
   EXPECT_TRUE(page().visible());
+  // Flicked, the list glides on after the finger lifts, then stops; a press meanwhile would only stop it.
+  const float released = page().mList.offset;
+  host->step(5);
+  EXPECT_LT(page().mList.offset, released);
+  host->step(90);
+  const float stopped = page().mList.offset;
+  host->step(5);
+  EXPECT_EQ(page().mList.offset, stopped);
   const int row = page().mList.visible().first + 1;
   host->tap(300, page().mList.rowRect(row).center().y);
   EXPECT_FALSE(page().visible());

@@ -1,5 +1,7 @@
 // The shelf's rows at 800 x 1280: geometry, scrolling limits, the reading-history order, opening a book and
 // coming back, resume, and everything kept across a restart on the same data folder.
+#include <cmath>
+
 #include "base/Json.h"
 #include "base/Utf.h"
 #include "platform/ImmediateGui.h"
@@ -292,7 +294,7 @@ TEST_F(ShelfTest, AHugeIntroductionIsCutOnReadAndDrawsAsItsVisibleStart) {
   EXPECT_NE(whole, rowPixels("短")) << "and the description is drawn";
 }
 
-TEST(ShelfRow, TheDescriptionStartItDrawsGivesThePixelsOfTheWholeText) {
+TEST(ShelfRow, ACutDescriptionDrawsTheWholeTextsStartAndAnEllipsis) {
   GuiHost gui(800, 1280);
   std::string text;
   for (int i = 0; i < 300; ++i)
@@ -303,29 +305,45 @@ TEST(ShelfRow, TheDescriptionStartItDrawsGivesThePixelsOfTheWholeText) {
   item.description = text;
   const float coverWidth = 342.0f * 80 / 128, l = 44;
   const Rect desc{coverWidth + 10, 3 * l + 30, 760 - coverWidth - 10, 342 - 3 * l};
-  const auto region = [&] {
+  const auto region = [&](int bottom) {
     gui.host().step();
     std::vector<Color> px;
-    for (int y = static_cast<int>(desc.y); y < 342; ++y)
+    for (int y = static_cast<int>(desc.y); y < bottom; ++y)
       for (int x = static_cast<int>(desc.x); x < 760; ++x) px.push_back(gui.host().canvas().pixel(x, y));
     return px;
   };
   gui.setGui([&] { item.draw(0); });
-  const auto drawn = region();
-  // The whole text, drawn as a plain label in the row's group.
+  const auto drawn = region(342);
+  const std::string shown = item.shownDescription(desc.width, desc.height);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  ASSERT_GT(shown.size(), ellipsis.size());
+  EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+  EXPECT_EQ(text.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()), 0)
+      << "a start of the text";
+  // The same as plain labels in the row's group: the start with its ellipsis, and the whole text.
   TextStyle st = item.style;
   st.fontSize = Rector::fontSize(24);
   st.wordWrap = true;
   st.alignment = TextAnchor::UpperLeft;
   st.normal.textColor = UIStyles::scheme.txtColor;
-  gui.setGui([&] {
-    ImmediateGui::beginGroup(item.rect);
-    ImmediateGui::label(desc, text, st);
-    ImmediateGui::endGroup();
-  });
-  const auto whole = region();
-  EXPECT_TRUE(drawn == whole);
-  EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<long>(whole.size()))
+  const auto labelled = [&](const std::string& t, int bottom) {
+    gui.setGui([&] {
+      ImmediateGui::beginGroup(item.rect);
+      ImmediateGui::label(desc, t, st);
+      ImmediateGui::endGroup();
+    });
+    return region(bottom);
+  };
+  EXPECT_TRUE(drawn == labelled(shown, 342));
+  // Above its last line the row shows what the whole text shows.
+  const float line = st.calcHeight("M", 1e6f);
+  const int lines = static_cast<int>(std::round(st.calcHeight(shown, desc.width) / line));
+  ASSERT_GE(lines, 2);
+  const int above = static_cast<int>(desc.y + line * static_cast<float>(lines - 1));
+  gui.setGui([&] { item.draw(0); });
+  const auto drawnAbove = region(above);
+  EXPECT_TRUE(drawnAbove == labelled(text, above));
+  EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), static_cast<long>(drawn.size()))
       << "text shows";
 }
 
@@ -382,6 +400,7 @@ TEST_F(ShelfTest, ALongShelfDecodesCoversNearTheViewAndOpensTheRowTapped) {
       EXPECT_FALSE(shelf->currentBookItems()[k]->cover.empty()) << "row " << k << " in view";
     EXPECT_LE(shelf->coverCache().bytes(), shelf->coverCache().byteLimit());
   }
+  app.host().step(90);  // the last flick's glide ends (a tap while the list glides only stops it)
   // Only the rows in view were drawn: the rows above have no button under the pointer, and a tap on a row
   // in view opens that row's book (the ids of the rows drawn do not depend on those culled).
   const auto [first, last] = shelf->rowsInView();

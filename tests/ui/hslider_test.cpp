@@ -1,6 +1,7 @@
 // The slider driven by real pointer events on the headless host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/GuiEvent.h"
@@ -47,10 +48,26 @@ TEST_F(HSliderTest, DragPastTheEndStopsThereAndReportsItOnce) {
   EXPECT_EQ(reports.back(), 10);
 }
 
-TEST_F(HSliderTest, PressOffTheKnobDoesNothing) {
+TEST_F(HSliderTest, TapOnTheGrooveMovesTheKnobThereAndADragGoesOnFromIt) {
+  struct Case {
+    float x;  // pixels; the groove is 100 .. 600
+    float value;
+  } cases[] = {{150, 1}, {475, 7.5f}, {85, 0}, {615, 10}};  // the knob's half beyond each end counts too
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    make(5, 0, 10);
+    reports.clear();
+    gui.host().tap(c.x, knobY());
+    EXPECT_NEAR(slider->curValue, c.value, 1e-4);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_NEAR(slider->mBtnRect.x + 20, 100 + 50 * c.value, 1e-3) << "the knob is drawn where it went";
+  }
   make(5, 0, 10);
-  gui.host().drag(150, knobY(), 450, knobY(), 0.3);  // on the groove, left of the knob
-  EXPECT_EQ(slider->curValue, 5);
+  gui.host().drag(150, knobY(), 200, knobY(), 0.3);
+  EXPECT_NEAR(slider->curValue, 2, 1e-4) << "the press put it at 1, the drag moved it on by 50 px";
+  reports.clear();
+  gui.host().tap(300, 600 - 30);  // above the groove
+  gui.host().tap(50, knobY());    // left of it
   EXPECT_TRUE(reports.empty());
 }
 
@@ -115,6 +132,31 @@ TEST_F(HSliderTest, TextFormDrawsTheKnobInTheFrontColour) {
   EXPECT_NEAR(c.r, front.r, 0.02);
   EXPECT_NEAR(c.g, front.g, 0.02);
   EXPECT_NEAR(c.b, front.b, 0.02);
+}
+
+TEST_F(HSliderTest, TextFormKeepsItsEndWordsClearOfTheKnobInEveryScheme) {
+  // The words at the ends and the caption on the knob, each a full block (█) so its colour is easy to
+  // read: the end words stay visible with the knob at either end, the caption stands out on the knob.
+  const std::string block = "\xE2\x96\x88";
+  for (int scheme = 0; scheme < UIStyles::kSchemeCount; ++scheme) {
+    SCOPED_TRACE(scheme);
+    UIStyles::selectScheme(scheme);
+    for (float value : {0.0f, 10.0f}) {
+      make(value, 0, 10);
+      gui.setGui([this, block] { slider->draw(r, block, block, block); });
+      gui.host().step();
+      const Rect knob = slider->mBtnRect;
+      EXPECT_FALSE(knob.x < 100 + 20 - 1e-3) << "the left word's square (80 .. 120) is clear";
+      EXPECT_FALSE(knob.xMax() > 600 - 20 + 1e-3) << "the right word's square (580 .. 620) is clear";
+      const Color front = UIStyles::scheme.frontColor;
+      const Color onKnob =
+          gui.host().canvas().pixel(static_cast<int>(knob.center().x), static_cast<int>(knob.center().y));
+      EXPECT_GT(std::abs(onKnob.r - front.r) + std::abs(onKnob.g - front.g) + std::abs(onKnob.b - front.b),
+                0.3)
+          << "the caption differs from the knob";
+    }
+  }
+  UIStyles::selectScheme(0);
 }
 
 }  // namespace

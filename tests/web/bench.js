@@ -1,7 +1,8 @@
 // Figures of the web page in headless Chromium at 720 x 1280 (a fresh profile each run, so nothing is
-// cached): the time from navigation to the shelf's first frame and to its last change, the bytes
-// transferred on first load (compressed, the book data apart), the worst and the 95th-percentile frame
-// while reading (taps turning pages), and what the font's second file costs when a text first needs it.
+// cached), on the machine's own network and throttled as DevTools' Fast 4G and Slow 4G: the time from
+// navigation to the shelf's first frame and to its last change, the bytes transferred on first load
+// (compressed, the book data apart), the worst and the 95th-percentile frame while reading (taps turning
+// pages), and what the font's pieces cost when a downloaded book's first page needs them.
 // With --screenshot FILE it also writes a phone-sized picture of a page (390 x 844 CSS pixels at 2x).
 //   node bench.js PAGE_URL [--runs N] [--screenshot FILE]
 'use strict';
@@ -11,6 +12,15 @@ const url = process.argv[2];
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 3;
 const shotAt = process.argv.indexOf('--screenshot');
 const screenshot = shotAt > 0 ? process.argv[shotAt + 1] : null;
+
+const networks = lib.networks;
+
+async function throttle(page, name) {
+  if (!networks[name]) return;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, ...networks[name] });
+}
 
 // Bytes on the wire per request (headers and compressed body), from the browser's network events.
 async function countBytes(page) {
@@ -45,20 +55,25 @@ function watchCanvas(page) {
   });
 }
 
-async function firstLoad() {
-  const { context, close } = await lib.launch();
+// A first visit: no service worker yet (it would serve the font pieces it keeps from its own cache).
+const firstVisit = { serviceWorkers: 'block' };
+
+async function firstLoad(network) {
+  const { context, close } = await lib.launch(firstVisit);
   try {
     const page = await context.newPage();
     const requests = await countBytes(page);
-    await page.goto(`${url}/?language=ChineseTraditional`);
+    await throttle(page, network);
+    await page.goto(`${url}/?language=ChineseTraditional`, { waitUntil: 'commit' });
     await watchCanvas(page);
-    await lib.waitForScreen(page, 'BookStore');
+    await lib.waitForScreen(page, 'BookStore', 120000);
     await lib.wait(page, 3);
     const shelf = await page.evaluate(() => ({ first: window.lantai.firstFrameOf.BookStore, last: window.lantaiLastChange }));
     const all = requests();
     const pageBytes = all.filter((r) => !r.url.includes('/books/')).reduce((n, r) => n + r.bytes, 0);
     const bookBytes = all.filter((r) => r.url.includes('/books/')).reduce((n, r) => n + r.bytes, 0);
     const moreFont = (await lib.state(page)).moreFont;
+    if (network) return { shelf, pageBytes, bookBytes, moreFont };
 
     // Reading: open the first book, then turn pages forward and back by taps; every frame's work is logged.
     await page.evaluate(() => { window.lantaiStopWatch = true; });
@@ -81,9 +96,11 @@ async function firstLoad() {
   }
 }
 
-// The second font file: downloaded when the downloaded book's text first needs it.
-async function moreFontCost() {
-  const { context, close } = await lib.launch();
+// The font's pieces a downloaded book needs: from the tap that opens the book until its first page
+// stops changing (the last of its characters drawn), the same from the page's first frame, and until
+// every piece the chapter asked for is there; the pieces fetched meanwhile and their bytes.
+async function moreFontCost(network) {
+  const { context, close } = await lib.launch(firstVisit);
   try {
     const page = await context.newPage();
     const requests = await countBytes(page);
@@ -92,14 +109,23 @@ async function moreFontCost() {
     await lib.wait(page, 1.5);
     await lib.tap(page, 166, 1220);
     await lib.wait(page, 2);
-    await lib.tap(page, 114, 218);  // the first card: a book not on the device yet
+    await lib.tap(page, 114, 560);  // the card of a book not on the device yet
     await lib.wait(page, 3);
-    await lib.tap(page, 114, 218);
-    const start = Date.now();
-    await page.waitForFunction(() => window.lantai.moreFont === 'ready', null, { timeout: 60000 });
-    const ms = Date.now() - start;
-    const font = requests().filter((r) => r.url.endsWith('lantai-more.otf')).reduce((n, r) => n + r.bytes, 0);
-    return { bytes: font, ms };
+    await throttle(page, network);
+    const before = requests().length;
+    await watchCanvas(page);
+    const tapped = await page.evaluate(() => performance.now());
+    await lib.tap(page, 114, 560);
+    await lib.waitForScreen(page, 'Book');
+    await lib.wait(page, 1);
+    await page.waitForFunction(() => window.lantai.fontPieces.coming === 0, null, { timeout: 120000, polling: 20 });
+    const allAt = await page.evaluate(() => performance.now());
+    await lib.wait(page, 1);
+    const lastChange = await page.evaluate(() => window.lantaiLastChange);
+    const shown = await page.evaluate(() => window.lantai.firstFrameOf.Book);
+    const pieces = requests().slice(before).filter((r) => /lantai-(piece|book)-/.test(r.url));
+    return { firstPage: lastChange - tapped, shownToComplete: lastChange - shown, all: allAt - tapped, count: pieces.length,
+      bytes: pieces.reduce((n, r) => n + r.bytes, 0) };
   } finally {
     await close();
   }
@@ -123,21 +149,41 @@ async function phoneShot(file) {
 
 (async () => {
   const results = [];
-  for (let i = 0; i < runs; ++i) results.push(await firstLoad());
-  const font = await moreFontCost();
+  for (let i = 0; i < runs; ++i) results.push(await firstLoad(null));
   const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const spread = (xs) => `${f(Math.min(...xs))} .. ${f(Math.max(...xs))}`;
   const f = (n) => n.toFixed(1);
-  console.log(`web page, headless Chromium at 720x1280, ${runs} fresh loads (median; worst of runs in brackets)`);
-  console.log(`  navigation to the shelf's first frame   ${f(median(results.map((r) => r.shelf.first)))} ms`);
+  console.log(`web page, headless Chromium at 720x1280, ${runs} fresh loads (median; range of runs in brackets)`);
+  console.log(`  navigation to the shelf's first frame   ${f(median(results.map((r) => r.shelf.first)))} ms` +
+    `  [${spread(results.map((r) => r.shelf.first))}]`);
   console.log(`  navigation to the shelf's last change   ${f(median(results.map((r) => r.shelf.last)))} ms` +
-    `  [${f(Math.max(...results.map((r) => r.shelf.last)))}]`);
+    `  [${spread(results.map((r) => r.shelf.last))}]`);
   console.log(`  bytes on first load (compressed)        ${results[0].pageBytes} (book data ${results[0].bookBytes})`);
-  console.log(`  font's second file loaded on the shelf  ${results.every((r) => r.moreFont === 'none') ? 'no' : 'yes'}`);
+  console.log(`  font's pieces loaded on the shelf       ${results.every((r) => r.moreFont === 'none') ? 'no' : 'yes'}`);
   console.log(`  worst reading frame (work)              ${f(median(results.map((r) => r.reading.worst)))} ms` +
-    `  [${f(Math.max(...results.map((r) => r.reading.worst)))}]`);
+    `  [${spread(results.map((r) => r.reading.worst))}]`);
   console.log(`  95th-percentile reading frame (work)    ${f(median(results.map((r) => r.reading.p95)))} ms` +
     ` over ${results[0].reading.frames} frames`);
-  console.log(`  font's second file, when first needed   ${font.bytes} bytes compressed, ready after ${font.ms} ms`);
+  const fontLine = (pieces) => `first page complete after ${f(median(pieces.map((r) => r.firstPage)))} ms ` +
+    `[${spread(pieces.map((r) => r.firstPage))}] (${f(median(pieces.map((r) => r.shownToComplete)))} ms ` +
+    `[${spread(pieces.map((r) => r.shownToComplete))}] after the page first showed), every piece the chapter asked for after ` +
+    `${f(median(pieces.map((r) => r.all)))} ms [${spread(pieces.map((r) => r.all))}]`;
+  const font = [];
+  for (let i = 0; i < runs; ++i) font.push(await moreFontCost(null));
+  console.log(`  a downloaded book opened: ${font[0].count} font pieces, ${font[0].bytes} bytes compressed`);
+  console.log(`    ${fontLine(font)}`);
+  for (const network of Object.keys(networks)) {
+    const loads = [];
+    const pieces = [];
+    for (let i = 0; i < runs; ++i) {
+      loads.push(await firstLoad(network));
+      pieces.push(await moreFontCost(network));
+    }
+    console.log(`${network}:`);
+    console.log(`  navigation to the shelf's first frame   ${f(median(loads.map((r) => r.shelf.first)))} ms` +
+      `  [${spread(loads.map((r) => r.shelf.first))}]`);
+    console.log(`  a downloaded book opened: ${fontLine(pieces)}`);
+  }
   if (screenshot) {
     await phoneShot(screenshot);
     console.log(`  phone-sized screenshot                  ${screenshot}`);

@@ -42,6 +42,12 @@ async function launch(options = {}) {
   return { context, close };
 }
 
+// DevTools' presets (bytes a second, milliseconds).
+const networks = {
+  'Fast 4G': { latency: 60 * 2.75, downloadThroughput: 9 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 1.5 * 1000 * 1000 / 8 * 0.9 },
+  'Slow 4G': { latency: 150 * 3.75, downloadThroughput: 1.6 * 1000 * 1000 / 8 * 0.9, uploadThroughput: 750 * 1000 / 8 * 0.9 },
+};
+
 function state(page) {
   return page.evaluate(() => window.lantai && JSON.parse(JSON.stringify(window.lantai)));
 }
@@ -61,6 +67,34 @@ async function tap(page, x, y) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await waitFrames(page, 2);
   await cdp.detach();
+}
+
+// A finger's swipe from (x1, y1) to (x2, y2) over about `ms`, a move a frame, then it lifts.
+async function swipe(page, x1, y1, x2, y2, ms = 250) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x1, y: y1, id: 1 }] });
+  const steps = Math.max(2, Math.round(ms / 33));
+  for (let i = 1; i <= steps; ++i) {
+    await page.waitForTimeout(ms / steps);
+    const t = i / steps;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
+      touchPoints: [{ x: x1 + (x2 - x1) * t, y: y1 + (y2 - y1) * t, id: 1 }] });
+  }
+  await waitFrames(page, 1);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await waitFrames(page, 2);
+  await cdp.detach();
+}
+
+// A finger that goes down and stays; the returned function lifts it.
+async function press(page, x, y) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  return async () => {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFrames(page, 2);
+    await cdp.detach();
+  };
 }
 
 async function waitFrames(page, n) {
@@ -152,12 +186,12 @@ function compare(a, b, width) {
 }
 
 // Runs the headless host with a script; the shots land in dir.
-function runHeadless(exe, dataDir, scriptText, extraArgs) {
+function runHeadless(exe, dataDir, scriptText, extraArgs, size = '720x1280') {
   const script = path.join(dataDir, '..', `script-${path.basename(dataDir)}-${Date.now()}.txt`);
   fs.writeFileSync(script, scriptText);
-  execFileSync(exe, ['--headless', '--size', '720x1280', '--language', 'ChineseTraditional', '--data-dir', dataDir,
+  execFileSync(exe, ['--headless', '--size', size, '--language', 'ChineseTraditional', '--data-dir', dataDir,
     '--set', 'developmentBuild=false', ...extraArgs, '--script', script], { stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
-module.exports = { chromiumPath, launch, state, waitForScreen, tap, waitFrames, wait, canvasPixels, readPng, compare,
-  runHeadless };
+module.exports = { chromiumPath, launch, networks, state, waitForScreen, tap, swipe, press, waitFrames, wait, canvasPixels,
+  readPng, compare, runHeadless };

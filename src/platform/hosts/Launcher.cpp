@@ -57,7 +57,7 @@ std::string Launcher::usage() {
          "  --resources DIR    packaged resources folder\n"
          "  --script FILE      headless: input script (frames N, wait S, sleep S, tap X Y, drag X1 Y1 X2 Y2 "
          "S,\n"
-         "                     key back|left|right|pageup|pagedown, shot FILE, drop FILE)\n"
+         "                     key back|left|right|pageup|pagedown, shot FILE, drop FILE, resize W H)\n"
          "  --frames N         frames to run (headless: after the script), then quit\n"
          "  --screenshot FILE  headless: write the last frame as PNG\n"
          "  --open ID          open the packaged or imported book ID once the shelf is up\n"

@@ -74,8 +74,8 @@ int missingSpaceAdvance(char32_t cp, int size) {
 }
 
 struct Fallback {
-  Font font;
-  std::function<void()> firstMiss;  // set while the fallback is announced and not there yet
+  std::vector<Font> fonts;
+  std::function<bool(char32_t)> coming;  // set while pieces are still to come
 };
 
 Fallback& fallbackState() {
@@ -125,16 +125,15 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
         remember(cp, mLast);
         return it->second;
       }
-      if (GlyphSet* other = fallbackSet()) {
-        activate(*other->mFace, mSize);
-        if (FT_Get_Char_Index(other->mFace->ft, cp) != 0) {
-          it = mGlyphs.emplace(cp, other->glyph(cp)).first;
-          mLastCp = cp;
-          mLast = &it->second;
-          remember(cp, mLast);
-          return it->second;
-        }
-      } else if (mFace != fallbackState().font.face().get() && GlyphCache::awaitFallback()) {
+      if (const int fb = GlyphCache::fallbackFor(cp, mFace); fb >= 0) {
+        GlyphSet& other = GlyphCache::set(fallbackState().fonts[static_cast<size_t>(fb)], mSize, mStyle);
+        it = mGlyphs.emplace(cp, other.glyph(cp)).first;
+        mLastCp = cp;
+        mLast = &it->second;
+        remember(cp, mLast);
+        return it->second;
+      }
+      if (!GlyphCache::isFallback(mFace) && GlyphCache::pieceComing(cp)) {
         FT_Fixed a = 0;
         activate(*mFace, mSize);
         FT_Get_Advance(ft, 0, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT, &a);
@@ -214,7 +213,8 @@ int GlyphSet::advance(char32_t cp) {
   if (auto it = mAdvances.find(cp); it != mAdvances.end()) return it->second;
   activate(*mFace, mSize);
   const FT_UInt index = FT_Get_Char_Index(mFace->ft, cp);
-  if (index == 0 && (missingSpaceAdvance(cp, mSize) >= 0 || fallbackState().firstMiss || fallbackSet()))
+  if (index == 0 &&
+      (missingSpaceAdvance(cp, mSize) >= 0 || fallbackState().coming || !fallbackState().fonts.empty()))
     return glyph(cp).advance;
   const int a = metricAdvance(cp, index);
   return a >= 0 ? a : glyph(cp).advance;
@@ -237,31 +237,61 @@ std::shared_ptr<FontFace> GlyphCache::openFile(const std::string& path, int inde
   return face;
 }
 
-GlyphSet* GlyphSet::fallbackSet() {
-  const Font& f = fallbackState().font;
-  if (f.isNull() || f.face().get() == mFace) return nullptr;
-  return &GlyphCache::set(f, mSize, mStyle);
+void GlyphCache::setPieceSource(std::function<bool(char32_t)> coming) {
+  fallbackState().coming = std::move(coming);
+}
+
+void GlyphCache::addFallback(const Font& font) {
+  if (!font.isNull()) fallbackState().fonts.push_back(font);
+}
+
+const std::vector<Font>& GlyphCache::fallbacks() {
+  return fallbackState().fonts;
+}
+
+int GlyphCache::fallbackFor(char32_t cp, const FontFace* except) {
+  const std::vector<Font>& fonts = fallbackState().fonts;
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    FontFace* face = fonts[i].face().get();
+    if (face != except && FT_Get_Char_Index(face->ft, cp) != 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool GlyphCache::isFallback(const FontFace* face) {
+  for (const Font& f : fallbackState().fonts)
+    if (f.face().get() == face) return true;
+  return false;
+}
+
+bool GlyphCache::pieceComing(char32_t cp) {
+  // Copied: the source may replace itself while it runs.
+  const std::function<bool(char32_t)> coming = fallbackState().coming;
+  return coming && coming(cp);
 }
 
 void GlyphCache::announceFallback(std::function<void()> firstMiss) {
-  fallbackState().firstMiss = firstMiss ? std::move(firstMiss) : [] {};
+  auto asked = std::make_shared<bool>(false);
+  fallbackState().coming = [firstMiss = std::move(firstMiss), asked](char32_t) {
+    if (!*asked) {
+      *asked = true;
+      if (firstMiss) firstMiss();
+    }
+    return true;
+  };
 }
 
 void GlyphCache::setFallback(const Font& font) {
   Fallback& fb = fallbackState();
-  fb.font = font;
-  fb.firstMiss = nullptr;
+  fb.fonts.clear();
+  if (!font.isNull()) fb.fonts.push_back(font);
+  fb.coming = nullptr;
 }
 
 const Font& GlyphCache::fallback() {
-  return fallbackState().font;
-}
-
-bool GlyphCache::awaitFallback() {
-  Fallback& fb = fallbackState();
-  if (!fb.firstMiss) return false;
-  if (auto call = std::exchange(fb.firstMiss, [] {}); call) call();
-  return true;
+  static const Font none;
+  const std::vector<Font>& fonts = fallbackState().fonts;
+  return fonts.empty() ? none : fonts.front();
 }
 
 GlyphSet& GlyphCache::set(const Font& font, int size, FontStyle style) {

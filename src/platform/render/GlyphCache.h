@@ -53,9 +53,7 @@ class GlyphSet {
   std::unordered_map<uint64_t, Glyph> mIndexed;  // key: index * 2 + rotated
   int metricAdvance(char32_t cp, unsigned index);
   bool render(unsigned index, bool rotated, Glyph& g);  // false when the outline cannot be loaded
-  // The fallback face's glyph set at this size and style; null without one (or on the fallback itself).
-  GlyphSet* fallbackSet();
-  Glyph mPending;  // a code point waiting for the fallback face
+  Glyph mPending;                                       // a code point waiting for its piece
   char32_t mLastCp = 0;
   const Glyph* mLast = nullptr;
   // The glyphs of the BMP by code point, 256 to a page, a page made when one of its characters is met: a
@@ -87,15 +85,25 @@ class GlyphCache {
   // Looks a family up through fontconfig: the file and face index of the best match; false if none.
   static bool findFamily(const std::string& family, std::string& path, int& index);
 
-  // A face that supplies the code points the others lack (the web page ships a small face and fetches the
-  // rest when a text first needs it). While a fallback is announced but not there yet, such code points
-  // draw blank, keep the missing glyph's advance and are not kept, so they appear once it arrives; the
-  // announcement's callback runs once, at the first of them.
+  // Faces that supply the code points the others lack: the web page ships a small face and fetches the
+  // rest of its font in pieces, each when a text first needs one of its code points. A code point no face
+  // has is asked of the piece source: while the source says it is on its way (and asks for its piece),
+  // it draws blank, keeps the missing glyph's advance and is not kept, so it appears once its piece is
+  // added; one the source knows no piece for is the missing glyph.
+  static void setPieceSource(std::function<bool(char32_t)> coming);
+  static void addFallback(const Font& font);
+  static const std::vector<Font>& fallbacks();
+  // The index of the first fallback face that has the code point, skipping `except`; -1 for none.
+  static int fallbackFor(char32_t cp, const FontFace* except);
+  static bool isFallback(const FontFace* face);
+  // True while the code point's piece is on its way (asking for it, the first time).
+  static bool pieceComing(char32_t cp);
+
+  // One fallback face for everything (the whole rest of a font): announced with a callback that runs
+  // once, at the first code point missed, and set when it is there (a null font: none).
   static void announceFallback(std::function<void()> firstMiss);
   static void setFallback(const Font& font);
   static const Font& fallback();
-  // True while a fallback is announced and not there yet; the first call asks for it.
-  static bool awaitFallback();
 };
 
 }  // namespace lantai

@@ -202,15 +202,16 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       static const struct {
         const char* name;
         KeyCode code;
-      } keys[] = {
-          {"back", KeyCode::Escape},   {"left", KeyCode::Left},         {"right", KeyCode::Right},
-          {"pageup", KeyCode::PageUp}, {"pagedown", KeyCode::PageDown}, {"up", KeyCode::Up},
-          {"down", KeyCode::Down},     {"enter", KeyCode::Enter},       {"backspace", KeyCode::Backspace},
-          {"ctrl+f", KeyCode::CtrlF},  {"ctrl+d", KeyCode::CtrlD}};
+      } keys[] = {{"back", KeyCode::Escape},   {"browserback", KeyCode::Back},
+                  {"left", KeyCode::Left},     {"right", KeyCode::Right},
+                  {"pageup", KeyCode::PageUp}, {"pagedown", KeyCode::PageDown},
+                  {"up", KeyCode::Up},         {"down", KeyCode::Down},
+                  {"enter", KeyCode::Enter},   {"backspace", KeyCode::Backspace},
+                  {"ctrl+f", KeyCode::CtrlF},  {"ctrl+d", KeyCode::CtrlD}};
       if (w.size() != 2)
         throw fail(
-            "'key' takes one of back, left, right, pageup, pagedown, up, down, enter, backspace, "
-            "ctrl+f, ctrl+d");
+            "'key' takes one of back, browserback, left, right, pageup, pagedown, up, down, enter, "
+            "backspace, ctrl+f, ctrl+d");
       c.kind = Command::Kind::Key;
       for (const auto& k : keys)
         if (w[1] == k.name) c.key = k.code;
@@ -223,6 +224,14 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
       if (b == std::string::npos) throw fail("'type' takes the text to type");
       c.kind = Command::Kind::Type;
       c.text = line.substr(b, e - b + 1);
+    } else if (cmd == "resize") {
+      auto v = numbers(2);
+      if (v[0] < 16 || v[1] < 16 || v[0] > 16384 || v[1] > 16384 || v[0] != std::floor(v[0]) ||
+          v[1] != std::floor(v[1]))
+        throw fail("resize takes a width and a height of 16 to 16384 pixels");
+      c.kind = Command::Kind::Resize;
+      c.x1 = static_cast<float>(v[0]);
+      c.y1 = static_cast<float>(v[1]);
     } else if (cmd == "drop") {
       if (w.size() != 2) throw fail("'drop' takes a file name");
       c.kind = Command::Kind::Drop;
@@ -237,6 +246,11 @@ std::vector<HeadlessHost::Command> HeadlessHost::parseScript(const std::string& 
     out.push_back(c);
   }
   return out;
+}
+
+void HeadlessHost::resize(int width, int height) {
+  Runtime::resizeScreen(width, height);
+  step();
 }
 
 void HeadlessHost::drop(const std::string& path) {
@@ -295,6 +309,9 @@ void HeadlessHost::run(const std::vector<Command>& commands) {
         break;
       case Command::Kind::Type:
         type(c.text);
+        break;
+      case Command::Kind::Resize:
+        resize(static_cast<int>(c.x1), static_cast<int>(c.y1));
         break;
       case Command::Kind::Shot:
         if (Runtime::frameCount() == 0) step();

@@ -34,7 +34,7 @@ class HeadlessHost {
   static constexpr float kFrameTime = 1.0f / 30.0f;
 
   struct Command {
-    enum class Kind { Frames, Wait, Sleep, Tap, Drag, Key, Shot, Drop, Type } kind = Kind::Frames;
+    enum class Kind { Frames, Wait, Sleep, Tap, Drag, Key, Shot, Drop, Type, Resize } kind = Kind::Frames;
     int line = 0;
     int frames = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -73,6 +73,8 @@ class HeadlessHost {
   void type(const std::string& text);
   // A file dropped on the screen: handed to the app's drop handler, then one frame runs.
   void drop(const std::string& path);
+  // The screen takes a new size (a phone turned), then a frame runs.
+  void resize(int width, int height);
 
   const Image& canvas() const;
   void screenshot(const std::string& path) const;

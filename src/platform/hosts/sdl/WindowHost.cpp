@@ -184,8 +184,12 @@ class Window {
   // Window pixels to canvas pixels (the renderer maps mouse positions itself).
   Vec2 toCanvas(float x, float y) const;
 
-  const int mWidth;
-  const int mHeight;
+  // Resized by the user: the screen takes the window's new size at the scale the window opened with.
+  void resized(int windowWidth, int windowHeight);
+
+  int mWidth;
+  int mHeight;
+  double mScale = 1;  // window pixels per screen pixel
   int mWindowWidth = 0;
   int mWindowHeight = 0;
   Sdl mSdl;
@@ -202,6 +206,7 @@ bool Window::open(std::string& error) {
   SDL_Rect usable{0, 0, mWidth, mHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, mWidth, mHeight};
   double scale = std::min({1.0, usable.w * 0.95 / mWidth, usable.h * 0.95 / mHeight});
+  mScale = scale;
   mWindowWidth = std::max(1, static_cast<int>(mWidth * scale));
   mWindowHeight = std::max(1, static_cast<int>(mHeight * scale));
   mSdl.window = SDL_CreateWindow("Lantai", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mWindowWidth,
@@ -417,7 +422,7 @@ bool Window::take(const SDL_Event& e) {
       Runtime::quit();
       return true;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) mFit = {0, 0, 0, 0};  // a new surface
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized(e.window.data1, e.window.data2);
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         mExposed = true;
         return true;
@@ -470,6 +475,29 @@ bool Window::takeFinger(const SDL_TouchFingerEvent& e, HostInput::Touch phase) {
   // Finger positions arrive from 0 to 1 over the window.
   return mInput.finger(e.fingerId, phase,
                        {e.x * static_cast<float>(mWidth), e.y * static_cast<float>(mHeight)});
+}
+
+void Window::resized(int windowWidth, int windowHeight) {
+  mFit = {0, 0, 0, 0};  // a new surface
+  const int w = std::clamp(static_cast<int>(windowWidth / mScale + 0.5), 16, 16384);
+  const int h = std::clamp(static_cast<int>(windowHeight / mScale + 0.5), 16, 16384);
+  if (w == mWidth && h == mHeight) return;
+  if (mPresenter == Presenter::Renderer) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(mSdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture) {
+      Log::error("Window: no texture for {0}x{1} ({2}); the screen keeps its size", w, h, SDL_GetError());
+      return;
+    }
+    SDL_DestroyTexture(mSdl.texture);
+    mSdl.texture = texture;
+    SDL_SetTextureBlendMode(mSdl.texture, SDL_BLENDMODE_NONE);
+    SDL_RenderSetLogicalSize(mSdl.renderer, w, h);
+  }
+  mWidth = w;
+  mHeight = h;
+  Runtime::resizeScreen(w, h);
+  Log::info("Window {0}x{1} showing a {2}x{3} screen", windowWidth, windowHeight, w, h);
 }
 
 void Window::frame() {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,11 @@
 #include "base/Log.h"
 #include "platform/FileDrop.h"
 #include "platform/FontMetrics.h"
+#include "platform/GuiEvent.h"
 #include "platform/JavaBridge.h"
 #include "platform/Runtime.h"
 #include "platform/ScreenSwitch.h"
+#include "platform/SettingsStore.h"
 #include "platform/hosts/HostInput.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/GlyphCache.h"
@@ -33,7 +37,12 @@ char* web_origin();
 int web_default_width();
 int web_default_height();
 // The canvas at the screen size fitted to the window, window.lantai, dropped files and the back action.
-void web_setup_page(int width, int height);
+// With follow, the screen takes the window's size whenever it changes (lantai_web_resize).
+void web_setup_page(int width, int height, int follow);
+// The browser's file chooser for novels; what is chosen arrives as dropped files do.
+void web_choose_files();
+// The address of one of the page's files by its plain name (its versioned name), malloc'd.
+char* web_file_url(const char* name);
 // Mounts the data folder from IndexedDB and calls lantai_web_start when its contents are read.
 void web_mount_data(const char* dir);
 void web_present(const uint8_t* pixels, int bytes);
@@ -43,6 +52,7 @@ void web_set_brightness(float brightness);
 void web_frame_done(int frames, double workMs);
 void web_screen_shown(const char* name);
 void web_more_font_state(const char* state);
+void web_font_pieces(int loaded, int coming);
 // Writes the data folder back at once.
 void web_save_now();
 void web_drop_freed();
@@ -61,13 +71,15 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataDir = "/data";
 constexpr const char* kCoreFont = "/fonts/lantai-core.otf";
-constexpr const char* kMoreFontUrl = "lantai-more.otf";
-constexpr const char* kMoreFontFile = "/fonts/lantai-more.otf";
-// Wait before fetching the rest of the font again after a failure.
-constexpr double kMoreFontRetryMs = 5000;
+constexpr const char* kPiecesTable = "/fonts/pieces.txt";
+constexpr const char* kPiecesDir = "/fonts/pieces";
+// Pieces on their way at once, and the wait before a piece that failed is fetched again.
+constexpr int kPiecesAtOnce = 4;
+constexpr double kPieceRetryMs = 5000;
 
 struct Page {
   LaunchOptions options;
+  bool sizeGiven = false;  // the address's size=WxH: the screen keeps it
   HostInput input;
   FrameClock clock;
   bool mouseDown = false;
@@ -216,37 +228,147 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
   return EM_TRUE;
 }
 
-void startMoreFont();
+// The rest of the font, in pieces fetched each when a text first needs one of its code points; the
+// pieces a draw asks for go before those the chapter's glyphs being prepared asked for.
+struct FontPieces {
+  enum class State { Unasked, Queued, Loading, Loaded, Failed };
+  struct Piece {
+    std::string name;  // the page's file (fonts/lantai-piece-NN.otf)
+    State state = State::Unasked;
+  };
+  struct Range {
+    char32_t lo, hi;
+    int piece;
+  };
+  std::vector<Piece> pieces;
+  std::vector<Range> ranges;  // by lo
+  std::deque<int> queue;
+  int loading = 0;
+  int loaded = 0;
+  bool failed = false;
+};
 
-void onMoreFont(emscripten_fetch_t* f) {
+FontPieces& fontPieces() {
+  static FontPieces p;
+  return p;
+}
+
+void showPieceState() {
+  const FontPieces& fp = fontPieces();
+  web_more_font_state(fp.loading > 0 || !fp.queue.empty() ? "loading"
+                      : fp.failed                         ? "failed"
+                      : fp.loaded > 0                     ? "ready"
+                                                          : "none");
+  web_font_pieces(fp.loaded, fp.loading + static_cast<int>(fp.queue.size()));
+}
+
+void fetchPieces();
+
+void onPiece(emscripten_fetch_t* f) {
+  FontPieces& fp = fontPieces();
+  const int n = static_cast<int>(reinterpret_cast<intptr_t>(f->userData));
+  FontPieces::Piece& piece = fp.pieces[static_cast<size_t>(n)];
   const bool ok = f->status == 200 && f->numBytes > 0;
+  const std::string path = std::string(kPiecesDir) + "/" + std::to_string(n) + ".otf";
   if (ok) {
-    std::ofstream out(kMoreFontFile, std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
     out.write(f->data, static_cast<std::streamsize>(f->numBytes));
   }
   emscripten_fetch_close(f);
+  --fp.loading;
   try {
     if (!ok) throw std::runtime_error("the server did not send it");
-    GlyphCache::setFallback(Font::load(kMoreFontFile));
-    web_more_font_state("ready");
-    Log::info("Font: the rest of the ideographs is loaded");
+    GlyphCache::addFallback(Font::load(path));
+    piece.state = FontPieces::State::Loaded;
+    ++fp.loaded;
+    Log::info("Font: piece {0} is loaded", piece.name);
   } catch (const std::exception& e) {
-    web_more_font_state("failed");
-    Log::error("Font: cannot load the rest of the ideographs ({0}); trying again", e.what());
-    emscripten_set_timeout([](void*) { GlyphCache::announceFallback(startMoreFont); }, kMoreFontRetryMs,
-                           nullptr);
+    piece.state = FontPieces::State::Failed;
+    fp.failed = true;
+    Log::error("Font: cannot load piece {0} ({1}); trying again", piece.name, e.what());
+    emscripten_set_timeout(
+        [](void* data) {
+          FontPieces& fp = fontPieces();
+          const int n = static_cast<int>(reinterpret_cast<intptr_t>(data));
+          fp.pieces[static_cast<size_t>(n)].state = FontPieces::State::Queued;
+          fp.queue.push_back(n);
+          fp.failed = false;
+          fetchPieces();
+        },
+        kPieceRetryMs, reinterpret_cast<void*>(static_cast<intptr_t>(n)));
+  }
+  fetchPieces();
+}
+
+void fetchPieces() {
+  FontPieces& fp = fontPieces();
+  while (fp.loading < kPiecesAtOnce && !fp.queue.empty()) {
+    const int n = fp.queue.front();
+    fp.queue.pop_front();
+    fp.pieces[static_cast<size_t>(n)].state = FontPieces::State::Loading;
+    ++fp.loading;
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strcpy(attr.requestMethod, "GET");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.onsuccess = onPiece;
+    attr.onerror = onPiece;
+    attr.userData = reinterpret_cast<void*>(static_cast<intptr_t>(n));
+    emscripten_fetch(&attr, takeString(web_file_url(fp.pieces[static_cast<size_t>(n)].name.c_str())).c_str());
+  }
+  showPieceState();
+}
+
+// Whether the code point's piece is on its way; asks for it the first time.
+bool pieceComing(char32_t cp) {
+  FontPieces& fp = fontPieces();
+  auto it = std::upper_bound(fp.ranges.begin(), fp.ranges.end(), cp,
+                             [](char32_t c, const FontPieces::Range& r) { return c < r.lo; });
+  if (it == fp.ranges.begin() || cp > std::prev(it)->hi) return false;
+  const int n = std::prev(it)->piece;
+  FontPieces::Piece& piece = fp.pieces[static_cast<size_t>(n)];
+  switch (piece.state) {
+    case FontPieces::State::Unasked:
+      piece.state = FontPieces::State::Queued;
+      // What the page draws now comes first.
+      if (GuiEvent::current().type == EventType::Repaint)
+        fp.queue.push_front(n);
+      else
+        fp.queue.push_back(n);
+      fetchPieces();
+      return true;
+    case FontPieces::State::Loaded:
+      return false;  // arrived without it: no piece has it
+    default:
+      return true;
   }
 }
 
-void startMoreFont() {
-  web_more_font_state("loading");
-  emscripten_fetch_attr_t attr;
-  emscripten_fetch_attr_init(&attr);
-  std::strcpy(attr.requestMethod, "GET");
-  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.onsuccess = onMoreFont;
-  attr.onerror = onMoreFont;
-  emscripten_fetch(&attr, kMoreFontUrl);
+// The table of pieces (one a line: the file, then code point ranges in hex, "lo-hi" or one).
+void loadPieceTable() {
+  FontPieces& fp = fontPieces();
+  std::ifstream in(kPiecesTable);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name, range;
+    if (!(words >> name)) continue;
+    const int n = static_cast<int>(fp.pieces.size());
+    fp.pieces.push_back({name});
+    while (words >> range) {
+      const size_t dash = range.find('-');
+      const auto lo = static_cast<char32_t>(std::stoul(range.substr(0, dash), nullptr, 16));
+      const auto hi = dash == std::string::npos
+                          ? lo
+                          : static_cast<char32_t>(std::stoul(range.substr(dash + 1), nullptr, 16));
+      fp.ranges.push_back({lo, hi, n});
+    }
+  }
+  std::sort(fp.ranges.begin(), fp.ranges.end(),
+            [](const FontPieces::Range& a, const FontPieces::Range& b) { return a.lo < b.lo; });
+  std::error_code ec;
+  std::filesystem::create_directories(kPiecesDir, ec);
+  if (fp.pieces.empty()) Log::error("Font: no table of pieces at {0}", kPiecesTable);
 }
 
 void present(Canvas& canvas) {
@@ -328,6 +450,7 @@ LaunchOptions WebHost::optionsFromPage() {
       if (a == "--size") {
         o.width = given.width;
         o.height = given.height;
+        page().sizeGiven = true;
       }
     }
     if (!given.language.empty()) o.language = given.language;
@@ -356,9 +479,11 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   } catch (const std::exception& e) {
     Log::error("{0}", e.what());
   }
-  web_setup_page(pg.options.width, pg.options.height);
+  web_setup_page(pg.options.width, pg.options.height, pg.sizeGiven ? 0 : 1);
   web_setup_text_entry();
-  GlyphCache::announceFallback(startMoreFont);
+  FileDrop::setChooser([] { web_choose_files(); });
+  loadPieceTable();
+  GlyphCache::setPieceSource(pieceComing);
   Runtime::setPresentHook(present);
 
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouse);
@@ -408,8 +533,29 @@ EMSCRIPTEN_KEEPALIVE void lantai_web_yield() {
   lantai::Log::info("The data folder is another tab's now; this one stopped");
 }
 
+// The browser's back action on the reading screen (the page keeps a history entry only there).
 EMSCRIPTEN_KEEPALIVE void lantai_web_back() {
-  lantai::page().input.keyPress(lantai::KeyCode::Escape);
+  lantai::page().input.keyPress(lantai::KeyCode::Back);
+}
+
+// The window changed size (a phone turned): the screen follows, in device pixels.
+EMSCRIPTEN_KEEPALIVE void lantai_web_resize(int width, int height) {
+  using namespace lantai;
+  Page& pg = page();
+  if (pg.stopped) return;
+  pg.options.width = std::clamp(width, 16, 16384);
+  pg.options.height = std::clamp(height, 16, 16384);
+  Runtime::resizeScreen(pg.options.width, pg.options.height);
+  Log::info("Page {0}x{1}", pg.options.width, pg.options.height);
+}
+
+// The page is hidden or left: the settings in memory go to the data folder before it is written back.
+EMSCRIPTEN_KEEPALIVE void lantai_web_flush() {
+  try {
+    lantai::SettingsStore::flush();
+  } catch (const std::exception& e) {
+    lantai::Log::error("Settings could not be saved : {0}", e.what());
+  }
 }
 
 // The input element's whole value after an edit (typing, an input method's composition, a paste).

@@ -8,6 +8,13 @@ mergeInto(LibraryManager.library, {
     return stringToNewUTF8(window.location.search || "");
   },
 
+  web_file_url__deps: ["$stringToNewUTF8"],
+  web_file_url: function(name) {
+    var n = UTF8ToString(name);
+    var files = window.LANTAI_FILES || {};
+    return stringToNewUTF8(files[n] ? files[n].url : n);
+  },
+
   web_origin__deps: ["$stringToNewUTF8"],
   web_origin: function() {
     return stringToNewUTF8(window.location.origin || "");
@@ -21,18 +28,25 @@ mergeInto(LibraryManager.library, {
     return Math.round(window.innerHeight * (window.devicePixelRatio || 1));
   },
 
-  // Sizes the canvas, keeps its shown size fitted to the window, and sets up the state tests read.
-  web_setup_page__deps: ["$FS", "$stringToNewUTF8", "$lantaiDropFile"],
-  web_setup_page: function(width, height) {
+  // Sizes the canvas, keeps its shown size fitted to the window (inside the safe area), and sets up the
+  // state tests read. With follow, the screen itself takes the window's size when it changes.
+  web_setup_page__deps: ["$FS", "$stringToNewUTF8", "$lantaiFitCanvas", "$lantaiTakeFiles",
+    "$lantaiHistorySetup"],
+  web_setup_page: function(width, height, follow) {
     var canvas = document.getElementById("canvas");
     canvas.width = width;
     canvas.height = height;
     Module.lantaiCtx = canvas.getContext("2d", {alpha: false});
     Module.lantaiImage = Module.lantaiCtx.createImageData(width, height);
     function fit() {
-      var scale = Math.min(window.innerWidth / width, window.innerHeight / height);
-      canvas.style.width = (width * scale) + "px";
-      canvas.style.height = (height * scale) + "px";
+      var size = lantaiFitCanvas(canvas, follow);
+      if (size && (size[0] !== canvas.width || size[1] !== canvas.height)) {
+        canvas.width = size[0];
+        canvas.height = size[1];
+        Module.lantaiImage = Module.lantaiCtx.createImageData(size[0], size[1]);
+        _lantai_web_resize(size[0], size[1]);
+      }
+      lantaiFitCanvas(canvas, false);
     }
     window.addEventListener("resize", fit);
     fit();
@@ -44,6 +58,7 @@ mergeInto(LibraryManager.library, {
       worstFrameMs: 0,
       syncs: 0,
       moreFont: "none",
+      fontPieces: {loaded: 0, coming: 0},
       droppedFiles: 0,
       frameLog: null,
       resetWorst: function() { window.lantai.worstFrameMs = 0; }
@@ -52,15 +67,73 @@ mergeInto(LibraryManager.library, {
     document.addEventListener("dragover", function(e) { e.preventDefault(); });
     document.addEventListener("drop", function(e) {
       e.preventDefault();
-      var files = e.dataTransfer ? e.dataTransfer.files : [];
-      for (var i = 0; i < files.length; ++i) lantaiDropFile(files[i]);
+      lantaiTakeFiles(e.dataTransfer ? e.dataTransfer.files : []);
     });
-    // The browser's back action is the app's back key; a history entry of our own catches it.
-    history.pushState({lantai: 1}, "");
+    lantaiHistorySetup();
+  },
+
+  // The canvas shown as large as the window's safe area allows at the screen's shape; with follow, the
+  // screen size (device pixels) the window now has, for the caller to take.
+  $lantaiFitCanvas: function(canvas, follow) {
+    var style = getComputedStyle(document.body);
+    var w = window.innerWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    var h = window.innerHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    w = Math.max(w, 1);
+    h = Math.max(h, 1);
+    if (follow) {
+      var ratio = window.devicePixelRatio || 1;
+      return [Math.max(16, Math.round(w * ratio)), Math.max(16, Math.round(h * ratio))];
+    }
+    var scale = Math.min(w / canvas.width, h / canvas.height);
+    canvas.style.width = (canvas.width * scale) + "px";
+    canvas.style.height = (canvas.height * scale) + "px";
+    return null;
+  },
+
+  // Files dropped or chosen go to the app's drop handler, each as a drop (lantaiDropFile).
+  $lantaiTakeFiles__deps: ["$lantaiDropFile"],
+  $lantaiTakeFiles: function(files) {
+    for (var i = 0; i < files.length; ++i) lantaiDropFile(files[i]);
+  },
+
+  web_choose_files__deps: ["$lantaiTakeFiles"],
+  web_choose_files: function() {
+    var input = document.createElement("input");
+    input.type = "file";
+    input.accept = ".txt,text/plain";
+    input.multiple = true;
+    input.addEventListener("change", function() { lantaiTakeFiles(input.files); });
+    input.click();
+  },
+
+  // The browser's back: one history entry of our own while a book is open, so back leaves the book for
+  // the shelf, and back on the shelf leaves the page as on any site (never a trap of entries).
+  $lantaiHistorySetup: function() {
+    // Loaded anew on the entry a book had (a reload while reading): it is ours, and goes with the shelf.
+    var h = Module.lantaiHistory = {ours: !!(history.state && history.state.lantai === "book"), ignorePop: false};
     window.addEventListener("popstate", function() {
+      if (h.ignorePop) {
+        h.ignorePop = false;
+        return;
+      }
+      if (!h.ours) return;
+      h.ours = false;
       _lantai_web_back();
-      history.pushState({lantai: 1}, "");
     });
+  },
+
+  $lantaiHistoryOnScreen: function(name) {
+    var h = Module.lantaiHistory;
+    if (!h) return;
+    if (name === "Book" && !h.ours) {
+      history.pushState({lantai: "book"}, "");
+      h.ours = true;
+    } else if (name !== "Book" && h.ours) {
+      // The book was left from within the app: its entry goes, quietly.
+      h.ours = false;
+      h.ignorePop = true;
+      history.back();
+    }
   },
 
   // A dropped file into the memory file system, each in a folder of its own (two drops of one name must not
@@ -136,10 +209,16 @@ mergeInto(LibraryManager.library, {
         if (err) console.error("lantai: cannot read the data folder: " + err);
         if (window.lantaiTab && window.lantaiTab.state === "yielded") return;  // taken over meanwhile
         setInterval(save, 1000);
+        // Hidden or left: what the app holds in memory is written to the folder first.
+        function saveOnLeave() {
+          if (stopped) return;
+          _lantai_web_flush();
+          save();
+        }
         document.addEventListener("visibilitychange", function() {
-          if (document.visibilityState === "hidden") save();
+          if (document.visibilityState === "hidden") saveOnLeave();
         });
-        window.addEventListener("pagehide", function() { save(); });
+        window.addEventListener("pagehide", saveOnLeave);
         _lantai_web_start();
       });
     });
@@ -261,14 +340,20 @@ mergeInto(LibraryManager.library, {
     if (s.frameLog) s.frameLog.push(workMs);
   },
 
+  web_screen_shown__deps: ["$lantaiHistoryOnScreen"],
   web_screen_shown: function(name) {
     var s = window.lantai;
     s.screen = UTF8ToString(name);
+    lantaiHistoryOnScreen(s.screen);
     if (!(s.screen in s.firstFrameOf)) s.firstFrameOf[s.screen] = performance.now();
   },
 
   web_more_font_state: function(state) {
     window.lantai.moreFont = UTF8ToString(state);
+  },
+
+  web_font_pieces: function(loaded, coming) {
+    window.lantai.fontPieces = {loaded: loaded, coming: coming};
   },
 
   // A dropped file is out of memory again (imported or refused).
@@ -346,6 +431,11 @@ mergeInto(LibraryManager.library, {
   },
 
   web_show_closed: function() {
+    // Left as any site is left, where there is a page to go back to.
+    if (history.length > 1 && !(Module.lantaiHistory && Module.lantaiHistory.ours)) {
+      history.back();
+      return;
+    }
     var canvas = document.getElementById("canvas");
     canvas.style.display = "none";
     var p = document.createElement("p");
