@@ -69,8 +69,7 @@ void IndexesPage::relayout() {
   mIndexesRect =
       Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
   mTitleStyle.fontSize = Rector::fontSize(32);
-  mIndexStyle.fontSize = Rector::fontSize(30);
-  for (IndexItem& item : mIndexItems) item.style.fontSize = mIndexStyle.fontSize;
+  mIndexStyle.fontSize = Rector::fontSize(30);  // the rows' style (rowStyle) follows it
   mBookmarksTabRect = Rector::scaleRect(-21, 9, 110, 56, GUIAlign::RightTop);
   mChaptersTabRect = Rector::scaleRect(-131, 9, 110, 56, GUIAlign::RightTop);
   mPercentStyle.fontSize = Rector::fontSize(22);
