@@ -209,8 +209,9 @@ int cmdBook(const Parsed& p, std::ostream& out) {
   }
   const BookResult r = makeBook(o);
   out << format("book {0}: {1} chapters ({2} enciphered) from {3} text into {4}", o.id, r.chapters,
-                r.enciphered, r.encoding, r.folder)
-      << "\n";
+                r.enciphered, r.encoding, r.folder);
+  if (r.adverts > 0) out << format("; {0} lines of a site's adverts taken out", r.adverts);
+  out << "\n";
   return 0;
 }
 
@@ -235,7 +236,7 @@ int cmdSurvey(const Parsed& p, std::ostream& out) {
     std::vector<std::string> problems;
     try {
       const NovelFile novel = readNovelFile(files::join(dir, name));
-      problems = surveyBook(novel.book, novel.text);
+      problems = surveyBook(novel.book, novel.text, fs::path(name).stem().string());
     } catch (const std::exception& e) {
       problems.push_back(e.what());
     }

@@ -45,6 +45,7 @@ struct BookResult {
   std::string encoding;  // what the novel was read as
   size_t chapters = 0;
   size_t enciphered = 0;
+  size_t adverts = 0;  // lines of a site's adverts taken out of the text
 };
 
 // Writes the book folder OUTDIR/ID (chapters.txt, book/page_N.txt, intro.txt, cover.jpg) in a temporary
