@@ -34,7 +34,8 @@ const char* const kUsage =
     "  pwpack book NOVEL.txt OUTDIR --id ID [--title T] [--author A] [--category C] [--description D]\n"
     "              [--cover IMG] [--font NAME] [--encipher-chapters[=LIST]] [--key KEY]\n"
     "  pwpack server-tree BOOKSDIR OUT --key KEY\n"
-    "  pwpack survey DIR\n";
+    "  pwpack survey DIR\n"
+    "  pwpack typeset TEXT.txt --screen WxH --font-size PX [--vertical 0|1] [--rules 0|1] [--simplified]\n";
 
 struct Parsed {
   std::vector<std::string> positional;
@@ -252,6 +253,17 @@ int cmdSurvey(const Parsed& p, std::ostream& out) {
   return healthy == names.size() ? 0 : 1;
 }
 
+int cmdTypeset(const Parsed& p, std::ostream& out) {
+  expectPositional(p, 1, "typeset");
+  if (!p.has("screen")) throw UsageError("typeset needs --screen WxH");
+  if (!p.has("font-size")) throw UsageError("typeset needs --font-size PX");
+  const std::string vertical = p.get("vertical"), rules = p.get("rules");
+  return typeset(typesetOptions(p.positional[0], p.get("screen"), p.get("font-size"),
+                                p.has("vertical") ? &vertical : nullptr, p.has("rules") ? &rules : nullptr,
+                                p.has("simplified")),
+                 out);
+}
+
 }  // namespace
 
 std::vector<std::string> makeServerTree(const std::string& booksDir, const std::string& outDir,
@@ -364,6 +376,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
           out);
     if (cmd == "server-tree") return cmdServerTree(parse(args, 1, {"key"}, {}), out);
     if (cmd == "survey") return cmdSurvey(parse(args, 1, {}, {}), out);
+    if (cmd == "typeset")
+      return cmdTypeset(parse(args, 1, {"screen", "font-size", "vertical", "rules"}, {"simplified"}), out);
     throw UsageError("unknown command " + cmd);
   } catch (const UsageError& e) {
     if (e.kind == UsageError::Kind::Value) {

@@ -1,6 +1,11 @@
 #include "import/NovelImporter.h"
 
+#ifndef LANTAI_WEB
+#include <future>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
@@ -164,12 +169,37 @@ struct NovelImport::Work {
     Bytes().swap(raw);
   }
 
-  void split() {
+  // The split is one piece of work that grows with the book (half a second for 100 000 chapters): where
+  // there are threads it runs on one while the frames go on; a step finds it done or returns at once.
+#ifndef LANTAI_WEB
+  std::future<std::unique_ptr<NovelSplit>> splitting;
+#endif
+
+  // True once the book is split.
+  bool split() {
+#ifdef LANTAI_WEB
     novel = std::make_unique<NovelSplit>(std::move(decoded.text));
+#else
+    if (!splitting.valid()) {
+      splitting = std::async(std::launch::async,
+                             [this] { return std::make_unique<NovelSplit>(std::move(decoded.text)); });
+      return false;
+    }
+    if (splitting.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    novel = splitting.get();
+#endif
     std::string().swap(decoded.text);
     book = novel->book();
     if (book.adverts > 0)
       Log::info("{0}: {1} lines of a site's adverts taken out", files::shown(r.path), book.adverts);
+    return true;
+  }
+  bool waiting() const {
+#ifdef LANTAI_WEB
+    return false;
+#else
+    return stage == Stage::Split && splitting.valid();
+#endif
   }
 
   void makeIntro() {
@@ -253,8 +283,7 @@ struct NovelImport::Work {
         stage = Stage::Split;
         break;
       case Stage::Split:
-        split();
-        stage = Stage::Intro;
+        if (split()) stage = Stage::Intro;
         break;
       case Stage::Intro:
         makeIntro();
@@ -326,6 +355,10 @@ bool NovelImport::step(std::chrono::microseconds budget) {
   try {
     while (w.stage != Work::Stage::Done) {
       w.piece(afterPlaced);
+      // The split goes on beside the frames: the step waits for it within its budget.
+#ifndef LANTAI_WEB
+      if (w.waiting() && w.splitting.wait_until(deadline) != std::future_status::ready) break;
+#endif
       if (Clock::now() >= deadline) break;
     }
   } catch (...) {

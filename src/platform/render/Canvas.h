@@ -18,6 +18,7 @@
 
 #include "base/Types.h"
 #include "platform/Image.h"
+#include "platform/ScriptForms.h"
 #include "platform/TextStyle.h"
 #include "platform/render/Raster.h"
 
@@ -58,6 +59,11 @@ class Canvas {
   // The text as one column top to bottom (VerticalText forms), centred across r; the alignment's left,
   // centre or right puts it at the top, middle or bottom of r. No wrapping.
   void drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color);
+  // A line set by the typesetter (ScriptForms.h): each character at its place along r, a row vertically
+  // centred in r or a column centred across it, in the script's forms. `formAdvances`: the line was set
+  // with the forms' advances; otherwise a row takes a form only where it keeps the character's advance.
+  void drawSetLine(const Rect& r, const SetChar* chars, size_t count, const TextStyle& style, Color color,
+                   bool vertical, TextScript script, bool formAdvances);
 
   // Starts recording a frame: draws from here to endFrame are kept, not rasterised.
   void beginFrame();
@@ -67,6 +73,13 @@ class Canvas {
   bool recording() const { return mRecording; }
   // The next endFrame rasterises whatever it recorded.
   void invalidate();
+  // What the frames rasterised since the last call may have changed: with partial, nothing outside
+  // bounds (a frame drawn over a kept beginning); otherwise anything may have.
+  struct Damage {
+    raster::Bounds bounds;
+    bool partial = false;
+  };
+  Damage takeDamage();
   // Frames endFrame rasterised since the canvas was made.
   uint64_t rasterisedFrames() const { return mRasterised; }
 
@@ -115,6 +128,26 @@ class Canvas {
   // The images of the frame being recorded stay alive until it is rasterised; only their identity is
   // kept after it.
   std::vector<std::shared_ptr<Image::Data>> mHeld;
+  // Pictures whose premultiplied copy a recorded frame made: a copy goes back once a frame no longer
+  // draws its picture (the shelf's translucent 800 x 960 mask kept 3 MiB for the whole run).
+  std::vector<std::weak_ptr<Image::Data>> mCopies;
+  void releaseUnusedCopies();
+  // The snapshot's pixels into the canvas within area, but for a rectangle the frame covers next.
+  void copySnapshotExcept(const raster::Bounds& area, const raster::Bounds& covered);
+  // What the frame last rasterised drew over the snapshot's pixels (valid while the canvas holds them
+  // elsewhere): the next frame from the snapshot copies back only that.
+  // Whether the ops from start on (an opaque fill over covered, and what lies on it) are the last frame's
+  // moved by dx whole pixels, so that its pixels can be moved instead; moveRows moves them.
+  // edge: where glyphs cut by the screen's edge otherwise than before lie; redrawBand draws the layer
+  // again in the columns around them.
+  bool movedLayer(size_t start, const raster::Bounds& covered, int& dx, raster::Bounds& edge) const;
+  void moveRows(const raster::Bounds& r, int dx);
+  void redrawBand(size_t start, const raster::Bounds& covered, const raster::Bounds& edge);
+  raster::Bounds mDamage;
+  bool mDamagePartial = false;
+  bool mDamageAny = false;
+  raster::Bounds mOverSnapshot;
+  bool mOverSnapshotValid = false;
   uint64_t mRasterised = 0;
 };
 

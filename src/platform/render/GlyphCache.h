@@ -1,6 +1,7 @@
 #pragma once
 // FreeType faces and their rendered glyphs. A face keeps one glyph set per pixel size and style; a set
 // renders a code point on first use and keeps its advance and 8-bit coverage for the rest of the run.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ class GlyphSet {
   // A glyph by its index in the font (a vertical form has no code point of its own), upright or turned a
   // quarter clockwise; left/top are relative to the glyph's horizontal origin as for glyph().
   const Glyph& glyphAt(unsigned index, bool rotated);
+  // A glyph's advance by its index, from the font's metrics, in whole pixels.
+  int glyphAdvance(unsigned index);
   int size() const { return mSize; }
   FontStyle style() const { return mStyle; }
   float lineHeight() const { return mLineHeight; }
@@ -50,11 +53,16 @@ class GlyphSet {
   std::unordered_map<char32_t, Glyph> mGlyphs;
   std::unordered_map<char32_t, int> mAdvances;   // measured but not rendered yet
   std::unordered_map<uint64_t, Glyph> mIndexed;  // key: index * 2 + rotated
+  std::unordered_map<unsigned, int> mIndexAdvances;
   int metricAdvance(char32_t cp, unsigned index);
   bool render(unsigned index, bool rotated, Glyph& g);  // false when the outline cannot be loaded
   Glyph mPending;                                       // a code point waiting for its piece
   char32_t mLastCp = 0;
   const Glyph* mLast = nullptr;
+  // The glyphs of the BMP by code point, 256 to a page, a page made when one of its characters is met: a
+  // page of text looks every character up in every frame of a page turn (in the hash map, 9 % of it).
+  std::vector<std::unique_ptr<std::array<const Glyph*, 256>>> mPages;
+  void remember(char32_t cp, const Glyph* g);
 };
 
 struct FontFace {
