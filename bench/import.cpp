@@ -3,9 +3,9 @@
 // entry into a data folder. Goal: BM_ImportNovel under 150 ms. The parts are timed on their own too.
 //
 // BM_ImportPeakMemory/N imports a web novel of N MB (the corpus's prose under 第N章 headings of about 3 000
-// characters, UTF-8; /Nx: the same in GB18030) once and reports the peak resident memory of the import
-// (the peak is set back first): goal at most 3 times the file plus 32 MB (counters peak_MB, goal_MB). The
-// book size limit (archiveSizeLimit, 64 MiB) is raised for the run, as a reader with such books would.
+// characters; /N/0 in UTF-8, /N/1 the same in GB18030) once and reports the peak resident memory of the
+// import (the peak is set back first): goal at most 3 times the file plus 32 MB (counters peak_MB, goal_MB).
+// The book size limit (archiveSizeLimit, 64 MiB) is raised for the run, as a reader with such books would.
 //
 // BM_ImportChapters/N: a novel of N one-line chapters, imported as a drop is, in steps of the frame's
 // budget; the cost per chapter must stay flat from 1 000 to 100 000 chapters. Counters: us_per_chapter,
