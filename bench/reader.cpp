@@ -89,6 +89,7 @@ struct Reader {
     }
     StaticData::bookItem = entry;
     StaticData::bookName = entry->id;
+    StaticData::loadBookConfig();  // the book's options, the configured defaults without a record
     StaticData::loadBookChapterIndexs();
     StaticData::fontSize = kFontSize;
     BookStore::pageIndex = 0;
@@ -180,7 +181,50 @@ void BM_CalculatePagesRulesSgyyChapter1(benchmark::State& state) {
 }
 BENCHMARK(BM_CalculatePagesRulesSgyyChapter1)->Unit(benchmark::kMicrosecond);
 
-// The limit: one FontMetrics advance lookup per character of the same chapter, nothing else.
+// Lines of text at the width from the flat table (a function of its own, so that an instruction count can
+// be read for it alone: valgrind --tool=callgrind --toggle-collect=*bareLines*).
+[[gnu::noinline]] long bareLines(const std::string& text, const std::vector<int16_t>& table, long width) {
+  long x = 0, lines = 0;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = utf::next(text, i);
+    if (c == '\n') {
+      ++lines;
+      x = 0;
+      continue;
+    }
+    x += c < 0x10000 ? table[c] : 0;
+    if (x > width) {
+      ++lines;
+      x = c < 0x10000 ? table[c] : 0;
+    }
+  }
+  return lines;
+}
+
+// The least a line can cost: the chapter's characters decoded, their advances summed from a flat table over
+// the BMP and a line ended where the sum passes the line's width, nothing else (no line kept, no rule). The
+// paginator's goal is 1.5 times this.
+void BM_BareFlatAdvanceLoopSgyyChapter1(benchmark::State& state) {
+  if (!haveBook(state)) return;
+  Reader app;
+  Paginator pages;
+  setUpPaginator(pages);
+  const Font font = Font::load("Noto Serif CJK TC");
+  const std::string text = sgyyChapter1();
+  std::vector<int16_t> table(0x10000, 0);
+  for (const char32_t c : utf::toUtf32(text))
+    if (c < 0x10000) table[c] = static_cast<int16_t>(FontMetrics::advance(font, c, kFontSize));
+  const auto width = static_cast<long>(pages.lineLength());
+  long lines = 0;
+  for (auto _ : state) {
+    lines = bareLines(text, table, width);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_BareFlatAdvanceLoopSgyyChapter1)->Unit(benchmark::kMicrosecond);
+
+// One FontMetrics advance lookup per character of the same chapter, nothing else.
 void BM_BareAdvanceLoopSgyyChapter1(benchmark::State& state) {
   if (!haveBook(state)) return;
   Reader app;

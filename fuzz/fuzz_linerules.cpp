@@ -44,20 +44,27 @@ int advanceOf(char32_t cp, int size, bool vertical) {
   return std::clamp(a, 0, 32767);
 }
 
-void checkLine(const Paginator::Line& line, float limit, int size, bool vertical) {
+void checkLine(Paginator& p, const Paginator::Line& line, float limit, int size, bool vertical, bool rules) {
   if (line.str.empty()) fail("an empty text line");
   if (!lantai::utf::isValid(line.str)) fail("a line that ends inside a character");
   std::vector<char32_t> cps;
   for (size_t i = 0; i < line.str.size();) cps.push_back(lantai::utf::next(line.str, i));
-  if (cps.size() == 1) return;  // a character wider than the line is a line of its own
-  float length = 0;
-  for (char32_t cp : cps) length += static_cast<float>(advanceOf(cp, size, vertical));
-  // Held marks: the last one when it is compressible and placed apart, and the one before it.
-  const char32_t last = cps.back();
-  if (line.lastAt >= 0 && lantai::LineRules::compressible(last))
-    length -= static_cast<float>(advanceOf(last, size, vertical)) / 2;
-  if (line.penultAt >= 0) length -= static_cast<float>(advanceOf(cps[cps.size() - 2], size, vertical)) / 2;
-  if (length > limit) fail("a line longer than its length");
+  // A character wider than the line is a line of its own (with the rules, with the spaces after it, which
+  // hang past the line's end).
+  size_t visible = cps.size();
+  while (rules && visible > 1 && cps[visible - 1] == U' ') --visible;
+  if (visible == 1) return;
+  if (!rules) {
+    float length = 0;
+    for (char32_t cp : cps) length += static_cast<float>(advanceOf(cp, size, vertical));
+    if (length > limit) fail("a line longer than its length");
+    return;
+  }
+  // With the rules, marks may be set at half width, squeezed or spaced: the line as placed for drawing.
+  std::vector<lantai::SetChar> placed;
+  const float drawn = p.placeLine(line, placed);
+  if (placed.size() != cps.size()) fail("a placed line of other characters");
+  if (drawn > limit + 0.01f) fail("a line longer than its length");
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       if (text.compare(at, line.str.size(), line.str) != 0) fail("a line that is not the text");
-      checkLine(line, length, fontSize, vertical);
+      checkLine(p, line, length, fontSize, vertical, rules);
       at += line.str.size();
     }
   }

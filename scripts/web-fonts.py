@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The web page's font files, cut from the book font with fontTools (layout tables dropped but the
-vertical forms, hints kept, so glyphs render as from the whole font):
+"""The web page's font files, cut from the book font with fontTools (layout tables dropped but the forms
+the reader shapes with, hints kept, so glyphs render as from the whole font):
 
   lantai-core.otf  what the first shelf shows: the characters of every caption in the sources and of the
                    packaged books' titles and introductions, their Simplified forms (the character table),
@@ -64,12 +64,20 @@ def load(font_path, index):
 
 def cut(font_path, index, unicodes, out):
     options = subset.Options()
-    options.layout_features = ["vert", "vrt2"]
+    # The forms the reader asks for: columns, the script's forms, —— as one glyph, half-width digits.
+    options.layout_features = ["vert", "vrt2", "locl", "ccmp", "hwid"]
     options.hinting = True
     options.notdef_outline = True
     options.name_IDs = ["*"]
     options.recalc_bounds = False
     font = load(font_path, index)
+    # Chinese text only: the Japanese and Korean forms (`locl` of other language systems) stay out.
+    for tag in ("GSUB", "GPOS"):
+        if tag in font:
+            for record in font[tag].table.ScriptList.ScriptRecord:
+                kept = [l for l in record.Script.LangSysRecord if l.LangSysTag.strip() in ("ZHS", "ZHT")]
+                record.Script.LangSysRecord = kept
+                record.Script.LangSysCount = len(kept)
     s = subset.Subsetter(options)
     s.populate(unicodes=sorted(unicodes))
     s.subset(font)

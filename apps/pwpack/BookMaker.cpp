@@ -121,6 +121,7 @@ BookResult makeBook(const BookOptions& o) {
   }
   result.folder = finalDir;
   result.chapters = book.chapters.size();
+  result.adverts = book.adverts;
   return result;
 }
 

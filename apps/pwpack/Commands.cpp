@@ -34,7 +34,8 @@ const char* const kUsage =
     "  pwpack book NOVEL.txt OUTDIR --id ID [--title T] [--author A] [--category C] [--description D]\n"
     "              [--cover IMG] [--font NAME] [--encipher-chapters[=LIST]] [--key KEY]\n"
     "  pwpack server-tree BOOKSDIR OUT --key KEY\n"
-    "  pwpack survey DIR\n";
+    "  pwpack survey DIR\n"
+    "  pwpack typeset TEXT.txt --screen WxH --font-size PX [--vertical 0|1] [--rules 0|1] [--simplified]\n";
 
 struct Parsed {
   std::vector<std::string> positional;
@@ -209,8 +210,9 @@ int cmdBook(const Parsed& p, std::ostream& out) {
   }
   const BookResult r = makeBook(o);
   out << format("book {0}: {1} chapters ({2} enciphered) from {3} text into {4}", o.id, r.chapters,
-                r.enciphered, r.encoding, r.folder)
-      << "\n";
+                r.enciphered, r.encoding, r.folder);
+  if (r.adverts > 0) out << format("; {0} lines of a site's adverts taken out", r.adverts);
+  out << "\n";
   return 0;
 }
 
@@ -235,7 +237,7 @@ int cmdSurvey(const Parsed& p, std::ostream& out) {
     std::vector<std::string> problems;
     try {
       const NovelFile novel = readNovelFile(files::join(dir, name));
-      problems = surveyBook(novel.book, novel.text);
+      problems = surveyBook(novel.book, novel.text, fs::path(name).stem().string());
     } catch (const std::exception& e) {
       problems.push_back(e.what());
     }
@@ -249,6 +251,17 @@ int cmdSurvey(const Parsed& p, std::ostream& out) {
   }
   out << format("{0} of {1} books healthy", healthy, names.size()) << "\n";
   return healthy == names.size() ? 0 : 1;
+}
+
+int cmdTypeset(const Parsed& p, std::ostream& out) {
+  expectPositional(p, 1, "typeset");
+  if (!p.has("screen")) throw UsageError("typeset needs --screen WxH");
+  if (!p.has("font-size")) throw UsageError("typeset needs --font-size PX");
+  const std::string vertical = p.get("vertical"), rules = p.get("rules");
+  return typeset(typesetOptions(p.positional[0], p.get("screen"), p.get("font-size"),
+                                p.has("vertical") ? &vertical : nullptr, p.has("rules") ? &rules : nullptr,
+                                p.has("simplified")),
+                 out);
 }
 
 }  // namespace
@@ -363,6 +376,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
           out);
     if (cmd == "server-tree") return cmdServerTree(parse(args, 1, {"key"}, {}), out);
     if (cmd == "survey") return cmdSurvey(parse(args, 1, {}, {}), out);
+    if (cmd == "typeset")
+      return cmdTypeset(parse(args, 1, {"screen", "font-size", "vertical", "rules"}, {"simplified"}), out);
     throw UsageError("unknown command " + cmd);
   } catch (const UsageError& e) {
     if (e.kind == UsageError::Kind::Value) {

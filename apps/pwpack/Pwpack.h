@@ -1,6 +1,7 @@
 #pragma once
 // The pwpack commands: book archives from the command line, the packaged books and the book server tree.
 #include <iosfwd>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,7 @@ struct BookResult {
   std::string encoding;  // what the novel was read as
   size_t chapters = 0;
   size_t enciphered = 0;
+  size_t adverts = 0;  // lines of a site's adverts taken out of the text
 };
 
 // Writes the book folder OUTDIR/ID (chapters.txt, book/page_N.txt, intro.txt, cover.jpg) in a temporary
@@ -64,5 +66,24 @@ void checkKey(const std::string& key);
 // external/<id>/intro.txt and external/<id>/md5.txt. Returns "<id> <digest>" per book.
 std::vector<std::string> makeServerTree(const std::string& booksDir, const std::string& outDir,
                                         const std::string& key);
+
+// `typeset`: a text laid out as the reading screen would at a screen size and font size, the switches
+// taken from the configuration defaults where not given.
+struct TypesetOptions {
+  std::string textPath;
+  int width = 0, height = 0;
+  int fontSize = 0;
+  std::optional<bool> vertical;  // columns
+  std::optional<bool> rules;     // the typesetting rules
+  bool simplified = false;       // shown in Simplified characters
+};
+// From the command line's texts (null: not given). Raises a Value UsageError for a value it cannot use.
+TypesetOptions typesetOptions(const std::string& textPath, const std::string& screen,
+                              const std::string& fontSize, const std::string* vertical,
+                              const std::string* rules, bool simplified);
+void requireTypesetInputs(const TypesetOptions& options);
+// Prints {"page":P,"line":L,"text":"…","advance":A,"limit":W,"paragraphEnd":B} for every line of every page,
+// advance and limit in pixels along the line.
+int typeset(const TypesetOptions& options, std::ostream& out);
 
 }  // namespace lantai::pwpack

@@ -146,7 +146,8 @@ Bytes readFileAtMost(const std::string& path, uint64_t maxBytes) {
         "cannot read " + shown(path) + ": larger than " + std::to_string(maxBytes) + " bytes", n);
   };
   if (size > maxBytes) throw tooLarge(size);
-  Bytes data(static_cast<size_t>(size));
+  // The byte beyond the size is room for the read that finds the end, so the buffer is never copied.
+  Bytes data(static_cast<size_t>(size + 1));
   size_t used = 0;
   for (;;) {
     // One byte of room beyond the limit tells a file that grew past it.

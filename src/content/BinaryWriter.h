@@ -17,6 +17,8 @@ class BinaryWriter {
   size_t position() const { return mPos; }
   size_t size() const { return mData.size(); }
   void seek(size_t pos) { mPos = pos; }
+  // Room for a stream whose size is known, so it is never copied while it grows.
+  void reserve(size_t bytes) { mData.reserve(bytes); }
 
   void writeInt32(int32_t v) { writeLittle(static_cast<uint32_t>(v), 4); }
   void writeInt64(int64_t v) { writeLittle(static_cast<uint64_t>(v), 8); }

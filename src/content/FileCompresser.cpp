@@ -367,6 +367,9 @@ Bytes FileCompresser::packStream(const std::vector<std::string>& emptyFolders,
     for (uint64_t n = f.path.size(); n >= 0x80; n >>= 7) ++prefix;
     tableEnd += prefix + f.path.size() + 16;
   }
+  size_t total = tableEnd;
+  for (const auto& f : files) total += f.content.size();
+  bw.reserve(total);
   size_t offset = tableEnd;
   for (const auto& f : files) {
     bw.writeString(f.path);

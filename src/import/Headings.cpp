@@ -90,9 +90,9 @@ bool isAsciiDigit(char32_t c) {
 }
 
 bool isKind(char32_t c) {
-  static constexpr std::array<char32_t, 20> kinds = {U'回', U'卷', U'章', U'節', U'节', U'則', U'则',
-                                                     U'傳', U'传', U'篇', U'集', U'部', U'齣', U'出',
-                                                     U'話', U'话', U'折', U'幕', U'捲', U'本'};
+  static constexpr std::array<char32_t, 23> kinds = {U'回', U'卷', U'章', U'節', U'节', U'則', U'则', U'傳',
+                                                     U'传', U'篇', U'集', U'部', U'齣', U'出', U'話', U'话',
+                                                     U'折', U'幕', U'捲', U'本', U'迴', U'囘', U'囬'};
   return std::find(kinds.begin(), kinds.end(), c) != kinds.end();
 }
 
@@ -108,6 +108,11 @@ char32_t canonicalKind(char32_t c) {
       return U'傳';
     case U'话':
       return U'話';
+    // Variant forms of 回 that files mix into a run of 回.
+    case U'迴':
+    case U'囘':
+    case U'囬':
+      return U'回';
     default:
       return c;
   }
@@ -155,6 +160,25 @@ bool hasSentencePunct(std::u32string_view s) {
   return std::any_of(s.begin(), s.end(), isSentencePunct);
 }
 
+// Where a story's first words stand in a heading's tail (話說…, 卻說…, 詩曰：…), when its title comes before
+// them (four characters at least) and the words go on as a sentence; npos otherwise.
+size_t storyStart(std::u32string_view name) {
+  static const std::u32string markers[] = {U"話說", U"话说", U"卻說", U"却說", U"却说",     U"且說",
+                                           U"且说", U"話表", U"话表", U"卻表", U"却表",     U"且表",
+                                           U"詩曰", U"诗曰", U"詞曰", U"词曰", U"有詩為證", U"有诗为证"};
+  size_t best = std::u32string_view::npos;
+  for (const auto& m : markers) {
+    const size_t p = name.find(m, 4);
+    if (p != std::u32string_view::npos && p < best) best = p;
+  }
+  if (best == std::u32string_view::npos) return best;
+  const std::u32string_view after = name.substr(best);
+  const bool sentence = after.size() > 12 || std::any_of(after.begin(), after.end(), [](char32_t c) {
+                          return isSentencePunct(c) || c == U'，' || c == U'：';
+                        });
+  return sentence ? best : std::u32string_view::npos;
+}
+
 const std::u32string kOpeners[] = {U"楔子", U"序",   U"序言", U"序文", U"自序", U"原序", U"原敘", U"敘",
                                    U"叙",   U"引子", U"引言", U"引首", U"凡例", U"尾聲", U"尾声", U"後記",
                                    U"后记", U"跋",   U"後序", U"后序", U"跋語", U"緣起", U"开篇", U"開篇"};
@@ -185,6 +209,18 @@ bool takeName(const std::u32string& line, size_t from, bool separated, Heading& 
     return true;
   }
   if (!separated && continuesSentence(name.front())) return false;
+  // The story begins inside the line: the title is what comes before its first words.
+  if (const size_t story = storyStart(name); story != std::u32string::npos) {
+    const std::u32string title = trimNovelSpace(std::u32string_view(name).substr(0, story));
+    const bool sentence = std::any_of(title.begin(), title.end(), [](char32_t c) {
+      return c == U'。' || c == U'！' || c == U'？' || c == U'；' || c == U'，';
+    });
+    if (!sentence && title.size() <= 40) {
+      h.rest = utf::fromUtf32(std::u32string_view(name).substr(story));
+      h.name = utf::fromUtf32(title);
+      return true;
+    }
+  }
   const bool endsSentence = std::any_of(name.begin(), name.end(),
                                         [](char32_t c) { return c == U'。' || c == U'！' || c == U'？'; });
   if (name.size() > 40 || (!separated && name.size() > 30) || (separated && endsSentence)) {
@@ -292,7 +328,105 @@ std::string chineseNumeral(long n) {
   return out;
 }
 
+std::string headingFamily(const Heading& h) {
+  std::string key(1, static_cast<char>('0' + static_cast<int>(h.form)));
+  utf::append(key, h.kind);
+  return key;
+}
+
+bool isVolumeHeading(const Heading& h) {
+  return h.form == HeadingForm::Volume ||
+         (h.form == HeadingForm::Numbered && (h.kind == U'卷' || h.kind == U'部' || h.kind == U'集'));
+}
+
 static bool parseHeadingLine(const std::u32string& line, Heading& out);
+
+namespace {
+
+long romanValue(std::u32string_view s) {
+  const auto value = [](char32_t c) -> long {
+    switch (c | 0x20) {
+      case U'i':
+        return 1;
+      case U'v':
+        return 5;
+      case U'x':
+        return 10;
+      case U'l':
+        return 50;
+      case U'c':
+        return 100;
+      case U'd':
+        return 500;
+      case U'm':
+        return 1000;
+      default:
+        return 0;
+    }
+  };
+  long total = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const long v = value(s[i]);
+    if (v == 0) return -1;
+    total += i + 1 < s.size() && value(s[i + 1]) > v ? -v : v;
+  }
+  return total > 0 ? total : -1;
+}
+
+// Chapter 12 名, CHAPTER XII: the word, a number in digits or Roman numerals, then the name.
+bool parseLatin(const std::u32string& line, Heading& h) {
+  static const std::u32string word = U"chapter";
+  if (line.size() < 9) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if ((line[i] | 0x20) != word[i]) return false;
+  size_t j = word.size();
+  if (!isNovelSpace(line[j])) return false;
+  while (j < line.size() && isNovelSpace(line[j])) ++j;
+  const size_t from = j;
+  while (j < line.size() && j - from < 12 &&
+         ((line[j] >= U'0' && line[j] <= U'9') ||
+          std::u32string_view(U"IVXLCDMivxlcdm").find(line[j]) != std::u32string_view::npos))
+    ++j;
+  if (j == from || (j < line.size() && !isNameSeparator(line[j]))) return false;
+  const std::u32string_view number(line.data() + from, j - from);
+  const bool digits = number[0] >= U'0' && number[0] <= U'9';
+  if (digits && !std::all_of(number.begin(), number.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; }))
+    return false;
+  h.form = HeadingForm::Latin;
+  h.kind = U'C';
+  h.number = digits ? parseChineseNumber(number) : romanValue(number);
+  if (h.number <= 0) return false;
+  h.digits = digits;
+  h.numberText = utf::fromUtf32(std::u32string_view(line).substr(0, j));
+  return takeName(line, j, true, h) && !h.several;
+}
+
+// 一、名, 12. 名, （三）名: a numeral and its mark; the name a title, never a sentence.
+bool parseBare(const std::u32string& line, Heading& h) {
+  size_t j = 0;
+  const bool paren = line[0] == U'（' || line[0] == U'(';
+  if (paren) j = 1;
+  std::u32string digits;
+  while (j < line.size() && isNumeral(line[j]) && digits.size() < 8) digits += line[j++];
+  if (digits.empty() || j >= line.size()) return false;
+  const char32_t mark = line[j];
+  const bool ascii = isAsciiDigit(digits.front());
+  const bool marked =
+      paren ? mark == U'）' || mark == U')' : mark == U'、' || (ascii && (mark == U'.' || mark == U'．'));
+  if (!marked) return false;
+  h.form = HeadingForm::Bare;
+  h.kind = paren ? U'）' : mark == U'、' ? U'、' : U'.';
+  h.number = parseChineseNumber(digits);
+  if (h.number <= 0) return false;
+  h.digits = ascii;
+  h.numberText = utf::fromUtf32(std::u32string_view(line).substr(0, j + 1));
+  // The mark separates the name, which is a title: no sentence, no clause.
+  if (!takeName(line, j + 1, true, h) || h.several) return false;
+  const std::u32string name = utf::toUtf32(h.name);
+  return !hasSentencePunct(name) && name.find(U'，') == std::u32string::npos && name.size() <= 40;
+}
+
+}  // namespace
 
 bool parseHeading(std::string_view lineText, Heading& out) {
   std::u32string line = trimNovelSpace(utf::toUtf32(lineText));
@@ -310,11 +444,8 @@ bool parseHeading(std::string_view lineText, Heading& out) {
   Heading h;
   if (!parseHeadingLine(line, h)) return false;
   // A volume and its chapter on one line: the chapter, with the volume kept.
-  const bool volume =
-      h.form == HeadingForm::Volume ||
-      (h.form == HeadingForm::Numbered && (h.kind == U'卷' || h.kind == U'部' || h.kind == U'集'));
   Heading inner;
-  if (volume && utf::startsWith(h.name, "第") && parseHeadingLine(utf::toUtf32(h.name), inner) &&
+  if (isVolumeHeading(h) && utf::startsWith(h.name, "第") && parseHeadingLine(utf::toUtf32(h.name), inner) &&
       inner.form == HeadingForm::Numbered && inner.kind != h.kind) {
     inner.volume = h.numberText;
     h = std::move(inner);
@@ -350,7 +481,11 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
     return true;
   }
 
-  if (line.size() > 60) return false;
+  if (parseLatin(line, h) || parseBare(line, h)) {
+    out = std::move(h);
+    return true;
+  }
+
   if (line[0] == U'卷' || line[0] == U'捲') {
     size_t j = 1;
     if (j < line.size() && line[j] == U'之') ++j;
@@ -362,7 +497,6 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
       ++j;
     if (j == numStart) return false;
     if (j < line.size() && !isNameSeparator(line[j])) return false;
-    if (line.size() - j > 40) return false;
     h.form = HeadingForm::Volume;
     h.kind = U'卷';
     h.number = digits.empty() ? -1 : parseChineseNumber(digits);
@@ -373,6 +507,7 @@ static bool parseHeadingLine(const std::u32string& line, Heading& out) {
     return true;
   }
 
+  if (line.size() > 60) return false;
   const std::u32string bare = withoutSpaces(unbracketed(line));
   for (const auto& o : kOpeners) {
     if (bare == o ||

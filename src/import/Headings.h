@@ -11,6 +11,8 @@ enum class HeadingForm {
   Volume,    // 卷<numeral> name, 卷之<numeral>, 卷上 / 卷中 / 卷下
   Suffixed,  // name第<numeral>[unit], the numeral last: 論真仙第一, 伏魔羅漢第二尊
   Opener,    // a line that is only 楔子, 序, 引子, 自序, 凡例, 尾聲, 後記, 跋 …
+  Bare,      // a numeral and a mark, then the name: 一、名, （一）名, 1. 名 (kind 、, ） or .)
+  Latin,     // Chapter 1 名, CHAPTER IV (kind C)
 };
 
 struct Heading {
@@ -26,10 +28,18 @@ struct Heading {
 };
 
 // Parses a line (surrounding white space allowed) that is a heading; false for anything else, including
-// body sentences that begin like one (第四回中既將…, 第六回又輪到…). Brackets round the number part
+// body sentences that begin like one (第四回中既將…, 第六回又輪到…). A title ends where its couplet ends
+// (two halves of one length) or where the story begins (話說, 卻說, 且說, 話表, 詩曰 …): what follows
+// goes to `rest`. Brackets round the number part
 // (【第一回】) and a leading 正文 are looked through; a volume and a chapter on one line (卷一　第一回 名,
 // 第二卷 第三回 名) read as the chapter, the volume kept in `volume`.
 bool parseHeading(std::string_view line, Heading& out);
+
+// The family a heading belongs to: its form and kind ("0回" for 第N回). A book's chapters are the members of
+// one family whose numbers rise through the text.
+std::string headingFamily(const Heading& h);
+// Headings of a level above chapters: 卷N, 第N卷, 第N部, 第N集.
+bool isVolumeHeading(const Heading& h);
 
 // 一百二十 -> 120, 一二〇 -> 120, 廿一 -> 21, 兩 -> 2, financial forms, ASCII and full-width digits;
 // -1 when it does not parse.

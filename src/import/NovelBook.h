@@ -12,10 +12,11 @@ struct NovelChapter {
 };
 
 struct NovelBook {
-  std::string title;        // from 《…》 or the first line, when there is one
-  std::string author;       // from 作者：… near the start, when there is one
+  std::string title;   // from the title block (《…》, the first line's first word), when there is one
+  std::string author;  // from the title block (作者：…, …著 / 撰 / 編次), when it names one
   std::string description;  // from the front matter before the first chapter
   std::vector<NovelChapter> chapters;
+  size_t adverts = 0;  // site advert lines taken out of the text
 };
 
 }  // namespace lantai

@@ -1,5 +1,6 @@
 #include "import/NovelDecoder.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "base/DataServices.h"
@@ -33,10 +34,29 @@ const std::unordered_set<char32_t>& commonChars() {
 struct Census {
   size_t visible = 0;  // code points that are not white space
   size_t bad = 0;      // U+FFFD and control characters
+  size_t nul = 0;      // U+0000, which no text file holds
   size_t cjk = 0;
-  size_t latin = 0;   // ASCII letters and digits
-  size_t common = 0;  // CJK characters of the common list
+  size_t latin = 0;    // ASCII letters and digits
+  size_t letters = 0;  // letters of any script, CJK ideographs included
+  size_t common = 0;   // CJK characters of the common list
+  void add(const Census& o) {
+    visible += o.visible;
+    bad += o.bad;
+    nul += o.nul;
+    cjk += o.cjk;
+    latin += o.latin;
+    letters += o.letters;
+    common += o.common;
+  }
 };
+
+// Punctuation, symbols and marks of the blocks novel files use: no letters of any script.
+bool isPunctuationOrSymbol(char32_t cp) {
+  return (cp >= 0x2000 && cp <= 0x2BFF) || (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFE10 && cp <= 0xFE6F) ||
+         (cp >= 0xFF00 && cp <= 0xFF0F) || (cp >= 0xFF1A && cp <= 0xFF20) || (cp >= 0xFF3B && cp <= 0xFF40) ||
+         (cp >= 0xFF5B && cp <= 0xFF65) || (cp >= 0xFFE0 && cp <= 0xFFEF) ||
+         (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x00A0 && cp <= 0x00BF) || cp == 0xD7 || cp == 0xF7;
+}
 
 Census censusOf(std::string_view text) {
   Census c;
@@ -45,16 +65,53 @@ Census censusOf(std::string_view text) {
     const char32_t cp = utf::next(text, i);
     if (cp == U'\n' || cp == U'\r' || cp == U'\t' || utf::isWhiteSpace(cp) || cp == 0xFEFF) continue;
     ++c.visible;
+    if (cp == 0) ++c.nul;
     if (cp == 0xFFFD || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
       ++c.bad;
     } else if (isIdeograph(cp)) {
       ++c.cjk;
+      ++c.letters;
       if (common.count(cp)) ++c.common;
     } else if ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || (cp >= U'0' && cp <= U'9')) {
       ++c.latin;
+      if (cp > U'9') ++c.letters;
+    } else if (cp >= 0x80 && !isPunctuationOrSymbol(cp)) {
+      ++c.letters;
     }
   }
   return c;
+}
+
+// Pieces of about 1 MiB, cut after a line end, so a text is looked at (and converted) piece by piece
+// without a second copy of it: an LF is never part of a GB18030 or Big5 character.
+template <typename F>
+void forEachPiece(std::string_view bytes, F&& f) {
+  constexpr size_t kPiece = 1 << 20;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = std::min(bytes.size(), at + kPiece);
+    if (end < bytes.size()) {
+      const size_t nl = bytes.find('\n', end);
+      end = nl == std::string_view::npos ? bytes.size() : nl + 1;
+    }
+    f(bytes.substr(at, end - at));
+    at = end;
+  }
+}
+
+// Errors and census of a decoding, piece by piece.
+struct Trial {
+  size_t errors = 0;
+  Census census;
+};
+
+Trial tryDecoding(std::string_view bytes, const char* name) {
+  Trial t;
+  forEachPiece(bytes, [&](std::string_view piece) {
+    size_t errors = 0;
+    t.census.add(censusOf(encoding::toUtf8Replacing(piece, name, errors)));
+    t.errors += errors;
+  });
+  return t;
 }
 
 // Valid multi-byte sequences and bytes that belong to none.
@@ -102,19 +159,22 @@ const char* utf16WithoutMark(std::string_view bytes) {
   return best;
 }
 
-std::string normalisedLines(std::string_view text) {
-  if (utf::startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+// LF line ends and no byte-order mark, in place.
+void normaliseLines(std::string& text) {
+  size_t from = utf::startsWith(text, "\xEF\xBB\xBF") ? 3 : 0, to = 0;
+  if (text.find('\r') == std::string::npos) {
+    if (from) text.erase(0, from);
+    return;
+  }
+  for (size_t i = from; i < text.size(); ++i) {
     if (text[i] == '\r') {
-      out += '\n';
+      text[to++] = '\n';
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     } else {
-      out += text[i];
+      text[to++] = text[i];
     }
   }
-  return out;
+  text.resize(to);
 }
 
 }  // namespace
@@ -145,25 +205,32 @@ DecodedNovel decodeNovel(const Bytes& raw) {
       d.replaced = share.bad;
       text = share.bad ? utf::sanitize(bytes) : std::string(bytes);
     } else {
-      size_t gbErrors = 0, big5Errors = 0;
-      std::string gb = encoding::toUtf8Replacing(bytes, "GB18030", gbErrors);
-      std::string big5 = encoding::toUtf8Replacing(bytes, "BIG5-HKSCS", big5Errors);
-      bool useBig5 = big5Errors < gbErrors;
-      if (big5Errors == gbErrors) useBig5 = censusOf(big5).common > censusOf(gb).common;
+      // Both are tried piece by piece (what they would give is counted, not kept); then the better one
+      // decodes the file once.
+      const Trial gb = tryDecoding(bytes, "GB18030");
+      const Trial big5 = tryDecoding(bytes, "BIG5-HKSCS");
+      bool useBig5 = big5.errors < gb.errors;
+      if (big5.errors == gb.errors) useBig5 = big5.census.common > gb.census.common;
       d.encoding = useBig5 ? "BIG5-HKSCS" : "GB18030";
-      d.replaced = useBig5 ? big5Errors : gbErrors;
-      text = std::move(useBig5 ? big5 : gb);
+      text = encoding::toUtf8Replacing(bytes, d.encoding, d.replaced);
     }
   }
-  d.text = normalisedLines(text);
+  normaliseLines(text);
+  d.text = std::move(text);
 
   const Census c = censusOf(d.text);
   if (c.visible == 0) throw NotANovelError("the file holds no text");
+  // Zero bytes are binary data (a compressed file renamed, say), never a character of a text.
+  if (c.nul > 0)
+    throw NotANovelError("the file is binary data, not text (" + std::to_string(c.nul) + " zero bytes)");
   if (c.bad * 20 > c.visible)
     throw NotANovelError("the file is not text in UTF-8, UTF-16, GB18030 or Big5 (" + std::to_string(c.bad) +
                          " of " + std::to_string(c.visible) + " characters do not decode)");
-  if (c.cjk + c.latin < kMinWordChars) throw NotANovelError("the file is too small to be a novel");
+  if (c.visible < kMinWordChars) throw NotANovelError("the file is too small to be a novel");
   if (c.cjk < kMinWordChars) throw NotANovelError("the file holds no Chinese text");
+  if (c.cjk * 2 < c.letters)
+    throw NotANovelError("the file is not Chinese text (" + std::to_string(c.cjk) + " of its " +
+                         std::to_string(c.letters) + " letters are Chinese)");
   // Bytes that decode but mean nothing (random data in a CJK encoding) give rare characters only.
   if (c.cjk >= 200 && c.common * 100 < c.cjk * 8)
     throw NotANovelError("the file does not read as Chinese text in any encoding tried");

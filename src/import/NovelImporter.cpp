@@ -1,12 +1,16 @@
 #include "import/NovelImporter.h"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 
 #include "base/DataServices.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "base/Utf.h"
 #include "content/FileCompresser.h"
 #include "import/BookCover.h"
@@ -27,9 +31,18 @@ std::string oneLine(std::string s) {
   return utf::trim(s);
 }
 
+// The first max code points of a field.
+std::string capped(std::string s, size_t max) {
+  size_t pos = 0;
+  for (size_t n = 0; n < max && pos < s.size(); ++n) utf::next(s, pos);
+  s.resize(pos);
+  return s;
+}
+
 std::string firstOf(std::initializer_list<std::string> choices) {
   for (const std::string& c : choices)
-    if (std::string t = oneLine(c); !t.empty()) return t;
+    if (std::string t = oneLine(capped(c, kIntroNameLength * 4)); !t.empty())
+      return capped(t, kIntroNameLength);
   return std::string();
 }
 
@@ -79,9 +92,11 @@ BookIntro bookIntroFor(const NovelBook& book, const BookIntro& given, const std:
   intro.title = firstOf({given.title, book.title, fallbackTitle});
   intro.writer = firstOf({given.writer, book.author, "佚名"});
   intro.catalog = firstOf({given.catalog, "古典小說"});
-  intro.description = !utf::trim(given.description).empty()  ? given.description
-                      : !utf::trim(book.description).empty() ? book.description
-                                                             : intro.title + "，" + intro.writer + "著。";
+  intro.description =
+      capped(!utf::trim(given.description).empty()  ? given.description
+             : !utf::trim(book.description).empty() ? book.description
+                                                    : intro.title + "，" + intro.writer + "著。",
+             kIntroDescriptionLength);
   return intro;
 }
 
@@ -157,6 +172,8 @@ struct NovelImport::Work {
   void split() {
     book = splitNovel(decoded.text);
     std::string().swap(decoded.text);
+    if (book.adverts > 0)
+      Log::info("{0}: {1} lines of a site's adverts taken out", files::shown(r.path), book.adverts);
   }
 
   void makeIntro() {
@@ -183,10 +200,16 @@ struct NovelImport::Work {
 
   void packOne() {
     pages[packed] = book.chapters[packed].text();
+    // The page holds the chapter now: a big book is not held twice.
+    std::vector<std::string>().swap(book.chapters[packed].paragraphs);
     ++packed;
   }
 
   void buildStream() {
+#ifdef __GLIBC__
+    // The chapters' many small blocks go back to the system before the stream's big one is taken.
+    malloc_trim(0);
+#endif
     // The folder <id>/ as the book server packs it: its files, then book/ with the pages.
     const std::string chapters = chapterList(book, intro);
     const std::string introText = intro.toText();
@@ -199,6 +222,10 @@ struct NovelImport::Work {
     for (size_t i : pageOrder) entries.push_back({id + "/" + pageNames[i], pages[i]});
     stream = FileCompresser::packStream({}, entries);
     std::vector<std::string>().swap(pages);
+#ifdef __GLIBC__
+    // And the pages' blocks, before the archive grows beside the stream.
+    malloc_trim(0);
+#endif
     // Level 6: a third of level 9's time for an archive 1 % larger; an import is waited for.
     deflater = std::make_unique<gzip::Deflater>(6);
   }

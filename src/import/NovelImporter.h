@@ -29,8 +29,13 @@ constexpr uint64_t kMaxNovelBytes = 128ull << 20;
 // no novel, larger than kMaxNovelBytes among them (the message names the file either way).
 NovelFile readNovelFile(const std::string& path);
 
+// What the shelf shows of an introduction's fields, in code points: the file keeps no more.
+inline constexpr size_t kIntroNameLength = 200;
+inline constexpr size_t kIntroDescriptionLength = 4000;
+
 // The introduction fields: each takes the first choice that is not blank once trimmed (given, from the
-// text, the fallback), so no field of intro.txt and no line of chapters.txt is ever empty.
+// text, the fallback), so no field of intro.txt and no line of chapters.txt is ever empty; each is cut as
+// the shelf cuts it on reading (kIntroNameLength, kIntroDescriptionLength).
 BookIntro bookIntroFor(const NovelBook& book, const BookIntro& given, const std::string& fallbackTitle);
 
 // Writes the book's files into dir (which must exist). chapterText(i, text) gives what page_{i+1}.txt holds.

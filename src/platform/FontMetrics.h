@@ -1,12 +1,16 @@
 #pragma once
 // Fonts and their metrics. A Font is a shared handle to a face (FreeType); the null Font is the GUI
 // skin's default font (the configured book font when none other is set, found through fontconfig).
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace lantai {
 
 enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+
+// The characters a Chinese text is shown in: the font's forms of its language system (`locl`) follow it.
+enum class TextScript : uint8_t { Traditional, Simplified };
 
 struct FontFace;  // platform-private
 

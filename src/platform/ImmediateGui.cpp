@@ -127,6 +127,14 @@ void ImmediateGui::verticalLabel(const Rect& r, const std::string& text, const T
   if (Canvas* c = gui().canvas) c->drawVerticalText(r, text, style, mul(style.normal.textColor, gui().color));
 }
 
+void ImmediateGui::setLine(const Rect& r, const std::vector<SetChar>& chars, const TextStyle& style,
+                           bool vertical, TextScript script, bool formAdvances) {
+  if (!isRepaint() || chars.empty()) return;
+  if (Canvas* c = gui().canvas)
+    c->drawSetLine(r, chars.data(), chars.size(), style, mul(style.normal.textColor, gui().color), vertical,
+                   script, formAdvances);
+}
+
 void ImmediateGui::box(const Rect& r, const std::string& text, const TextStyle& style) {
   if (isRepaint()) drawStyled(r, text, style, style.normal, true);
 }

@@ -3,9 +3,11 @@
 // controls also look at input events. Coordinates are pixels relative to the innermost group.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Types.h"
 #include "platform/Image.h"
+#include "platform/ScriptForms.h"
 #include "platform/TextStyle.h"
 
 namespace lantai {
@@ -29,6 +31,9 @@ class ImmediateGui {
   // A label set as one column top to bottom in the font's vertical forms (platform/VerticalText.h),
   // centred across r; the style's left, centre or right alignment puts it at r's top, middle or bottom.
   static void verticalLabel(const Rect& r, const std::string& text, const TextStyle& style);
+  // A line set by the typesetter: its characters at their places along r (Canvas::drawSetLine).
+  static void setLine(const Rect& r, const std::vector<SetChar>& chars, const TextStyle& style, bool vertical,
+                      TextScript script, bool formAdvances);
   // A label with the style's background image drawn behind the text.
   static void box(const Rect& r, const std::string& text, const TextStyle& style);
   // True in the event in which it is clicked: the release over the control whose press began on it.

@@ -1,11 +1,7 @@
-// Vertical forms through HarfBuzz: each code point is shaped on its own, top to bottom, with the `vert`
-// and `vrt2` features and the Traditional Chinese language system; its advance and origin come from the
-// font's vertical metrics. Glyphs are then drawn by index from the FreeType glyph cache. This file is the
-// only user of HarfBuzz.
+// Vertical forms through the shaper: each code point is shaped on its own, top to bottom, with the `vert`
+// and `vrt2` features and the language system of the script shown; its advance and origin come from the
+// font's vertical metrics. Glyphs are then drawn by index from the FreeType glyph cache.
 #include "platform/VerticalText.h"
-
-#include <hb-ot.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +11,7 @@
 
 #include "base/Utf.h"
 #include "platform/render/GlyphCache.h"
+#include "platform/render/Shaper.h"
 
 namespace lantai {
 
@@ -56,125 +53,55 @@ bool isSpace(char32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
-// One face's HarfBuzz font at its own units, and the settings made so far per size.
-struct Shaper {
-  hb_blob_t* blob = nullptr;
-  hb_face_t* face = nullptr;
-  hb_font_t* font = nullptr;
-  unsigned upem = 1000;
-  float emboxCentre = 0;  // middle of the ascender-descender box, font units above the baseline
+// The column settings of one face, per size and script.
+struct Settings {
   struct Size {
     std::array<std::unique_ptr<VerticalGlyph[]>, 256> blocks;  // BMP, by high byte
     std::unordered_map<char32_t, VerticalGlyph> beyond;        // outside the BMP
   };
-  std::unordered_map<int, Size> sizes;
-
-  explicit Shaper(const FontFace& f) {
-    blob = hb_blob_create_from_file(f.path.c_str());
-    face = hb_face_create(blob, static_cast<unsigned>(f.index));
-    font = hb_font_create(face);
-    upem = hb_face_get_upem(face);
-    if (upem == 0) upem = 1000;
-    hb_font_set_scale(font, static_cast<int>(upem), static_cast<int>(upem));
-    hb_font_extents_t e{};
-    if (hb_font_get_h_extents(font, &e)) emboxCentre = static_cast<float>(e.ascender + e.descender) / 2;
-  }
-  ~Shaper() {
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
-  }
-  Shaper(const Shaper&) = delete;
-  Shaper& operator=(const Shaper&) = delete;
-
-  // The shaping result in font units, the same at every size: each code point is shaped once.
-  struct Shaped {
-    bool has = false;  // the font maps the code point
-    hb_codepoint_t glyph = 0;
-    bool substituted = false;
-    hb_position_t xOffset = 0, yOffset = 0, yAdvance = 0;
-  };
-  std::unordered_map<char32_t, Shaped> shaped;
-  hb_buffer_t* buffer = nullptr;
-
-  const Shaped& shape(char32_t cp) {
-    auto [it, added] = shaped.try_emplace(cp);
-    Shaped& r = it->second;
-    if (!added) return r;
-    hb_codepoint_t nominal = 0;
-    r.has = hb_font_get_nominal_glyph(font, cp, &nominal);
-    if (!buffer) buffer = hb_buffer_create();
-    hb_buffer_reset(buffer);
-    const uint32_t text[1] = {static_cast<uint32_t>(cp)};
-    hb_buffer_add_utf32(buffer, text, 1, 0, 1);
-    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
-    hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
-    hb_buffer_set_language(buffer, hb_language_from_string("zh-Hant", -1));
-    const hb_feature_t features[2] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, static_cast<unsigned>(-1)},
-                                      {HB_TAG('v', 'r', 't', '2'), 1, 0, static_cast<unsigned>(-1)}};
-    hb_shape(font, buffer, features, 2);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-    if (n > 0) {
-      r.glyph = info[0].codepoint;
-      r.substituted = r.has && r.glyph != nominal;
-      r.xOffset = pos[0].x_offset;
-      r.yOffset = pos[0].y_offset;
-      r.yAdvance = pos[0].y_advance;
-    }
-    return r;
-  }
-
-  VerticalGlyph make(const Font& f, char32_t cp, int size) {
-    const float scale = static_cast<float>(size) / static_cast<float>(upem);
-    VerticalGlyph v;
-    const Shaped& u = shape(cp);
-    if (!u.has && isSpace(cp)) {
-      // The glyph cache gives spaces the font lacks their typographic width; they have nothing to draw.
-      v.blank = true;
-      v.orientation = cp == 0x3000 ? VerticalOrientation::Upright : VerticalOrientation::Rotated;
-      v.advance = FontMetrics::advance(f, cp, size);
-      return v;
-    }
-    v.glyph = u.glyph;
-    v.substituted = u.substituted;
-    if (!v.substituted && turnsInColumn(cp)) {
-      // Turned a quarter clockwise: it advances by its width, its em box centred on the column.
-      v.orientation = VerticalOrientation::Rotated;
-      v.advance = FontMetrics::advance(f, cp, size);
-      v.x = -emboxCentre * scale;
-      v.y = 0;
-    } else {
-      v.orientation = VerticalOrientation::Upright;
-      v.advance = std::max(static_cast<int>(std::lround(static_cast<float>(-u.yAdvance) * scale)), 0);
-      v.x = static_cast<float>(u.xOffset) * scale;
-      v.y = static_cast<float>(-u.yOffset) * scale;
-    }
-    return v;
-  }
-
-  const VerticalGlyph& get(const Font& f, char32_t cp, int size);
-
-  bool has(char32_t cp) const {
-    hb_codepoint_t nominal = 0;
-    return hb_font_get_nominal_glyph(font, cp, &nominal);
-  }
-
-  VerticalGlyph pending;  // a character waiting for the fallback face
+  std::unordered_map<int, Size> sizes;  // key: size * 2 + script
+  VerticalGlyph pending;                // a character waiting for the fallback face
 };
 
-Shaper& shaper(const Font& font) {
-  static std::unordered_map<const FontFace*, std::unique_ptr<Shaper>> shapers;
-  const Font f = font.isNull() ? Font::defaultFont() : font;
-  auto& slot = shapers[f.face().get()];
-  if (!slot) slot = std::make_unique<Shaper>(*f.face());
+Settings& settingsOf(const Font& f) {
+  static std::unordered_map<const FontFace*, std::unique_ptr<Settings>> all;
+  auto& slot = all[f.face().get()];
+  if (!slot) slot = std::make_unique<Settings>();
   return *slot;
 }
 
-const VerticalGlyph& Shaper::get(const Font& f, char32_t cp, int size) {
-  Size& s = sizes[size];
+VerticalGlyph make(const Font& f, char32_t cp, int size, TextScript script) {
+  Shaper& shaper = Shaper::of(f);
+  const float scale = static_cast<float>(size) / static_cast<float>(shaper.upem());
+  VerticalGlyph v;
+  const Shaper::Shaped& u = shaper.shape(cp, true, script);
+  if (!u.has && isSpace(cp)) {
+    // The glyph cache gives spaces the font lacks their typographic width; they have nothing to draw.
+    v.blank = true;
+    v.orientation = cp == 0x3000 ? VerticalOrientation::Upright : VerticalOrientation::Rotated;
+    v.advance = FontMetrics::advance(f, cp, size);
+    return v;
+  }
+  v.glyph = u.glyph;
+  v.substituted = u.substituted;
+  if (!v.substituted && turnsInColumn(cp)) {
+    // Turned a quarter clockwise: it advances by its width, its em box centred on the column.
+    v.orientation = VerticalOrientation::Rotated;
+    v.advance = FontMetrics::advance(f, cp, size);
+    v.x = -shaper.emboxCentre() * scale;
+    v.y = 0;
+  } else {
+    v.orientation = VerticalOrientation::Upright;
+    v.advance = std::max(static_cast<int>(std::lround(static_cast<float>(-u.yAdvance) * scale)), 0);
+    v.x = static_cast<float>(u.xOffset) * scale;
+    v.y = static_cast<float>(-u.yOffset) * scale;
+  }
+  return v;
+}
+
+const VerticalGlyph& get(const Font& f, char32_t cp, int size, TextScript script) {
+  Settings& all = settingsOf(f);
+  Settings::Size& s = all.sizes[size * 2 + (script == TextScript::Simplified ? 1 : 0)];
   VerticalGlyph* slot = nullptr;
   if (cp > 0xFFFF) {
     auto it = s.beyond.find(cp);
@@ -194,22 +121,22 @@ const VerticalGlyph& Shaper::get(const Font& f, char32_t cp, int size) {
   if (slot->advance >= 0) return *slot;
   // A character the face lacks comes from the fallback face when there is one; while that is on its way
   // the character draws blank and is not kept.
-  if (!isSpace(cp) && !has(cp)) {
+  if (!isSpace(cp) && !Shaper::of(f).has(cp)) {
     if (const int fb = GlyphCache::fallbackFor(cp, f.face().get()); fb >= 0) {
       const Font other = GlyphCache::fallbacks()[static_cast<size_t>(fb)];
-      if (shaper(other).has(cp)) {
-        *slot = shaper(other).make(other, cp, size);
+      if (Shaper::of(other).has(cp)) {
+        *slot = make(other, cp, size, script);
         slot->fallback = fb + 1;
         return *slot;
       }
     } else if (!GlyphCache::isFallback(f.face().get()) && GlyphCache::pieceComing(cp)) {
-      pending = VerticalGlyph{};
-      pending.blank = true;
-      pending.advance = FontMetrics::advance(f, cp, size);
-      return pending;
+      all.pending = VerticalGlyph{};
+      all.pending.blank = true;
+      all.pending.advance = FontMetrics::advance(f, cp, size);
+      return all.pending;
     }
   }
-  *slot = make(f, cp, size);
+  *slot = make(f, cp, size, script);
   return *slot;
 }
 
@@ -220,29 +147,29 @@ int clampSize(int size) {
 
 }  // namespace
 
-const VerticalGlyph& VerticalText::glyph(const Font& font, char32_t cp, int size) {
+const VerticalGlyph& VerticalText::glyph(const Font& font, char32_t cp, int size, TextScript script) {
   const Font f = font.isNull() ? Font::defaultFont() : font;
-  return shaper(f).get(f, cp, clampSize(size));
+  return get(f, cp, clampSize(size), script);
 }
 
-int VerticalText::advance(const Font& font, char32_t cp, int size) {
-  return glyph(font, cp, size).advance;
+int VerticalText::advance(const Font& font, char32_t cp, int size, TextScript script) {
+  return glyph(font, cp, size, script).advance;
 }
 
-int VerticalText::length(const Font& font, std::string_view text, int size) {
+int VerticalText::length(const Font& font, std::string_view text, int size, TextScript script) {
   const Font f = font.isNull() ? Font::defaultFont() : font;
-  Shaper& s = shaper(f);
   size = clampSize(size);
   int total = 0;
   for (size_t i = 0; i < text.size();) {
     const char32_t cp = utf::next(text, i);
-    if (cp >= 0x20 && cp != 0x7F) total += s.get(f, cp, size).advance;
+    if (cp >= 0x20 && cp != 0x7F) total += get(f, cp, size, script).advance;
   }
   return total;
 }
 
-bool VerticalText::inkExtent(const Font& font, char32_t cp, int size, float& begin, float& end) {
-  const VerticalGlyph& v = glyph(font, cp, size);
+bool VerticalText::inkExtent(const Font& font, char32_t cp, int size, float& begin, float& end,
+                             TextScript script) {
+  const VerticalGlyph& v = glyph(font, cp, size, script);
   if (v.blank) return false;
   const Glyph& g = GlyphCache::set(faceOf(font, v), clampSize(size), FontStyle::Normal)
                        .glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);

@@ -2,8 +2,8 @@
 // Characters set in a top-to-bottom column. Each code point gets the font's vertical form (its `vert` and
 // `vrt2` substitutions: brackets turn, stops and commas take their vertical place, dashes and ellipses stand
 // up), an advance down the column in whole pixels, and a placement in the column. Latin letters, digits
-// and other horizontal scripts are turned a quarter clockwise and advance by their width. The forms are the
-// Traditional Chinese ones (centred stops), whatever the characters of the text.
+// and other horizontal scripts are turned a quarter clockwise and advance by their width. The forms are those
+// of the script shown: Traditional (centred stops) unless asked for Simplified (stops in the upper right).
 // Drawing a column is ImmediateGui::verticalLabel.
 #include <cstdint>
 #include <string_view>
@@ -32,14 +32,17 @@ struct VerticalGlyph {
 class VerticalText {
  public:
   // The column setting of the code point in the font at the size; computed once and kept for the run.
-  static const VerticalGlyph& glyph(const Font& font, char32_t cp, int size);
+  static const VerticalGlyph& glyph(const Font& font, char32_t cp, int size,
+                                    TextScript script = TextScript::Traditional);
   // Its advance down the column, in whole pixels (the same as glyph().advance).
-  static int advance(const Font& font, char32_t cp, int size);
+  static int advance(const Font& font, char32_t cp, int size, TextScript script = TextScript::Traditional);
   // The column length of a text: the sum of its advances (control characters take none).
-  static int length(const Font& font, std::string_view text, int size);
+  static int length(const Font& font, std::string_view text, int size,
+                    TextScript script = TextScript::Traditional);
   // The part of the character's cell that has ink, from the top of the cell (pixels down the column);
   // false when it has none.
-  static bool inkExtent(const Font& font, char32_t cp, int size, float& begin, float& end);
+  static bool inkExtent(const Font& font, char32_t cp, int size, float& begin, float& end,
+                        TextScript script = TextScript::Traditional);
   // The font whose glyph `v` (a setting in `font`) draws.
   static Font faceOf(const Font& font, const VerticalGlyph& v);
 };

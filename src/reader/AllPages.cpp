@@ -104,7 +104,13 @@ void AllPages::loadConfig() {
   // The code point offset is handed over once: a later opening without one falls back to the page index.
   mCodePointOffset = BookStore::charOffset;
   BookStore::charOffset = -1;
-  mPaginator.setOptions({StaticData::punctuationRules, StaticData::verticalText});
+  Paginator::Options options;
+  options.punctuationRules = StaticData::punctuationRules;
+  options.verticalText = StaticData::verticalText;
+  // The marks take the forms of the characters the book is shown in.
+  options.script =
+      StaticData::systemLanguage() == "ChineseSimplified" ? TextScript::Simplified : TextScript::Traditional;
+  mPaginator.setOptions(options);
   mChosenFontSize = StaticData::fontSize;
   applyOptions(StaticData::sideSpace, StaticData::lineSpace);
   // The window takes the book's own brightness and colours; a book never read keeps what the screen has.
@@ -129,8 +135,8 @@ void AllPages::applyOptions(float sideSpace, float lineSpace) {
   const HSlider& font = mBottomBar->mFontSliderBar;
   side.curValue = inRange(sideSpace, side);
   line.curValue = inRange(lineSpace, line);
-  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * side.curValue);
-  mPaginator.setLineSpaceFactor(line.curValue + 2);
+  mPaginator.setPageWidth(lineWidthOf(mPaginator.pageRect(), side.curValue));
+  mPaginator.setLineSpaceFactor(lineSpaceFactorOf(line.curValue));
   if (mChosenFontSize > 0)
     mPaginator.setFontSize(std::max(static_cast<int>(inRange(static_cast<float>(mChosenFontSize), font)), 1));
   mBottomBar->fontSize = static_cast<float>(mPaginator.pageStyle().fontSize);
@@ -140,7 +146,7 @@ void AllPages::applyOptions(float sideSpace, float lineSpace) {
 
 void AllPages::layoutScreen() {
   Rector::calcScale();
-  const Rect pageRect = Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+  const Rect pageRect = pageRectOfScreen();
   mPaginator.setPageRect(pageRect);
   mTitleRect = Rector::scaleRect(0, 5, Rector::developWidth - 10, 50, GUIAlign::Top);
   mIndexRect = Rector::scaleRect(-22, 15, Rector::developWidth - 10, 30, GUIAlign::RightTop);
@@ -362,8 +368,7 @@ void AllPages::rebuildOneChapter(int chpIndex) {
   // A chapter entered before the loading task reached it is read now.
   readChapter(chpIndex, false);
   Chapter& chp = mChapters[chpIndex];
-  chp.pages.clear();
-  calculatePages(chp);
+  calculatePages(chp);  // replaces the pages, reusing their storage
   chp.dirty = false;
 }
 
@@ -499,12 +504,12 @@ void AllPages::onChapterIndexClicked(int index) {
 }
 
 void AllPages::onLineSpaceChanged(float fz) {
-  mPaginator.setLineSpaceFactor(fz + 2);
+  mPaginator.setLineSpaceFactor(lineSpaceFactorOf(fz));
   rebuildPages();
 }
 
 void AllPages::onSideSpaceChanged(float fz) {
-  mPaginator.setPageWidth(mPaginator.pageRect().width - Rector::xscale * fz);
+  mPaginator.setPageWidth(lineWidthOf(mPaginator.pageRect(), fz));
   rebuildPages();
 }
 

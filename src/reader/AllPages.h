@@ -100,6 +100,13 @@ class AllPages : public Controller {
   BottomBar& bottomBar() { return *mBottomBar; }
   IndexesPage& indexesPage() { return *mIndexesPage; }
 
+  // The page area of the reading screen at the scale factors of the moment (Rector), the line width in it
+  // less the side space, and the line-space factor of a line-space setting: the paginator's geometry, here
+  // and in `pwpack typeset`.
+  static Rect pageRectOfScreen();
+  static float lineWidthOf(const Rect& pageRect, float sideSpace);
+  static float lineSpaceFactorOf(float lineSpace) { return lineSpace + 2; }
+
   // The loading view's label: 90 to 99 while a book loads.
   static std::string loadingLabel(float progress);
   // The rows of the "more" view's switches for line-start rules and columns, in pixels.
@@ -220,8 +227,8 @@ class AllPages : public Controller {
   void drawLines(Page& page);
   // The same set in columns, the first on the right.
   void drawColumns(Page& page);
-  // A line whose last marks are set at half their advance: they are drawn at penultAt and lastAt.
-  void drawHeldLine(const Rect& r, const Line& line);
+  // One line in its rectangle: a row, or a column from the top.
+  void drawSetLine(const Rect& r, const Line& line);
 
   // The distinct characters of the chapter about to be shown, in text order, rendered a few a frame while
   // the book loads, so that drawing its first page does not rasterise them all in one frame.

@@ -1,32 +1,8 @@
-// Line-start and line-end rules for Chinese text at the basic level: forbidden marks at line starts and
-// ends, mended by one half-width mark held on the line or by up to two characters moved to the next.
+// Line-start and line-end rules for Chinese text at the basic level: which marks may not start or end a
+// line, which pairs stay together, and what a word is.
 #include "reader/LineRules.h"
 
-#include <array>
-
-#include "base/Utf.h"
-
 namespace lantai {
-
-namespace {
-
-// The code point that ends just before byte `end` and its start; false at the start of the text.
-bool previous(std::string_view s, size_t end, size_t& start, char32_t& cp) {
-  if (end == 0) return false;
-  size_t b = end - 1;
-  while (b > 0 && end - b < 4 && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
-  size_t i = b;
-  cp = utf::next(s, i);
-  if (i != end) {  // not a well-formed sequence ending here: take the last byte alone
-    b = end - 1;
-    i = b;
-    cp = utf::next(s, i);
-  }
-  start = b;
-  return true;
-}
-
-}  // namespace
 
 bool LineRules::noStart(char32_t cp) {
   switch (cp) {
@@ -197,39 +173,14 @@ bool LineRules::mayBreak(char32_t before, char32_t after) {
   return !noStart(after) && !noEnd(before) && !inseparable(before, after);
 }
 
-LineRules::Break LineRules::lineBreak(std::string_view str, size_t byteAt, float used, float limit,
-                                      const std::function<int(char32_t)>& advance) {
-  const Break natural{byteAt, false, false};
-  if (byteAt == 0 || byteAt >= str.size()) return natural;
-  size_t i = byteAt;
-  const char32_t next = utf::next(str, i);  // the character that did not fit
-  const size_t afterNext = i;
-  // The line's last three characters, nearest first.
-  std::array<char32_t, 3> last{};
-  std::array<size_t, 3> start{};
-  int have = 0;
-  for (size_t end = byteAt; have < 3 && previous(str, end, start[have], last[have]);
-       end = start[have], ++have) {
-  }
-  if (mayBreak(last[0], next)) return natural;
+bool LineRules::inWord(char32_t cp) {
+  return (cp >= U'0' && cp <= U'9') || (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') ||
+         (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7);
+}
 
-  // Hold the mark: it fits at half its advance, and the line may end after it.
-  bool holdable = noStart(next) || inseparable(last[0], next);
-  if (holdable && afterNext < str.size()) {
-    size_t j = afterNext;
-    holdable = mayBreak(next, utf::next(str, j));
-  }
-  const bool half = compressible(next);
-  const float nextAdvance = static_cast<float>(advance(next)) * (half ? 0.5f : 1.0f);
-  if (holdable && half && used + nextAdvance <= limit) return {afterNext, true, false};
-  // Move one character, then two, to the next line, keeping at least one on this one.
-  for (int moved = 1; moved <= 2 && moved < have; ++moved)
-    if (mayBreak(last[moved], last[moved - 1])) return {start[moved - 1], false, false};
-  // Hold it with the mark before it at half width too.
-  if (holdable && compressible(last[0]) &&
-      used - static_cast<float>(advance(last[0])) / 2 + nextAdvance <= limit)
-    return {afterNext, half, true};
-  return natural;
+bool LineRules::ideograph(char32_t cp) {
+  return (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0x20000 && cp <= 0x323AF) || cp == 0x3007;
 }
 
 }  // namespace lantai

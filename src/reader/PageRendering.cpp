@@ -51,11 +51,7 @@ void AllPages::drawLines(Page& page) {
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    const Rect r = lineRect(i);
-    if (line.lastAt >= 0)
-      drawHeldLine(r, line);
-    else
-      ImmediateGui::label(r, line.str, line.style);
+    drawSetLine(lineRect(i), line);
   }
 }
 
@@ -79,33 +75,16 @@ void AllPages::drawColumns(Page& page) {
   for (size_t i = 0; i < page.lines.size(); ++i) {
     Line& line = page.lines[i];
     line.style.normal.textColor = text;
-    const Rect r = lineRect(i);
-    if (line.lastAt >= 0)
-      drawHeldLine(r, line);
-    else
-      ImmediateGui::verticalLabel(r, line.str, line.style);
+    drawSetLine(lineRect(i), line);
   }
 }
 
-void AllPages::drawHeldLine(const Rect& r, const Line& line) {
-  // The line without its held characters, then each of them at its place.
-  auto startOfLast = [&](size_t end) {
-    size_t b = end;
-    while (b > 0 && (static_cast<unsigned char>(line.str[b - 1]) & 0xC0) == 0x80) --b;
-    return b > 0 ? b - 1 : 0;
-  };
-  const size_t last = startOfLast(line.str.size());
-  const size_t penult = line.penultAt >= 0 ? startOfLast(last) : last;
-  const bool columns = verticalText();
-  auto draw = [&](const std::string& text, float at) {
-    if (columns)
-      ImmediateGui::verticalLabel({r.x, r.y + at, r.width, r.height - at}, text, line.style);
-    else
-      ImmediateGui::label({r.x + at, r.y, r.width - at, r.height}, text, line.style);
-  };
-  draw(line.str.substr(0, penult), 0);
-  if (penult < last) draw(line.str.substr(penult, last - penult), line.penultAt);
-  draw(line.str.substr(last), line.lastAt);
+void AllPages::drawSetLine(const Rect& r, const Line& line) {
+  // Each character where the typesetter put it, in the forms of the script shown.
+  static std::vector<SetChar> placed;
+  mPaginator.placeLine(line, placed);
+  const Paginator::Options& o = mPaginator.options();
+  ImmediateGui::setLine(r, placed, line.style, o.verticalText, o.script, o.punctuationRules);
 }
 
 void AllPages::drawPage() {

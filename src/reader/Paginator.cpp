@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/Log.h"
 #include "base/Utf.h"
+#include "platform/ScriptForms.h"
 #include "platform/VerticalText.h"
 #include "reader/LineRules.h"
 
@@ -18,6 +20,32 @@ namespace {
 constexpr std::string_view kHeadingMarker = "\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80\xE3\x80\x80";
 constexpr size_t kHeadingMaxUnits = 32;
 constexpr size_t kAdvanceCaches = 8;
+
+// What the typesetting rules see in a character (AdvanceCache kinds).
+constexpr uint8_t kHan = 1;          // an ideograph: a quarter em from Latin letters and digits
+constexpr uint8_t kWord = 2;         // a Latin letter or digit: words and numbers are not broken
+constexpr uint8_t kDigit = 4;        // an ASCII digit: up to two stand upright in a column
+constexpr uint8_t kMark = 8;         // a full-width mark that may be set at half width
+constexpr uint8_t kLeadBlank = 16;   // a mark whose first half is blank (its ink lies in the second)
+constexpr uint8_t kTrailBlank = 32;  // a mark whose second half is blank
+constexpr uint8_t kRule = 64;        // a mark a line may not start or end with, or half of —— or ……
+constexpr uint8_t kSpace = 128;      // a Latin space: a line may end after it, never before it
+
+uint8_t kindOf(char32_t cp) {
+  uint8_t k = 0;
+  if (LineRules::ideograph(cp)) k |= kHan;
+  if (LineRules::inWord(cp)) k |= kWord;
+  if (cp >= U'0' && cp <= U'9') k |= kDigit;
+  if (cp == U' ') k |= kSpace;
+  if (LineRules::noStart(cp) || LineRules::noEnd(cp) || LineRules::inseparable(cp, cp)) k |= kRule;
+  if (LineRules::compressible(cp) || (LineRules::noEnd(cp) && cp > 0x2FFF)) k |= kMark;
+  return k;
+}
+
+// Two dashes the font may draw as one line.
+bool dashPair(char32_t a, char32_t b) {
+  return a == b && (a == 0x2014 || a == 0x2015);
+}
 
 bool isHeading(std::string_view p) {
   return p.starts_with(kHeadingMarker) && utf::utf16Length(p) < kHeadingMaxUnits;
@@ -40,50 +68,95 @@ void forEachParagraph(std::string_view text, F&& f) {
 
 }  // namespace
 
-void Paginator::AdvanceCache::reset(const Font& f, int s, bool v) {
-  font = f;
-  size = s;
-  vertical = v;
-  for (auto& b : blocks) b.reset();
-  supplementary.clear();
+void Paginator::AdvanceCache::reset(const Key& k) {
+  key = k;
+  if (!bmp) {
+    bmp = std::make_unique<int16_t[]>(0x10000);
+    kinds = std::make_unique<uint8_t[]>(0x10000);
+  }
+  std::fill_n(bmp.get(), 0x10000, kUnmeasured);
+  beyond.clear();
+  halfShift.clear();
 }
 
-int Paginator::AdvanceCache::advance(char32_t cp) {
+Paginator::AdvanceCache::Beyond Paginator::AdvanceCache::fill(char32_t cp) {
+  if (cp >= 0x10000) {
+    if (auto it = beyond.find(cp); it != beyond.end()) return it->second;
+  }
   // The advance comes from the font's metrics; the glyph itself is rendered when a line is drawn.
-  auto measure = [&] {
-    const int a = vertical ? VerticalText::advance(font, cp, size) : FontMetrics::advance(font, cp, size);
-    return static_cast<int16_t>(std::clamp(a, 0, 32767));
-  };
-  if (cp > 0xFFFF) {
-    // Characters beyond the BMP are rare even in classical texts: a map keeps the BMP table flat.
-    auto [it, added] = supplementary.try_emplace(cp, int16_t{0});
-    if (added) it->second = measure();
-    return it->second;
+  const Font& f = key.font;
+  int a = 0;
+  if (key.vertical)
+    a = VerticalText::advance(f, cp, key.size, key.script);
+  else if (key.rules && !LineRules::ideograph(cp))
+    // The script's form of a mark or letter may have an advance of its own (—— takes the em); an ideograph's
+    // forms all take the em.
+    a = ScriptForms::row(f, cp, key.size, key.script).advance;
+  else
+    a = FontMetrics::advance(f, cp, key.size);
+  Beyond b{static_cast<int16_t>(std::clamp(a, 0, kUnmeasured - 1)), 0};
+  if (key.rules) {
+    b.kind = kindOf(cp);
+    if ((b.kind & kMark) != 0 && b.advance > 0) {
+      // A mark may be set at half width when its ink fits in half its cell: it keeps the half with the ink
+      // (a centred one is drawn centred in the half it keeps).
+      float begin = 0, end = 0;
+      const float full = b.advance, half = full / 2, slack = full * 0.06f;
+      uint8_t blank = 0;
+      float shift = 0;
+      if (!ScriptForms::inkAlong(f, cp, key.size, key.vertical, key.script, true, begin, end)) {
+        blank = kTrailBlank;
+      } else if (end <= half + slack) {
+        blank = kTrailBlank;
+      } else if (begin >= half - slack) {
+        blank = kLeadBlank;
+        shift = -half;
+      } else if (end - begin <= half) {
+        shift = (half - (end - begin)) / 2 - begin;
+      } else {
+        b.kind &= static_cast<uint8_t>(~kMark);
+      }
+      b.kind |= blank;
+      if ((b.kind & kMark) != 0) halfShift[cp] = shift;
+    }
   }
-  auto& block = blocks[(cp >> 8) & 0xFF];
-  if (!block) {
-    block = std::make_unique<int16_t[]>(256);
-    std::fill_n(block.get(), 256, int16_t{-1});
+  if (cp >= 0x10000) {
+    beyond.emplace(cp, b);
+  } else {
+    bmp[cp] = b.advance;
+    kinds[cp] = b.kind;
   }
-  int16_t& slot = block[cp & 0xFF];
-  if (slot < 0) slot = measure();
-  return slot;
+  return b;
+}
+
+Paginator::AdvanceCache::Key Paginator::keyOf(const TextStyle& style) const {
+  return {style.effectiveFont(), style.effectiveFontSize(), mOptions.verticalText, mOptions.punctuationRules,
+          mOptions.script};
 }
 
 Paginator::AdvanceCache& Paginator::advances(const TextStyle& style) {
-  const Font font = style.effectiveFont();
-  const int size = style.effectiveFontSize();
-  const bool vertical = mOptions.verticalText;
+  // Lines ask for the cache of the last line's style, mostly: found without copying the font.
+  if (mLastCache && mLastCache->key.size == style.effectiveFontSize() &&
+      mLastCache->key.vertical == mOptions.verticalText &&
+      mLastCache->key.rules == mOptions.punctuationRules && mLastCache->key.script == mOptions.script &&
+      !style.font.isNull() && style.font.face() == mLastCache->key.font.face())
+    return *mLastCache;
+  mLastCache = &findAdvances(style);
+  return *mLastCache;
+}
+
+Paginator::AdvanceCache& Paginator::findAdvances(const TextStyle& style) {
+  const AdvanceCache::Key key = keyOf(style);
   for (auto& c : mAdvanceCaches)
-    if (c.size == size && c.font == font && c.vertical == vertical) return c;
+    if (c->key == key) return *c;
   if (mAdvanceCaches.size() < kAdvanceCaches) {
-    mAdvanceCaches.emplace_back();
-    mAdvanceCaches.back().reset(font, size, vertical);
-    return mAdvanceCaches.back();
+    mAdvanceCaches.push_back(std::make_unique<AdvanceCache>());
+    mAdvanceCaches.back()->reset(key);
+    return *mAdvanceCaches.back();
   }
-  AdvanceCache& c = mAdvanceCaches[mAdvanceCacheNext];
+  AdvanceCache& c = *mAdvanceCaches[mAdvanceCacheNext];
   mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
-  c.reset(font, size, vertical);
+  c.reset(key);
   return c;
 }
 
@@ -103,25 +176,6 @@ bool Paginator::validChar(char16_t ch) {
   return !utf::isSurrogate(ch);
 }
 
-float Paginator::heldMarkAt(const TextStyle& style, char32_t cp, float used, float advance) const {
-  float begin = 0, end = 0;
-  bool ink = false;
-  if (mOptions.verticalText) {
-    ink = VerticalText::inkExtent(style.effectiveFont(), cp, style.effectiveFontSize(), begin, end);
-  } else {
-    CharacterInfo info;
-    ink = FontMetrics::characterInfo(style.effectiveFont(), cp, style.effectiveFontSize(), FontStyle::Normal,
-                                     info);
-    begin = static_cast<float>(info.minX);
-    end = static_cast<float>(info.maxX);
-  }
-  if (!ink) return used;
-  // Move the mark back until its ink ends within the half cell, but not before the cell's start.
-  // Never before the line's start either: a negative place would read as a mark drawn in sequence.
-  const float shift = std::clamp(end - advance / 2, 0.0f, std::max(begin, 0.0f));
-  return std::max(used - shift, 0.0f);
-}
-
 Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeight, std::string_view paragraph,
                                                 RunningSize& rz) {
   std::string text = utf::trim(paragraph);
@@ -130,10 +184,17 @@ Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeigh
   style.fontSize = style.effectiveFontSize();
   const float limit = lineLength();
   auto fits = [&] {
-    const float length =
-        mOptions.verticalText
-            ? static_cast<float>(VerticalText::length(style.effectiveFont(), text, style.fontSize))
-            : style.singleLineWidth(text);
+    float length = 0;
+    if (mOptions.verticalText) {
+      length = static_cast<float>(
+          VerticalText::length(style.effectiveFont(), text, style.fontSize, mOptions.script));
+    } else if (mOptions.punctuationRules) {
+      // In the forms the line is drawn in.
+      AdvanceCache& cache = advances(style);
+      for (size_t i = 0; i < text.size();) length += static_cast<float>(cache.advance(utf::next(text, i)));
+    } else {
+      length = style.singleLineWidth(text);
+    }
     return length <= limit;
   };
   if (!fits()) {
@@ -160,72 +221,451 @@ Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeigh
 
 Paginator::Line Paginator::calculateOneLine(TextStyle style, float lineHeight, std::string_view& rest,
                                             RunningSize& rz) {
-  AdvanceCache& cache = advances(style);
-  const float width = lineLength();
-  size_t i = 0;      // byte position of the code point being measured
-  size_t chars = 0;  // characters before it
-  while (i < rest.size()) {
-    const size_t at = i;
-    // Every character is measured, those beyond the BMP too: a line never runs past its width.
-    const char32_t cp = utf::next(rest, i);
-    const int advance = cache.advance(cp);
-    rz.x += static_cast<float>(advance);
-    if (rz.x > width) {
-      // The line ends before this character, but always takes at least one.
-      size_t cut = at;
-      size_t lineChars = chars;
-      if (chars == 0) {
-        cut = i;
-        lineChars = 1;
-      }
-      float lastAt = -1, penultAt = -1;
-      if (mOptions.punctuationRules && chars > 0) {
-        float used = rz.x - static_cast<float>(advance);
-        const LineRules::Break b =
-            LineRules::lineBreak(rest, at, used, width, [&cache](char32_t c) { return cache.advance(c); });
-        cut = b.byteEnd;
-        if (b.beforeHalf) {
-          // The mark before the held one: the last character of the line as it stood.
-          size_t back = at - 1;
-          while (back > 0 && (static_cast<unsigned char>(rest[back]) & 0xC0) == 0x80) --back;
-          size_t k = back;
-          const char32_t before = utf::next(rest, k);
-          const float a = static_cast<float>(cache.advance(before));
-          penultAt = heldMarkAt(style, before, used - a, a);
-          used -= a / 2;
-        }
-        if (b.lastHalf)
-          lastAt = heldMarkAt(style, cp, used, static_cast<float>(advance));
-        else if (b.beforeHalf)
-          lastAt = used;
-      }
-      Line line{std::string(rest.substr(0, cut)), std::move(style)};
-      line.lastAt = lastAt;
-      line.penultAt = penultAt;
-      rest.remove_prefix(cut);
-      if (lineChars <= 1) Log::error("{0} : {1}", rz.x, rest);
-      rz.x = 0;
-      rz.y += lineHeight;
-      return line;
-    }
-    ++chars;
-  }
-  Line line{std::string(rest), std::move(style)};
-  rest = {};
-  rz.x = 0;
-  rz.y += lineHeight;
+  Line line;
+  line.style = std::move(style);
+  fillTextLine(line, lineHeight, rest, rz);
   return line;
 }
 
-Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages, float startDepth)
+void Paginator::fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz) {
+  line.spread = 0;
+  line.halfMarks = 0;
+  if (mOptions.punctuationRules) {
+    setLineWithRules(line, lineHeight, rest, rz);
+    return;
+  }
+  AdvanceCache& cache = advances(line.style);
+  // Whole-pixel advances summed as integers: a sum passes the line's length exactly when it passes the
+  // whole pixels of what is left of it.
+  const float start = rz.x;
+  const float avail = lineLength() - start;
+  const int64_t room = avail >= 0 ? static_cast<int64_t>(avail) : -1;
+  int64_t x = 0;
+  const int16_t* table = cache.bmp.get();
+  size_t i = 0;  // byte position of the code point being measured
+  while (i < rest.size()) {
+    const size_t at = i;
+    // Every character is measured, those beyond the BMP too: a line never runs past its width. A
+    // character not measured yet reads as wider than any line, so it is measured where the line ends.
+    const char32_t cp = utf::next(rest, i);
+    x += cp < 0x10000 ? table[cp] : cache.advance(cp);
+    if (x > room) {
+      if (cp < 0x10000 && table[cp] == AdvanceCache::kUnmeasured) {
+        x += cache.fill(cp).advance - AdvanceCache::kUnmeasured;
+        if (x <= room) continue;
+      }
+      // The line ends before this character, but always takes at least one.
+      const size_t cut = at == 0 ? i : at;
+      line.str.assign(rest.substr(0, cut));
+      rest.remove_prefix(cut);
+      size_t first = 0;
+      if (at == 0 || (at <= 4 && (utf::next(line.str, first), first == line.str.size())))
+        Log::error("{0} : {1}", start + static_cast<float>(x), rest);
+      rz.x = 0;
+      rz.y += lineHeight;
+      return;
+    }
+  }
+  line.str.assign(rest);
+  rest = {};
+  rz.x = 0;
+  rz.y += lineHeight;
+}
+
+bool Paginator::halvable(const std::vector<SetRecord>& recs, size_t k, size_t end) {
+  // A mark already set closer to a neighbour on the line keeps its cell.
+  return (recs[k].kind & kMark) && !recs[k].squeezedBefore && !(k + 1 < end && recs[k + 1].squeezedBefore);
+}
+
+void Paginator::setRecords(std::string_view text, size_t from, float fill, AdvanceCache& cache, float em,
+                           std::vector<SetRecord>& out) {
+  out.clear();
+  const bool columns = mOptions.verticalText;
+  size_t tcyIndex = 0, tcyLength = 0;  // the upright cell being set in a column
+  float length = 0;
+  size_t beyond = 0;  // characters set past `fill`
+  for (size_t i = from; i < text.size() && beyond < 3;) {
+    const size_t at = i;
+    const char32_t cp = utf::next(text, i);
+    SetRecord r{static_cast<uint32_t>(at),
+                cp,
+                cache.kind(cp),
+                0,
+                true,
+                false,
+                0,
+                static_cast<float>(cache.advance(cp))};
+    if (columns && (r.kind & kDigit) != 0 && tcyIndex >= tcyLength &&
+        (out.empty() || (out.back().kind & kWord) == 0)) {
+      // A number of one or two digits and no letters stands upright in one cell.
+      size_t j = at, count = 0;
+      bool digits = true;
+      while (j < text.size() && count < 3) {
+        size_t k = j;
+        const char32_t c = utf::next(text, k);
+        if (!LineRules::inWord(c)) break;
+        digits = digits && c >= U'0' && c <= U'9';
+        ++count;
+        j = k;
+      }
+      if (digits && count <= 2) {
+        tcyIndex = 0;
+        tcyLength = count;
+      }
+    }
+    if (tcyIndex < tcyLength) {
+      r.tcy = tcyIndex == 0 ? 1 : 2;
+      r.width = tcyIndex == 0 ? em : 0;
+      ++tcyIndex;
+    }
+    if (!out.empty()) {
+      SetRecord& a = out.back();
+      // A quarter em between an ideograph and a Latin letter or digit (not an upright number).
+      if (a.tcy == 0 && r.tcy == 0 &&
+          (((a.kind & kHan) && (r.kind & kWord)) || ((a.kind & kWord) && (r.kind & kHan))))
+        r.gap += em / 4;
+      // Two marks, one of them a full-width one blank on the side they meet: half a cell closer.
+      if ((a.kind & kRule) && (r.kind & kRule) && ((a.kind & kTrailBlank) || (r.kind & kLeadBlank))) {
+        r.gap -= std::min(a.width, r.width) / 2;
+        r.squeezedBefore = true;
+      }
+      r.spreadable = !((a.kind & kWord) && (r.kind & kWord)) && !LineRules::inseparable(a.cp, cp) &&
+                     r.tcy != 2 && !(r.kind & kSpace);
+    }
+    length += (out.empty() ? 0 : r.gap) + r.width;
+    out.push_back(r);
+    if (length > fill) ++beyond;
+  }
+}
+
+void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz) {
+  const TextStyle& style = line.style;
+  AdvanceCache& cache = advances(style);
+  const float limit = lineLength();
+  const float em = static_cast<float>(style.effectiveFontSize());
+  float spread = 0;
+  uint8_t halfMarks = 0;
+  auto finish = [&](size_t bytes) {
+    line.str.assign(rest.substr(0, bytes));
+    rest.remove_prefix(bytes);
+    line.spread = rest.empty() ? 0 : spread;
+    line.halfMarks = halfMarks;
+    rz.x = 0;
+    rz.y += lineHeight;
+  };
+  // One pass over the line with what the rules add between two characters; only a break the rules forbid
+  // (or a space, or digits in a column) needs the characters set one by one below.
+  {
+    const bool columns = mOptions.verticalText;
+    const int16_t* advanceOf = cache.bmp.get();
+    const uint8_t* kindOfCp = cache.kinds.get();
+    int64_t usedPx = 0;                                   // the advances, in whole pixels
+    float extra = 0;                                      // what the rules add between characters
+    auto room = static_cast<int64_t>(std::floor(limit));  // whole pixels the advances may take
+    int prevWidth = 0, unspread = 0;
+    size_t chars = 0;
+    uint8_t before = 0;
+    char32_t prevCp = 0;
+    bool simple = true;
+    for (size_t i = 0; i < rest.size();) {
+      const size_t at = i;
+      const char32_t cp = utf::next(rest, i);
+      int a = 0;
+      uint8_t kind = 0;
+      if (cp < 0x10000 && advanceOf[cp] != AdvanceCache::kUnmeasured) {
+        a = advanceOf[cp];
+        kind = kindOfCp[cp];
+      } else {
+        const AdvanceCache::Beyond b = cache.fill(cp);
+        a = b.advance;
+        kind = b.kind;
+      }
+      bool over = false;
+      bool joins = false;  // no spread at the boundary before it
+      float gap = 0;
+      if (((kind | before) & ~kHan) != 0) {
+        if ((kind & kSpace) || (columns && (kind & kDigit))) {
+          simple = false;
+          break;
+        }
+        if (chars > 0) {
+          if (((before & kHan) && (kind & kWord)) || ((before & kWord) && (kind & kHan))) gap += em / 4;
+          if ((before & kRule) && (kind & kRule) && ((before & kTrailBlank) || (kind & kLeadBlank)))
+            gap -= static_cast<float>(std::min(prevWidth, a)) / 2;
+          joins =
+              ((before & kWord) && (kind & kWord)) || (cp == prevCp && LineRules::inseparable(prevCp, cp));
+        }
+        over = static_cast<float>(usedPx + a) + (extra + gap) > limit;
+      } else {
+        over = usedPx + a > room;
+      }
+      if (over && chars > 0) {
+        const bool mayEnd = !((before & kWord) && (kind & kWord)) && LineRules::mayBreak(prevCp, cp);
+        if (!mayEnd) {
+          simple = false;
+          break;
+        }
+        // Spread to end flush.
+        const int gaps = static_cast<int>(chars) - 1 - unspread;
+        if (gaps > 0) spread = (limit - (static_cast<float>(usedPx) + extra)) / static_cast<float>(gaps);
+        finish(at);
+        return;
+      }
+      usedPx += a;
+      unspread += joins ? 1 : 0;
+      if (gap != 0) {
+        extra += gap;
+        room = static_cast<int64_t>(std::floor(limit - extra));
+      }
+      ++chars;
+      before = kind;
+      prevCp = cp;
+      prevWidth = a;
+    }
+    if (simple) {
+      finish(rest.size());
+      return;
+    }
+  }
+
+  // The rules look at this line: its characters one by one, and three beyond where it is full.
+  std::vector<SetRecord>& recs = mRecords;
+  setRecords(rest, 0, limit, cache, em, recs);
+  const size_t total = recs.size();
+  const bool paragraphGoesOn =
+      recs.empty() ? false : recs.back().byte + utf::encodedLength(recs.back().cp) < rest.size();
+  size_t n = 0;  // characters that fit
+  float width = 0;
+  for (; n < total; ++n) {
+    const float w = (n > 0 ? recs[n].gap : 0) + recs[n].width;
+    if (width + w > limit && n > 0) break;
+    width += w;
+  }
+  if (n >= total && !paragraphGoesOn) {
+    finish(rest.size());
+    return;
+  }
+  // The end of the records stands for the rest of the paragraph: a break there is the next character's.
+  const size_t known = paragraphGoesOn ? total - 1 : total;
+  auto byteAt = [&](size_t k) { return k < total ? static_cast<size_t>(recs[k].byte) : rest.size(); };
+  auto lengthOf = [&](size_t end) {
+    float w = 0;
+    for (size_t k = 0; k < end; ++k) w += (k > 0 ? recs[k].gap : 0) + recs[k].width;
+    return w;
+  };
+  // Spread between the characters up to the visible end (trailing spaces hang past it).
+  auto justify = [&](size_t end, float reduced) {
+    size_t visible = end;
+    while (visible > 1 && (recs[visible - 1].kind & kSpace)) --visible;
+    int g = 0;
+    for (size_t k = 1; k < visible; ++k) g += recs[k].spreadable ? 1 : 0;
+    const float slack = limit - (lengthOf(visible) - reduced);
+    spread = g > 0 && slack > 0 ? slack / static_cast<float>(g) : 0;
+  };
+  if (n > known) n = known;
+  // A line may end before character k when the rules allow it there.
+  auto allowed = [&](size_t k) {
+    if (k >= total) return !paragraphGoesOn;
+    const SetRecord& a = recs[k - 1];
+    const SetRecord& b = recs[k];
+    if ((a.kind & kWord) && (b.kind & kWord)) return false;
+    if (b.kind & kSpace) return false;
+    return LineRules::mayBreak(a.cp, b.cp);
+  };
+  // A space where the line is full: the spaces hang at its end and the next line starts after them.
+  if (n < total && (recs[n].kind & kSpace)) {
+    size_t end = n;
+    while (end < known && (recs[end].kind & kSpace)) ++end;
+    if (end < total && allowed(end)) {
+      justify(end, 0);
+      finish(byteAt(end));
+      return;
+    }
+  }
+  if (allowed(n)) {
+    justify(n, 0);
+    finish(byteAt(n));
+    return;
+  }
+  // Keep the next one or two characters on the line, one or two of its full-width marks set at half width
+  // from its end.
+  for (size_t k = 1; k <= 2 && n + k <= known; ++k) {
+    const size_t end = n + k;
+    if (!allowed(end)) continue;
+    const float need = lengthOf(end) - limit;
+    float reduced = 0;
+    uint8_t count = 0;
+    // At most two: more marks at half width in one line read as cramped as a character moved reads loose.
+    for (size_t j = end; j-- > 0 && reduced < need && count < 2;) {
+      if (halvable(recs, j, end)) {
+        reduced += recs[j].width / 2;
+        ++count;
+      }
+    }
+    if (reduced >= need) {
+      halfMarks = count;
+      justify(end, reduced);
+      finish(byteAt(end));
+      return;
+    }
+  }
+  // Move characters to the next line: one or two, a word or number whole besides.
+  int moved = 0;
+  for (size_t p = n; p > 1; --p) {
+    const bool inWord = (recs[p - 1].kind & kWord) && p < total && (recs[p].kind & kWord);
+    if (!inWord && ++moved > 2) break;
+    if (allowed(p - 1)) {
+      justify(p - 1, 0);
+      finish(byteAt(p - 1));
+      return;
+    }
+  }
+  // Nothing mends it: the break stays where the line is full.
+  justify(n, 0);
+  if (n <= 1) Log::error("{0} : {1}", width, rest.substr(byteAt(n)));
+  finish(byteAt(n));
+  return;
+}
+
+float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
+  out.clear();
+  AdvanceCache& cache = advances(line.style);
+  const std::string& s = line.str;
+  const bool heading = line.style.alignment == TextAnchor::MiddleCenter;
+  if (!mOptions.punctuationRules || heading) {
+    float pen = 0;
+    for (size_t i = 0; i < s.size();) {
+      const char32_t cp = utf::next(s, i);
+      out.push_back({cp, pen, SetChar::Form::Own});
+      pen += static_cast<float>(cache.advance(cp));
+    }
+    if (heading) {
+      // Centred along the line, as the heading rule lays it.
+      const float offset = (lineLength() - pen) / 2;
+      for (SetChar& c : out) c.at += offset;
+      return lineLength() - offset;
+    }
+    return pen;
+  }
+  const float em = static_cast<float>(line.style.effectiveFontSize());
+  // Scratch of the paginator's own: lines are placed at every repaint.
+  std::vector<SetRecord>& recs = mPlaceRecords;
+  setRecords(s, 0, std::numeric_limits<float>::infinity(), cache, em, recs);
+  // The marks set at half width: the last halfMarks full-width ones.
+  std::vector<bool>& half = mHalf;
+  half.assign(recs.size(), false);
+  int left = line.halfMarks;
+  for (size_t j = recs.size(); j-- > 0 && left > 0;) {
+    if (halvable(recs, j, recs.size())) {
+      half[j] = true;
+      --left;
+    }
+  }
+  float pen = 0, end = 0;
+  for (size_t k = 0; k < recs.size(); ++k) {
+    const SetRecord& r = recs[k];
+    if (k > 0) pen += r.gap + (r.spreadable ? line.spread : 0);
+    float width = r.width;
+    float x = pen;
+    if (half[k]) {
+      width /= 2;
+      const auto it = cache.halfShift.find(r.cp);
+      x += it != cache.halfShift.end() ? it->second : 0;
+    }
+    SetChar c{r.cp, x, SetChar::Form::Own};
+    if (r.tcy == 1)
+      c.form =
+          k + 1 < recs.size() && recs[k + 1].tcy == 2 ? SetChar::Form::UprightPair : SetChar::Form::Upright;
+    else if (r.tcy == 2)
+      c.form = SetChar::Form::Covered;
+    out.push_back(c);
+    pen += width;
+    if (!(r.kind & kSpace)) end = pen;
+  }
+  // —— drawn as one line where the font has the form.
+  VerticalGlyph pair;
+  for (size_t k = 0; k + 1 < out.size(); ++k) {
+    if (out[k].form == SetChar::Form::Own && dashPair(out[k].cp, out[k + 1].cp) &&
+        ScriptForms::pair(line.style.effectiveFont(), out[k].cp, out[k + 1].cp,
+                          line.style.effectiveFontSize(), mOptions.verticalText, mOptions.script, pair)) {
+      out[k].form = SetChar::Form::PairFirst;
+      out[k + 1].form = SetChar::Form::Covered;
+      ++k;
+    }
+  }
+  return end;
+}
+
+Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<Page>& pages, bool inPlace)
     : mPaginator(paginator),
       mText(text),
       mPages(pages),
       mLineHeight(paginator.lineHeight()),
       mPageDepth(paginator.pageDepth()),
-      mRz{0, startDepth} {
-  mPages.clear();
+      mRz{0, 0},
+      mInPlace(inPlace) {
+  if (mInPlace) {
+    if (mPages.empty()) newPage();
+    return;
+  }
+  // The pages replaced lend their lines' storage to the new ones.
+  mSparePages.swap(mPages);
+  mPages.reserve(mSparePages.size() + 1);
+  newPage();
+}
+
+Paginator::Line& Paginator::Flow::nextSlot() {
+  if (!mInPlace) return takeLine(mPages.back().lines);
+  std::vector<Line>& lines = mPages[mPageAt].lines;
+  return mLineAt < lines.size() ? lines[mLineAt++] : (++mLineAt, lines.emplace_back());
+}
+
+void Paginator::Flow::carryToNewPage() {
+  if (!mInPlace) {
+    std::vector<Line>& lines = mPages.back().lines;
+    mPending = std::move(lines.back());
+    lines.pop_back();
+    mHasPending = true;
+    newPage();
+    return;
+  }
+  // The line just set (the last on the page) opens the next page: it trades places with that page's first.
+  if (++mPageAt == mPages.size()) newPage();
+  std::vector<Line>& next = mPages[mPageAt].lines;
+  std::vector<Line>& done = mPages[mPageAt - 1].lines;
+  if (next.empty()) next.emplace_back();
+  std::swap(next[0], done[mLineAt - 1]);
+  // The line it displaced keeps its storage for a later line of that page.
+  next.push_back(std::move(done[mLineAt - 1]));
+  done.resize(mLineAt - 1);
+  mLineAt = 1;
+}
+
+void Paginator::Flow::finishInPlace() {
+  mPages[mPageAt].lines.resize(mLineAt);
+  mPages.resize(mPageAt + 1);
+}
+
+Paginator::Line& Paginator::Flow::takeLine(std::vector<Line>& into) {
+  while (mSparePage < mSparePages.size()) {
+    auto& lines = mSparePages[mSparePage].lines;
+    if (mSpareLine < lines.size()) return into.emplace_back(std::move(lines[mSpareLine++]));
+    ++mSparePage;
+    mSpareLine = 0;
+  }
+  return into.emplace_back();
+}
+
+void Paginator::Flow::newPage() {
   mPages.emplace_back();
+  // A replaced page whose lines are all taken lends its storage for the lines of the new one.
+  if (mSparePage > mRecycled && mRecycled < mSparePages.size()) {
+    std::vector<Line>& drained = mSparePages[mRecycled++].lines;
+    drained.clear();
+    mPages.back().lines.swap(drained);
+  }
+  // Room for the lines that fit, and the one that opens the next page.
+  mPages.back().lines.reserve(static_cast<size_t>(mLineHeight > 0 ? mPageDepth / mLineHeight : 0) + 1);
 }
 
 bool Paginator::Flow::nextParagraph() {
@@ -249,39 +689,44 @@ Paginator::Flow::Step Paginator::Flow::next() {
   // An empty paragraph makes no line: blank lines take no room.
   while (!mHeading && mRest.empty())
     if (!nextParagraph()) return Step::End;
-  TextStyle style = mPaginator.mPageStyle;
   const auto begin = static_cast<int32_t>(mRest.data() - mText.data());
-  Line line;
+  // A line of the pages this flow replaces, so its text reuses the storage it had.
+  Line& line = nextSlot();
   if (mHeading) {
+    TextStyle style = mPaginator.mPageStyle;
     style.alignment = TextAnchor::MiddleCenter;
     line = mPaginator.calculateHeadingLine(std::move(style), mLineHeight, mRest, mRz);
+    line.paragraphEnd = true;
     mHeading = false;
     mRest = {};
   } else {
-    style.alignment = TextAnchor::MiddleLeft;
-    line = mPaginator.calculateOneLine(std::move(style), mLineHeight, mRest, mRz);
+    line.style = mPaginator.mPageStyle;
+    line.style.alignment = TextAnchor::MiddleLeft;
+    mPaginator.fillTextLine(line, mLineHeight, mRest, mRz);
+    line.paragraphEnd = mRest.empty();
   }
   line.byteBegin = begin;
   // The break test follows the line: the line that does not fit opens the next page.
   if (mRz.y > mPageDepth) {
     mRz = {0, mLineHeight};
-    mPages.emplace_back();
-    mPending = std::move(line);
-    mHasPending = true;
+    carryToNewPage();
     return Step::NewPage;
   }
-  mPages.back().lines.push_back(std::move(line));
   return Step::Line;
 }
 
 Paginator::Flow Paginator::flow(std::string_view text, std::vector<Page>& pages) {
-  return Flow(*this, text, pages, 0);
+  return Flow(*this, text, pages);
 }
 
 void Paginator::calculatePages(std::string_view text, std::vector<Page>& pages) {
-  Flow f(*this, text, pages, lineHeight());
+  // The same pages as the flow's, however the chapter was reached: the first page holds as many lines as
+  // the others.
+  // No one looks at the pages before the call returns, so their lines are rewritten in place.
+  Flow f(*this, text, pages, true);
   while (f.next() != Flow::Step::End) {
   }
+  f.finishInPlace();
 }
 
 size_t Paginator::fewestPages(std::string_view text) {
@@ -289,7 +734,8 @@ size_t Paginator::fewestPages(std::string_view text) {
   // plus at most one em of marks held at its end; each page at most its depth / the line height lines.
   const float height = lineHeight();
   const float length = lineLength();
-  const float perLine = length + static_cast<float>(mPageStyle.effectiveFontSize());
+  const float em = static_cast<float>(mPageStyle.effectiveFontSize());
+  const float perLine = length + em;
   const auto perPage = static_cast<size_t>(height > 0 ? pageDepth() / height : 0);
   if (length <= 0 || perPage == 0) return 0;
   AdvanceCache& cache = advances(mPageStyle);
@@ -300,11 +746,25 @@ size_t Paginator::fewestPages(std::string_view text) {
       return;
     }
     double sum = 0;
-    for (size_t i = 0; i < p.size();)
-      sum += std::min(static_cast<float>(cache.advance(utf::next(p, i))), length);
+    for (size_t i = 0; i < p.size();) {
+      const char32_t cp = utf::next(p, i);
+      float a = std::min(static_cast<float>(cache.advance(cp)), length);
+      // With the rules a mark may take half its cell, and two digits one cell in a column.
+      if (mOptions.punctuationRules) {
+        const uint8_t kind = cache.kind(cp);
+        if (kind & kMark) a /= 2;
+        if (kind & kDigit) a = std::min(a, em / 2);
+      }
+      sum += a;
+    }
     lines += static_cast<size_t>(std::ceil(sum / perLine));
   });
   return (lines + perPage - 1) / perPage;
+}
+
+float Paginator::lineAdvance(const Line& line) {
+  std::vector<SetChar> placed;
+  return placeLine(line, placed);
 }
 
 size_t Paginator::pageByteBegin(const std::vector<Page>& pages, int page) {

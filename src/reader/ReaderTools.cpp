@@ -11,7 +11,6 @@
 #include "base/Utf.h"
 #include "platform/GuiEvent.h"
 #include "platform/ImmediateGui.h"
-#include "platform/VerticalText.h"
 #include "reader/AllPages.h"
 #include "ui/Rector.h"
 #include "ui/UIStyles.h"
@@ -207,45 +206,26 @@ void AllPages::drawSearchHighlight(const Page& page) {
     const size_t from = std::max(hitBegin, begin) - begin;
     const size_t to = std::min(hitEnd, end) - begin;
 
-    // The characters' places along the line, as it is drawn: in sequence, but for marks held at half width.
-    const Font font = line.style.effectiveFont();
+    // The characters' places along the line, as it is drawn (the typesetter's, a heading's centring
+    // included).
+    static std::vector<SetChar> placed;
+    const float lineEnd = mPaginator.placeLine(line, placed);
     const int size = line.style.effectiveFontSize();
-    size_t last = line.str.size(), penult = line.str.size();
-    if (line.lastAt >= 0) {
-      auto startBefore = [&](size_t e) {
-        size_t b = e;
-        while (b > 0 && (static_cast<unsigned char>(line.str[b - 1]) & 0xC0) == 0x80) --b;
-        return b > 0 ? b - 1 : 0;
-      };
-      last = startBefore(line.str.size());
-      if (line.penultAt >= 0) penult = startBefore(last);
-    }
-    float pen = 0, a0 = -1, a1 = 0;
-    for (size_t k = 0; k < line.str.size();) {
+    float a0 = -1, a1 = 0;
+    size_t index = 0;
+    for (size_t k = 0; k < line.str.size() && index < placed.size(); ++index) {
       const size_t at = k;
-      const char32_t cp = utf::next(line.str, k);
-      const float advance = static_cast<float>(columns ? VerticalText::advance(font, cp, size)
-                                                       : FontMetrics::advance(font, cp, size));
-      float start = pen, width = advance;
-      if (at == last || at == penult) {
-        start = at == last ? line.lastAt : line.penultAt;
-        width = advance / 2;
-      }
+      utf::next(line.str, k);
       if (at >= from && at < to) {
-        if (a0 < 0) a0 = start;
-        a1 = start + width;
+        if (a0 < 0) a0 = placed[index].at;
+        a1 = index + 1 < placed.size() ? placed[index + 1].at : lineEnd;
       }
-      pen += advance;
     }
     if (a0 < 0) continue;
     const Rect r = lineRect(i);
-    // A centred heading starts where its text is centred.
-    const bool centred = line.style.alignment == TextAnchor::MiddleCenter;
-    const float length = columns ? r.height : r.width;
-    const float shift = centred ? (length - pen) / 2 : 0;
     const float band = std::min(static_cast<float>(size) * 1.25f, columns ? r.width : r.height);
-    const Rect box = columns ? Rect{r.x + (r.width - band) / 2, r.y + shift + a0, band, a1 - a0}
-                             : Rect{r.x + shift + a0, r.y + (r.height - band) / 2, a1 - a0, band};
+    const Rect box = columns ? Rect{r.x + (r.width - band) / 2, r.y + a0, band, a1 - a0}
+                             : Rect{r.x + a0, r.y + (r.height - band) / 2, a1 - a0, band};
     ImmediateGui::color() = mark;
     ImmediateGui::drawTexture(box, ImmediateGui::whiteTexture());
     ImmediateGui::color() = Color::white();

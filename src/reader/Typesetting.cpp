@@ -12,6 +12,14 @@
 
 namespace lantai {
 
+Rect AllPages::pageRectOfScreen() {
+  return Rector::scaleRect(0, 60, Rector::developWidth - 40, 1100, GUIAlign::Top);
+}
+
+float AllPages::lineWidthOf(const Rect& pageRect, float sideSpace) {
+  return pageRect.width - Rector::xscale * sideSpace;
+}
+
 int32_t AllPages::shownCodePointOffset() const {
   if (mChapterIndex < 0 || mChapterIndex >= static_cast<int>(mChapters.size())) return -1;
   const Chapter& chp = mChapters[static_cast<size_t>(mChapterIndex)];
@@ -29,7 +37,10 @@ int32_t AllPages::shownCodePointOffset() const {
 void AllPages::setTypesetting(bool punctuationRules, bool verticalText) {
   const Paginator::Options& now = mPaginator.options();
   if (punctuationRules == now.punctuationRules && verticalText == now.verticalText) return;
-  mPaginator.setOptions({punctuationRules, verticalText});
+  Paginator::Options options = now;
+  options.punctuationRules = punctuationRules;
+  options.verticalText = verticalText;
+  mPaginator.setOptions(options);
   rebuildPages();
 }
 

@@ -48,10 +48,10 @@ std::string firstParagraphAfter(const std::string& file, const std::string& head
 struct Novel {
   const char* file;
   const char* id;
-  size_t chapters;      // numbered chapters (第N回), rising by one from 1
-  const char* heading;  // chapter 1's heading line in the body, trimmed
-  const char* title;    // chapter 1's title in the book
-  const char* opening;  // the title of an opening chapter before chapter 1 (a preface), or ""
+  size_t chapters;                    // numbered chapters (第N回), rising by one from 1
+  const char* heading;                // chapter 1's heading line in the body, trimmed
+  const char* title;                  // chapter 1's title in the book
+  std::vector<std::string> openings;  // the opening chapters before chapter 1 (prefaces, front matter)
 };
 
 class CorpusTest : public ContentTest {};
@@ -59,19 +59,36 @@ class CorpusTest : public ContentTest {};
 TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
   if (!files::isDirectory(LANTAI_CORPUS_DIR)) GTEST_SKIP() << "skipped: corpus not found";
   const std::vector<Novel> novels = {
-      {"sgyy.txt", "sgyy", 120, "第一回　宴桃園豪傑三結義　斬黃巾英雄首立功",
-       "第一回\u2000宴桃園豪傑三結義　斬黃巾英雄首立功", ""},
-      {"fsyy.txt", "fsyy", 100, "第一回紂王女媧宮進香", "第一回\u2000紂王女媧宮進香", ""},
-      {"rlws.txt", "rlws", 56, "第一回　說楔子敷陳大義　借名流隱括全文",
-       "第一回\u2000說楔子敷陳大義　借名流隱括全文", "前言"},
-      // jhy calls chapter 87 chapter 86 a second time; the run of numbers mends it.
-      {"jhy.txt", "jhy", 100, "第一回　女魁星北斗垂景象　老王母西池賜芳筵",
-       "第一回\u2000女魁星北斗垂景象　老王母西池賜芳筵", ""},
-      {"dzlg.txt", "dzlg", 108, "第一回　周宣王聞謠輕殺　杜大夫化厲鳴冤",
-       "第一回\u2000周宣王聞謠輕殺　杜大夫化厲鳴冤", "序"},
-      {"stjy.txt", "stjy", 100, nullptr, nullptr, "前言"},
-      {"qld.txt", "qld", 108, nullptr, nullptr, "序"},
-      {"xxyj.txt", "xxyj", 100, nullptr, nullptr, "序"},
+      {"sgyy.txt",
+       "sgyy",
+       120,
+       "第一回　宴桃園豪傑三結義　斬黃巾英雄首立功",
+       "第一回\u2000宴桃園豪傑三結義　斬黃巾英雄首立功",
+       {}},
+      {"fsyy.txt", "fsyy", 100, "第一回紂王女媧宮進香", "第一回\u2000紂王女媧宮進香", {}},
+      {"rlws.txt",
+       "rlws",
+       56,
+       "第一回　說楔子敷陳大義　借名流隱括全文",
+       "第一回\u2000說楔子敷陳大義　借名流隱括全文",
+       {"前言"}},
+      // jhy calls chapter 87 chapter 86 a second time; the run of numbers mends it. What it says of its
+      // author and of the book is longer than the description: both open the book.
+      {"jhy.txt",
+       "jhy",
+       100,
+       "第一回　女魁星北斗垂景象　老王母西池賜芳筵",
+       "第一回\u2000女魁星北斗垂景象　老王母西池賜芳筵",
+       {"作者簡介", "內容提要"}},
+      {"dzlg.txt",
+       "dzlg",
+       108,
+       "第一回　周宣王聞謠輕殺　杜大夫化厲鳴冤",
+       "第一回\u2000周宣王聞謠輕殺　杜大夫化厲鳴冤",
+       {"序"}},
+      {"stjy.txt", "stjy", 100, nullptr, nullptr, {"前言"}},
+      {"qld.txt", "qld", 108, nullptr, nullptr, {"序"}},
+      {"xxyj.txt", "xxyj", 100, nullptr, nullptr, {"序"}},
   };
   for (const auto& n : novels) {
     SCOPED_TRACE(n.file);
@@ -93,10 +110,8 @@ TEST_F(CorpusTest, NovelsBecomeBooksWithTheirChapters) {
       EXPECT_EQ(h.number, static_cast<long>(++numbered)) << list[k];
     }
     EXPECT_EQ(numbered, n.chapters);
-    EXPECT_EQ(first, std::string(n.opening).empty() ? 1u : 2u);
-    if (*n.opening) {
-      EXPECT_EQ(list[1], n.opening);
-    }
+    EXPECT_EQ(first, n.openings.size() + 1);
+    for (size_t k = 0; k < n.openings.size(); ++k) EXPECT_EQ(list[k + 1], n.openings[k]);
     if (n.heading) {
       EXPECT_EQ(list[first], n.title);
       const std::string page =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "base/DataServices.h"
 #include "import/NovelDecoder.h"
@@ -75,7 +76,7 @@ TEST(NovelDecoderTest, AFewBadBytesInUtf8AreReplacedWhereTheyStand) {
   EXPECT_EQ(d.text, expected);
 }
 
-TEST(NovelDecoderTest, WhatIsNoNovelIsRefused) {
+TEST(NovelDecoderTest, WhatIsNoNovelIsRefusedWithItsReason) {
   std::mt19937 rng(7);
   std::string random(64 * 1024, '\0');
   for (char& c : random) c = static_cast<char>(rng() & 0xFF);
@@ -87,24 +88,39 @@ TEST(NovelDecoderTest, WhatIsNoNovelIsRefused) {
   }
   std::string png = "\x89PNG\r\n\x1A\n";
   png += std::string(4096, '\0');
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"empty", ""},
-      {"white space", " \n\t\u3000\n"},
-      {"random bytes", random},
-      {"a binary file", png},
-      {"too small", "第一回"},
-      {"no Chinese text", "It was the best of times, it was the worst of times, it was the age of wisdom."},
-      {"nonsense that decodes", nonsense},
+  // A gzip stream of zeros, as a file renamed .txt: its bytes read as GB18030 give letters and zero bytes.
+  const Bytes zeros(1 << 20, 0);
+  const Bytes gz = gzip::compress(zeros);
+  std::string emoji;
+  for (int i = 0; i < 200000; ++i) emoji += "\xF0\x9F\x98\x80";  // 800 KB of U+1F600
+  std::string latin;
+  for (int i = 0; i < 200; ++i) latin += "It was the best of times, it was the worst of times. ";
+  const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+      {"empty", "", "empty"},
+      {"white space", " \n\t\u3000\n", "no text"},
+      {"random bytes", random, "not text"},
+      {"a binary file", png, "binary"},
+      {"a gzip of zeros", std::string(gz.begin(), gz.end()), "binary"},
+      {"too small", "第一回", "too small"},
+      {"no Chinese text", "It was the best of times, it was the worst of times, it was the age of wisdom.",
+       "no Chinese text"},
+      {"emoji", emoji, "no Chinese text"},
+      {"mostly not Chinese", latin + kTraditional, "is not Chinese text"},
+      {"text with a zero byte", kTraditional + std::string(1, '\0') + kTraditional, "binary"},
+      {"nonsense that decodes", nonsense, "any encoding"},
   };
-  for (const auto& [name, raw] : cases) {
+  for (const auto& [name, raw, reason] : cases) {
     SCOPED_TRACE(name);
     try {
       const DecodedNovel d = decodeNovel(bytesOf(raw));
       ADD_FAILURE() << "accepted as " << d.encoding;
     } catch (const NotANovelError& e) {
-      EXPECT_NE(std::string(e.what()), "");
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
     }
   }
+  // Chinese text with some English in it is a novel.
+  EXPECT_EQ(decodeNovel(bytesOf(kTraditional + "Chapter One, the Peach Garden.\n" + kTraditional)).encoding,
+            "UTF-8");
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // Each result must also hold the invariants the survey checks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "base/Utf.h"
 #include "import/BookSurvey.h"
 #include "import/Headings.h"
+#include "import/NovelImporter.h"
 #include "import/NovelSplitter.h"
 
 namespace lantai::test {
@@ -183,6 +187,159 @@ TEST(NovelSplitterTest, LayoutsOfRealFiles) {
   }
 }
 
+// A long book of `count` chapters 第N回 with prose, numbered by number(i), each heading made by heading().
+std::string chapters(int count, const std::function<std::string(int)>& heading) {
+  std::string t;
+  for (int i = 1; i <= count; ++i) t += heading(i) + "\n" + body(i);
+  return t;
+}
+
+std::string hui(long n) {
+  return "第" + chineseNumeral(n) + "回";
+}
+
+// The layouts that lost text or hid chapters: every chapter found, none merged, nothing dropped. Each is
+// judged by the survey too, which checks that no long line went missing.
+TEST(NovelSplitterTest, LayoutsThatLostTextOrMergedChapters) {
+  const std::string head = "《書名》\n作者：某甲\n\n";
+  std::vector<Layout> cases;
+  {
+    // Numbers skipped by the source, by small and large gaps: the chain holds over them.
+    const std::vector<long> numbers = {1, 2, 3, 5, 6, 10, 11, 12, 40, 41, 60, 61, 62, 63};
+    std::string t = head;
+    std::vector<std::string> titles;
+    for (size_t k = 0; k < numbers.size(); ++k) {
+      t += hui(numbers[k]) + "　名" + std::to_string(k) + "\n" + body(static_cast<int>(k));
+      titles.push_back(hui(numbers[k]) + "\u2000名" + std::to_string(k));
+    }
+    cases.push_back({"a source that skips heading numbers", t, titles});
+  }
+  {
+    // 迴 for 回 in a few headings, and one glued to the end of the line before.
+    std::string t = head, g;
+    std::vector<std::string> titles;
+    for (int i = 1; i <= 10; ++i) {
+      const std::string h = i == 4 || i == 7 ? "第" + chineseNumeral(i) + "迴" : hui(i);
+      if (i == 6)
+        t.back() = ' ', t += "此事暫且按下不表。" + h + "　名\n" + body(i);
+      else
+        t += h + "　名\n" + body(i);
+      titles.push_back(h + "\u2000名");
+    }
+    cases.push_back({"variant and glued headings", t, titles});
+  }
+  {
+    std::string t = head + "校點記\n" + body(11) + "序一\n" + body(12) + "序二\n" + body(13) + "答問\n" +
+                    body(14) + chapters(3, [](int i) { return hui(i) + "　名"; });
+    cases.push_back(
+        {"a series of prefaces",
+         t,
+         {"校點記", "序一", "序二", "答問", "第一回\u2000名", "第二回\u2000名", "第三回\u2000名"}});
+  }
+  {
+    std::string t = head + "凡例\n" + body(11) + "弁言\n" + body(12) + "引起\n" + body(13) +
+                    chapters(3, [](int i) { return hui(i) + "　名"; });
+    cases.push_back({"凡例, 弁言, 引起",
+                     t,
+                     {"凡例", "弁言", "引起", "第一回\u2000名", "第二回\u2000名", "第三回\u2000名"}});
+  }
+  {
+    // An opening chapter of the author's own, listed in the book's contents.
+    std::string t = head + "目錄\n緣起首回\n第一回　甲\n第二回　乙\n第三回　丙\n\n緣起首回\n" + body(9) +
+                    hui(1) + "　甲\n" + body(1) + hui(2) + "　乙\n" + body(2) + hui(3) + "　丙\n" + body(3);
+    cases.push_back({"an opening chapter listed in the contents",
+                     t,
+                     {"緣起首回", "第一回\u2000甲", "第二回\u2000乙", "第三回\u2000丙"}});
+  }
+  {
+    // 第一回 glued to the last line of the contents.
+    std::string t = head +
+                    "目錄\n第一回　陳大勇力擒劫獄人\n第二回　乙\n第三回　丙第一回　陳大勇力擒劫獄人\n" +
+                    body(1) + hui(2) + "　乙\n" + body(2) + hui(3) + "　丙\n" + body(3);
+    cases.push_back({"a first chapter glued to the contents",
+                     t,
+                     {"第一回\u2000陳大勇力擒劫獄人", "第二回\u2000乙", "第三回\u2000丙"}});
+  }
+  {
+    std::string t = head + hui(1) + "　賈寶玉奇緣識金鎖　薛寶釵巧合認通靈話說襲人見寶玉去了，自己悶悶的。\n" +
+                    body(1) + hui(2) + "　甲\n" + body(2) + hui(3) + "　丙\n" + body(3);
+    cases.push_back({"a heading that runs on into the text",
+                     t,
+                     {"第一回\u2000賈寶玉奇緣識金鎖　薛寶釵巧合認通靈", "第二回\u2000甲", "第三回\u2000丙"}});
+  }
+  const std::vector<std::pair<const char*, std::function<std::string(int)>>> forms = {
+      {"一、", [](int i) { return chineseNumeral(i) + "、名"; }},
+      {"（一）", [](int i) { return "（" + chineseNumeral(i) + "）名"; }},
+      {"卷之一", [](int i) { return "卷之" + chineseNumeral(i) + "　名"; }},
+      {"Chapter 1", [](int i) { return "Chapter " + std::to_string(i) + " 名"; }},
+      {"CHAPTER I",
+       [](int i) {
+         return std::string("CHAPTER ") + (i == 1 ? "I" : i == 2 ? "II" : i == 3 ? "III" : "IV") + "　名";
+       }},
+  };
+  for (const auto& [name, heading] : forms) {
+    std::vector<std::string> titles;
+    for (int i = 1; i <= 4; ++i) {
+      Heading h;
+      ASSERT_TRUE(parseHeading(heading(i), h)) << heading(i);
+      titles.push_back(h.numberText + "\u2000名");
+    }
+    cases.push_back({name, head + chapters(4, heading), titles});
+  }
+  {
+    // The second book's title block is a level of its titles, not the tail of the first book's last chapter.
+    std::string t = head + chapters(3, [](int i) { return hui(i) + "　名"; }) +
+                    "\n\n《後書》\n作者：某乙\n\n" + chapters(2, [](int i) { return hui(i) + "　後"; });
+    cases.push_back({"two novels in one file",
+                     t,
+                     {"第一回\u2000名", "第二回\u2000名", "第三回\u2000名", "後書\u3000第一回\u2000後",
+                      "後書\u3000第二回\u2000後"}});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NovelBook book = splitNovel(c.text);
+    EXPECT_EQ(titles(book), c.titles);
+    EXPECT_EQ(surveyBook(book, c.text), std::vector<std::string>{});
+    EXPECT_EQ(book.title, "書名");
+    EXPECT_EQ(book.author, "某甲");
+  }
+}
+
+TEST(NovelSplitterTest, SiteAdvertsRepeatedThroughTheBookAreTakenOut) {
+  const std::string ad = "本書首發於某某中文網，最新章節請訪問 www.example.com";
+  std::string t = "《書名》\n作者：某甲\n\n";
+  for (int i = 1; i <= 5; ++i) t += hui(i) + "　名\n" + ad + "\n" + body(i);
+  // A line of the story that names a site once stays.
+  t += "　　他說本書首發於某處，眾人皆笑。\n";
+  const NovelBook book = splitNovel(t);
+  ASSERT_EQ(book.chapters.size(), 5u);
+  EXPECT_EQ(book.adverts, 5u);
+  for (const auto& c : book.chapters)
+    for (const auto& p : c.paragraphs) EXPECT_EQ(p.find("www.example.com"), std::string::npos) << c.title;
+  EXPECT_EQ(book.chapters.back().paragraphs.back(), "\u3000\u3000他說本書首發於某處，眾人皆笑。");
+}
+
+TEST(NovelSplitterTest, HardWrappedLinesAreJoinedIntoParagraphs) {
+  // Lines of 20 characters without indents or blank lines; a paragraph ends where a line ends a sentence
+  // short of the width.
+  std::string t = "《書名》\n作者：某甲\n";
+  std::vector<std::u32string> paragraphs;
+  for (int i = 1; i <= 3; ++i) {
+    t += hui(i) + "　名\n";
+    for (int k = 0; k < 4; ++k) {
+      const std::u32string p = utf::toUtf32(prose(i * 4 + k).substr(6, prose(i * 4 + k).size() - 7));
+      for (size_t at = 0; at < p.size(); at += 20) t += utf::fromUtf32(p.substr(at, 20)) + "\n";
+      if (i == 2) paragraphs.push_back(p);
+    }
+  }
+  const NovelBook book = splitNovel(t);
+  ASSERT_EQ(book.chapters.size(), 3u);
+  ASSERT_EQ(book.chapters[1].paragraphs.size(), paragraphs.size());
+  for (size_t k = 0; k < paragraphs.size(); ++k)
+    EXPECT_EQ(book.chapters[1].paragraphs[k], "\u3000\u3000" + utf::fromUtf32(paragraphs[k]));
+  EXPECT_EQ(surveyBook(book, t), std::vector<std::string>{});
+}
+
 TEST(NovelSplitterTest, APrefaceOpensTheBookAndGivesTheDescription) {
   const std::string text =
       "《書名》作者：某甲\n\n前言\n" + body(3) + "第一回　甲\n" + body(1) + "第二回　乙\n" + body(2);
@@ -225,22 +382,29 @@ TEST(NovelSplitterTest, ATextWithoutLineBreaksIsCutAtSentenceEnds) {
   EXPECT_EQ(surveyBook(book, text), std::vector<std::string>{});
 }
 
-TEST(BookSurveyTest, EachBrokenInvariantIsNamed) {
-  NovelBook one;
-  one.chapters.push_back({"第一回", {"\u3000\u3000" + prose(1)}});
-  NovelBook gaps;
-  gaps.chapters.push_back({"第一回\u2000甲", {prose(1)}});
-  gaps.chapters.push_back({"第三回\u2000丙", {prose(2)}});
-  gaps.chapters.push_back({"第四回\u2000丁", {"\u3000\u3000短。"}});
-  const std::string source = prose(1) + prose(2) + body(5) + body(6);
-  const auto a = surveyBook(one, prose(1));
-  ASSERT_EQ(a.size(), 1u);
-  EXPECT_NE(a[0].find("fewer than 2"), std::string::npos);
-  const auto b = surveyBook(gaps, source);
-  ASSERT_EQ(b.size(), 3u);
-  EXPECT_NE(b[0].find("fewer than 20 CJK characters: 3 (第四回"), std::string::npos) << b[0];
-  EXPECT_NE(b[1].find("numbered 3 after 1"), std::string::npos) << b[1];
-  EXPECT_NE(b[2].find("the chapters hold"), std::string::npos) << b[2];
+// One paragraph without punctuation or line ends: no title block, no author, a short description, and
+// chapters of about 10 000 characters; the introduction's fields are cut as the shelf cuts them.
+TEST(NovelSplitterTest, AParagraphWithoutPunctuationIsCutIntoChapters) {
+  const std::u32string chars = U"天下大勢分久必合合久必分周末七國分爭併入於秦及秦滅之後楚漢分爭又併入於漢";
+  std::u32string text;
+  for (size_t i = 0; i < 100000; ++i) text += chars[(i * 7919) % chars.size()];
+  const std::string utf8 = utf::fromUtf32(text);
+  const NovelBook book = splitNovel(utf8);
+  EXPECT_GE(book.chapters.size(), 9u);
+  EXPECT_LE(book.chapters.size(), 11u);
+  EXPECT_LE(utf::toUtf32(book.title).size(), 40u);
+  EXPECT_LE(utf::toUtf32(book.author).size(), 24u);
+  EXPECT_LE(utf::toUtf32(book.description).size(), 300u);
+  size_t held = 0;
+  for (const auto& c : book.chapters) held += utf::toUtf32(c.text()).size();
+  EXPECT_GE(held, text.size());
+  NovelBook named = book;
+  named.title = named.author = named.description = utf8;
+  const BookIntro intro = bookIntroFor(named, {}, "file");
+  EXPECT_EQ(utf::toUtf32(intro.title).size(), kIntroNameLength);
+  EXPECT_EQ(utf::toUtf32(intro.writer).size(), kIntroNameLength);
+  EXPECT_EQ(utf::toUtf32(intro.description).size(), kIntroDescriptionLength);
+  EXPECT_TRUE(utf::startsWith(utf8, intro.description));
 }
 
 }  // namespace

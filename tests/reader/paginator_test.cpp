@@ -91,15 +91,19 @@ TEST_F(PaginatorTest, EmptyChapterIsOnePageWithoutLines) {
   EXPECT_TRUE(a.pages[0].lines.empty());
 }
 
-TEST_F(PaginatorTest, FirstPageHoldsOneLineFewerOnlyInTheOneCallForm) {
-  // H = 1100, L = 60: n = 18.
-  auto c = chapter(oneCharLines(17 + 18 + 5));
-  calculatePages(c);
-  EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 18, 5}));
-
-  auto a = chapter(oneCharLines(18 + 18 + 4));
-  runFlow(a);
-  EXPECT_EQ(lineCounts(a), (std::vector<size_t>{18, 18, 4}));
+TEST_F(PaginatorTest, BothFormsGiveEveryPageAsManyLinesAsFit) {
+  // H = 1100, L = 60: n = 18. A chapter opened (the flow) and one typeset again after a change of setting
+  // (the one call) have the same page breaks.
+  for (const bool rules : {false, true}) {
+    SCOPED_TRACE(rules ? "rules" : "no rules");
+    pages.setOptions({rules, false});
+    auto c = chapter(oneCharLines(18 + 18 + 4));
+    calculatePages(c);
+    EXPECT_EQ(lineCounts(c), (std::vector<size_t>{18, 18, 4}));
+    auto a = chapter(oneCharLines(18 + 18 + 4));
+    runFlow(a);
+    EXPECT_EQ(lineCounts(a), (std::vector<size_t>{18, 18, 4}));
+  }
 }
 
 TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
@@ -111,6 +115,59 @@ TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
   c.pages[0].lines[1].style.fontSize = 99;
   EXPECT_EQ(pages.pageStyle().fontSize, kSize);
   EXPECT_EQ(pages.pageStyle().alignment, TextAnchor::MiddleLeft);
+}
+
+TEST_F(PaginatorTest, PagesTypesetAgainInTheirOldStorageAreThoseOfAFreshStart) {
+  // Typeset again in one call, the pages' lines are rewritten where they stand: whether the old pages were
+  // fewer or more, held headings or had a line's style changed, the new ones are those typeset from nothing
+  // a line at a time.
+  const std::string text = kMarker + "\xE5\x9B\x9E\n" + repeat(repeat("\xE4\xB8\x80", 47) + "\n", 30) +
+                           kMarker + "\xE4\xBA\x8C\n" +
+                           oneCharLines(25);  // heading 回, text, heading 二, short lines
+  for (const bool rules : {false, true}) {
+    SCOPED_TRACE(rules ? "rules" : "no rules");
+    pages.setOptions({rules, false});
+    pages.setPageRect({0, 0, 760, 1100});
+    auto c = chapter(text);
+    // Sizes up and down, and last a page shallower than a line (every line opens a page of its own).
+    for (const int size : {kSize, kSize / 2, kSize * 2, kSize, 0}) {
+      SCOPED_TRACE(size);
+      if (!c.pages.empty() && !c.pages[0].lines.empty()) c.pages[0].lines[0].style.fontSize = 99;
+      if (size > 0) {
+        pages.setFontSize(size);
+      } else {
+        pages.setFontSize(kSize);
+        pages.setPageRect({0, 0, 760, 50});
+      }
+      calculatePages(c);
+      // The same text from nothing, a line at a time.
+      Paginator fresh;
+      fresh.setPageStyle(pages.pageStyle());
+      fresh.setPageRect(pages.pageRect());
+      fresh.setPageWidth(pages.pageWidth());
+      fresh.setLineSpaceFactor(pages.lineSpaceFactor());
+      fresh.setOptions(pages.options());
+      std::vector<Paginator::Page> expected;
+      Paginator::Flow flow = fresh.flow(c.content, expected);
+      while (flow.next() != Paginator::Flow::Step::End) {
+      }
+      ASSERT_EQ(c.pages.size(), expected.size());
+      for (size_t p = 0; p < expected.size(); ++p) {
+        ASSERT_EQ(c.pages[p].lines.size(), expected[p].lines.size()) << "page " << p;
+        for (size_t l = 0; l < expected[p].lines.size(); ++l) {
+          const Paginator::Line& a = c.pages[p].lines[l];
+          const Paginator::Line& b = expected[p].lines[l];
+          EXPECT_EQ(a.str, b.str);
+          EXPECT_EQ(a.byteBegin, b.byteBegin);
+          EXPECT_EQ(a.style.fontSize, b.style.fontSize);
+          EXPECT_EQ(a.style.alignment, b.style.alignment);
+          EXPECT_EQ(a.spread, b.spread);
+          EXPECT_EQ(a.halfMarks, b.halfMarks);
+          EXPECT_EQ(a.paragraphEnd, b.paragraphEnd);
+        }
+      }
+    }
+  }
 }
 
 // Extension B ideographs the book font draws (classical texts have them): four UTF-8 bytes, a surrogate
@@ -204,8 +261,8 @@ TEST_F(PaginatorTest, WideHeadingShrinksToTheLargestSizeThatFitsAndKeepsItsSlot)
   TextStyle bigger = heading.style;
   bigger.fontSize += 1;
   EXPECT_GT(bigger.singleLineWidth(title), pages.pageWidth());
-  // The heading still takes a whole line: 1 + 16 lines fill the first page, the 17th text line moves on.
-  EXPECT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
+  // The heading still takes a whole line: with it 17 text lines fill the first page.
+  EXPECT_EQ(lineCounts(c), (std::vector<size_t>{18}));
 }
 
 TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
@@ -338,12 +395,12 @@ TEST_F(PaginatorTest, FlowBeginsEachPageInAStepOfItsOwn) {
 
 TEST_F(PaginatorTest, LinesKnowTheirByteOffsetsAndPagesAreFoundByThem) {
   pages.setPageWidth(static_cast<float>(advance * 4));
-  // A heading, a paragraph of three lines, a blank line, one of two with Extension B, 12 more: 18 lines.
+  // A heading, a paragraph of three lines, a blank line, one of two with Extension B, 13 more: 19 lines.
   const std::string text = kMarker + "\xE5\x9B\x9E\n" + repeat("\xE4\xB8\x80", 10) + "\n\n" +
-                           repeat(kExtB[0] + "\xE4\xBA\x8C", 3) + "\n" + oneCharLines(12);
+                           repeat(kExtB[0] + "\xE4\xBA\x8C", 3) + "\n" + oneCharLines(13);
   auto c = chapter(text);
   calculatePages(c);
-  ASSERT_EQ(lineCounts(c), (std::vector<size_t>{17, 1}));
+  ASSERT_EQ(lineCounts(c), (std::vector<size_t>{18, 1}));
   EXPECT_EQ(c.pages[0].lines[0].byteBegin, 0) << "a heading's offset is its paragraph's";
   size_t lineStarts = 0;
   for (size_t p = 0; p < c.pages.size(); ++p) {
@@ -356,7 +413,7 @@ TEST_F(PaginatorTest, LinesKnowTheirByteOffsetsAndPagesAreFoundByThem) {
       ++lineStarts;
     }
   }
-  EXPECT_EQ(lineStarts, 18u);
+  EXPECT_EQ(lineStarts, 19u);
   EXPECT_EQ(Paginator::pageByteBegin(c.pages, 1), static_cast<size_t>(c.pages[1].lines[0].byteBegin));
   EXPECT_EQ(Paginator::pageOfByteOffset(c.pages, text.size()), 1)
       << "past the last line start: the last page";

@@ -265,12 +265,12 @@ TEST_F(Navigation, RepaginationKeepsTheFirstCharacterOfThePage) {
 TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   boot(800, 1280);
   open(bookOf({169}), 0, 9);
-  reader().onFontSizeChanged(20);  // page 5 (lines 134 to 160) holds the first character of page 9
+  reader().onFontSizeChanged(20);  // page 5 (lines 135 to 161) holds the first character of page 9
   ASSERT_EQ(reader().pageIndex(), 5);
   reader().saveConfig();
   const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
   ASSERT_TRUE(record && record->find("charOffset"));
-  EXPECT_EQ(record->find("charOffset")->asNumber(), 134 * 2)
+  EXPECT_EQ(record->find("charOffset")->asNumber(), 135 * 2)
       << "code points: each line is 一 and a line feed";
 
   // Reopened at size 32 with the record as the shelf hands it over: the page that holds it.
@@ -284,7 +284,7 @@ TEST_F(Navigation, CharacterOffsetIsStoredAndWinsOverThePageIndex) {
   ScreenSwitch::load("Book");
   ASSERT_TRUE(
       runUntil([this] { return Runtime::find<AllPages>() && reader().loadingProgress() >= 100; }, 400));
-  EXPECT_EQ(reader().pageIndex(), 7) << "17 lines a page: line 134 is on page 7, not the stored page 5";
+  EXPECT_EQ(reader().pageIndex(), 7) << "17 lines a page: line 135 is on page 7, not the stored page 5";
 
   // A record without the offset (an older file) opens at its page index.
   ScreenSwitch::load("BookStore");

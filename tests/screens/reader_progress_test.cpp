@@ -19,11 +19,11 @@ TestBook twoChapters() {
 TEST_F(Progress, PercentOfTheBookOnTheBarAndInTheChapterIndex) {
   boot(800, 1280);
   open(twoChapters(), 0, 0);
-  // Opened over frames, a page holds 17 lines: 34 characters, the first quarter of the book.
+  // A page holds 17 lines, however its chapter was reached: 34 characters, a quarter of the book.
   struct Step {
     int chapter, page;
     float percent;
-  } steps[] = {{0, 0, 25.0f}, {0, 1, 50.0f}, {1, 0, 73.5f}, {1, 1, 98.5f}, {1, 2, 100.0f}};
+  } steps[] = {{0, 0, 25.0f}, {0, 1, 50.0f}, {1, 0, 75.0f}, {1, 1, 100.0f}, {1, 2, 100.0f}};
   for (const Step& s : steps) {
     if (reader().chapterIndex() != s.chapter) reader().onChapterIndexClicked(s.chapter);
     reader().showPage(s.page);
@@ -47,9 +47,9 @@ TEST_F(Progress, TheSliderShowsThePlaceUnderTheFingerAndOpensItWhenLetGo) {
   ASSERT_NEAR(knob.center().x, groove.x + groove.width * 0.25f, 0.01f)
       << "the knob stands at the page's place";
 
-  // Dragged to three quarters of the book: the place under the finger is shown, nothing opens yet.
+  // Dragged past three quarters of the book: the place under the finger is shown, nothing opens yet.
   const Vec2 from = knob.center();
-  const float to = groove.x + groove.width * 0.75f;
+  const float to = groove.x + groove.width * 0.76f;
   host->press(from.x, from.y);
   host->step();
   for (int i = 1; i <= 5; ++i) {
@@ -57,14 +57,14 @@ TEST_F(Progress, TheSliderShowsThePlaceUnderTheFingerAndOpensItWhenLetGo) {
     host->step();
   }
   EXPECT_TRUE(bar().mBookSliderBar.mMouseDown);
-  EXPECT_NEAR(bar().mBookSliderBar.curValue, 75.0f, 0.5f);
+  EXPECT_NEAR(bar().mBookSliderBar.curValue, 76.0f, 0.5f);
   EXPECT_EQ(reader().chapterIndex(), 0);
   EXPECT_EQ(
       reader().bookPointText(bar().mBookSliderBar.curValue).rfind("\xE7\xAC\xAC\xE4\xBA\x8C\xE5\x9B\x9E", 0),
       0u)
       << "the title of the chapter there";
 
-  // Let go: 75 % is character 102 of 136, character 34 of chapter 1 (byte 68); the page that holds it
+  // Let go: 76 % is character 103 of 136, character 35 of chapter 1 (byte 70); the page that holds it
   // opens.
   host->release(to, from.y);
   host->step();
@@ -73,8 +73,8 @@ TEST_F(Progress, TheSliderShowsThePlaceUnderTheFingerAndOpensItWhenLetGo) {
   const auto& pages = reader().chapters()[1].pages;
   const int page = reader().pageIndex();
   ASSERT_LT(page, static_cast<int>(pages.size()));
-  EXPECT_LE(Paginator::pageByteBegin(pages, page), 68u);
-  EXPECT_TRUE(page + 1 == static_cast<int>(pages.size()) || Paginator::pageByteBegin(pages, page + 1) > 68u);
+  EXPECT_LE(Paginator::pageByteBegin(pages, page), 70u);
+  EXPECT_TRUE(page + 1 == static_cast<int>(pages.size()) || Paginator::pageByteBegin(pages, page + 1) > 70u);
   EXPECT_TRUE(bar().visible()) << "the bar stays for another try";
   EXPECT_FALSE(bar().mBookSliderBar.mMouseDown);
 

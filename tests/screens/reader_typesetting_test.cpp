@@ -93,27 +93,28 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   open(bookOf({kColumns * 4}), 0, 2);
   AllPages& r = reader();
   ASSERT_FALSE(r.paginator().options().verticalText);
-  ASSERT_FALSE(r.paginator().options().punctuationRules);
+  ASSERT_TRUE(r.paginator().options().punctuationRules) << "the rules are on by default";
   const size_t first = Paginator::pageByteBegin(r.chapters()[0].pages, 2);
   showBar();
   r.onBarButtonClicked("more");
   host->step();
   tapRect(AllPages::toggleRect(1));  // 直排
   EXPECT_TRUE(r.paginator().options().verticalText);
-  EXPECT_FALSE(r.paginator().options().punctuationRules);
+  EXPECT_TRUE(r.paginator().options().punctuationRules);
   EXPECT_LE(Paginator::pageByteBegin(r.chapters()[0].pages, r.pageIndex()), first) << "the place is kept";
   tapRect(AllPages::toggleRect(0));  // 標點避頭尾
-  EXPECT_TRUE(r.paginator().options().punctuationRules);
+  EXPECT_FALSE(r.paginator().options().punctuationRules);
   EXPECT_TRUE(bar().visible()) << "a tap on a switch is not a tap on the page";
   r.onBarButtonClicked("more");  // closes the view, saving
   host->step();
   tapRect(AllPages::toggleRect(0));
-  EXPECT_TRUE(r.paginator().options().punctuationRules) << "the switches take taps only while the view shows";
+  EXPECT_FALSE(r.paginator().options().punctuationRules)
+      << "the switches take taps only while the view shows";
 
   const std::optional<Json> record = Json::parse(SettingsStore::getString("testbook"));
   ASSERT_TRUE(record && record->isObject());
   EXPECT_EQ(record->find("verticalText")->asBool(), true);
-  EXPECT_EQ(record->find("punctuationRules")->asBool(), true);
+  EXPECT_EQ(record->find("punctuationRules")->asBool(), false);
 
   // The stored choice wins over a configured default; a book without one takes the default.
   ScreenSwitch::load("BookStore");
@@ -121,15 +122,41 @@ TEST_F(Typesetting, MoreViewSwitchesPersistPerBookOverTheConfiguration) {
   AppConfig::set("verticalText", "0");
   open(bookOf({kColumns * 4}), 0, 0);
   EXPECT_TRUE(reader().paginator().options().verticalText);
+  EXPECT_FALSE(reader().paginator().options().punctuationRules) << "a stored choice of no rules is kept";
   ScreenSwitch::load("BookStore");
   ASSERT_TRUE(runUntil([] { return Runtime::currentScreen() == "BookStore"; }, 30));
-  AppConfig::set("punctuationRules", "1");
+  AppConfig::set("punctuationRules", "0");
   TestBook other = bookOf({kColumns});
   other.id = "otherbook";
   open(other, 0, 0);
-  EXPECT_TRUE(reader().paginator().options().punctuationRules);
+  EXPECT_FALSE(reader().paginator().options().punctuationRules);
   EXPECT_FALSE(reader().paginator().options().verticalText);
-  AppConfig::set("punctuationRules", "0");
+  AppConfig::set("punctuationRules", "1");
+}
+
+TEST_F(Typesetting, PagesDoNotDependOnHowTheChapterWasReached) {
+  // Opened over frames, then typeset again in one call after a switch goes off and on, and after a font size
+  // change and back: the same pages every time, the first one as full as the others.
+  boot(800, 1280);
+  open(bookOf({17 * 3 + 5}), 0, 0);
+  AllPages& r = reader();
+  auto counts = [&r] {
+    std::vector<size_t> n;
+    for (const auto& p : r.chapters()[0].pages) n.push_back(p.lines.size());
+    return n;
+  };
+  const std::vector<size_t> opened = counts();
+  ASSERT_EQ(opened, (std::vector<size_t>{17, 17, 17, 5}));
+  showBar();
+  r.onBarButtonClicked("more");
+  host->step();
+  tapRect(AllPages::toggleRect(0));
+  tapRect(AllPages::toggleRect(0));
+  ASSERT_TRUE(r.paginator().options().punctuationRules);
+  EXPECT_EQ(counts(), opened);
+  r.onFontSizeChanged(20);
+  r.onFontSizeChanged(32);
+  EXPECT_EQ(counts(), opened);
 }
 
 }  // namespace

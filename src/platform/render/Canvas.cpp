@@ -392,6 +392,94 @@ void Canvas::drawVerticalText(const Rect& r, const std::string& text, const Text
   if (!mRecording) mImage.touch();
 }
 
+void Canvas::drawSetLine(const Rect& r, const SetChar* chars, size_t count, const TextStyle& style,
+                         Color color, bool vertical, TextScript script, bool formAdvances) {
+  if (count == 0 || !(color.a > 0)) return;
+  const TextArea area = textArea(r, style);
+  const Rect& content = area.content;
+  const raster::Bounds& clipPx = area.clip;
+  if (clipPx.empty()) return;
+  const Font font = style.effectiveFont();
+  const int size = style.effectiveFontSize();
+  GlyphSet& set = GlyphCache::set(font, size, FontStyle::Normal);
+  thread_local raster::Ink ink;
+  if (!mRecording) raster::makeInk(color, ink);
+  Image::Data& d = *mImage.data();
+  auto put = [&](const Glyph& g, int x, int y) {
+    if (mRecording)
+      recordGlyph(clipPx, x, y, g, color);
+    else if (g.width > 0 && g.height > 0)
+      raster::coverage(d, clipPx, x, y, g.width, g.height, g.coverage.data(), g.width, ink);
+  };
+  using Form = SetChar::Form;
+  if (!vertical) {
+    const float lineHeight = set.lineHeight();
+    const float top = content.y + (content.height - lineHeight) / 2 + style.contentOffset.y;
+    const int baseline = roundPx(top) + set.ascender();
+    const float x0 = content.x + style.contentOffset.x;
+    VerticalGlyph pair;
+    for (size_t i = 0; i < count; ++i) {
+      const SetChar& c = chars[i];
+      if (c.cp < 0x20 || c.cp == 0x7F || c.form == Form::Covered) continue;
+      const Glyph* g = nullptr;
+      if (c.form == Form::PairFirst && i + 1 < count &&
+          ScriptForms::pair(font, c.cp, chars[i + 1].cp, size, false, script, pair)) {
+        g = &set.glyphAt(pair.glyph, false);
+      } else {
+        const RowForm& f = ScriptForms::row(font, c.cp, size, script);
+        g = f.glyph != 0 && (formAdvances || f.advance == set.advance(c.cp)) ? &set.glyphAt(f.glyph, false)
+                                                                             : &set.glyph(c.cp);
+      }
+      put(*g, roundPx(x0 + c.at) + g->left, baseline - g->top);
+    }
+  } else {
+    const float y0 = content.y + style.contentOffset.y;
+    const float centre = content.x + content.width / 2 + style.contentOffset.x;
+    const float upright = ScriptForms::uprightBaseline(font, size);
+    VerticalGlyph pair;
+    for (size_t i = 0; i < count; ++i) {
+      const SetChar& c = chars[i];
+      if (c.cp < 0x20 || c.cp == 0x7F || c.form == Form::Covered) continue;
+      const float pen = y0 + c.at;
+      if (c.form == Form::Upright || c.form == Form::UprightPair) {
+        // Digits standing in the cell as in a row: one centred, or two half-width forms side by side.
+        const int baseline = roundPx(pen + upright);
+        const bool two = c.form == Form::UprightPair && i + 1 < count;
+        const uint32_t h1 = two ? ScriptForms::halfWidth(font, c.cp) : 0;
+        const uint32_t h2 = two ? ScriptForms::halfWidth(font, chars[i + 1].cp) : 0;
+        if (two && h1 != 0 && h2 != 0) {
+          const Glyph& a = set.glyphAt(h1, false);
+          const int left = roundPx(centre - static_cast<float>(size) / 2);
+          put(a, left + a.left, baseline - a.top);
+          const Glyph& b = set.glyphAt(h2, false);
+          put(b, left + a.advance + b.left, baseline - b.top);
+        } else {
+          const Glyph& a = set.glyph(c.cp);
+          const Glyph* b = two ? &set.glyph(chars[i + 1].cp) : nullptr;
+          const int width = a.advance + (b ? b->advance : 0);
+          const int left = roundPx(centre - static_cast<float>(width) / 2);
+          put(a, left + a.left, baseline - a.top);
+          if (b) put(*b, left + a.advance + b->left, baseline - b->top);
+        }
+        continue;
+      }
+      if (c.form == Form::PairFirst && i + 1 < count &&
+          ScriptForms::pair(font, c.cp, chars[i + 1].cp, size, true, script, pair)) {
+        const Glyph& g = set.glyphAt(pair.glyph, false);
+        put(g, roundPx(centre + pair.x) + g.left, roundPx(pen + pair.y) - g.top);
+        continue;
+      }
+      const VerticalGlyph& v = VerticalText::glyph(font, c.cp, size, script);
+      if (v.blank) continue;
+      GlyphSet& from =
+          v.fallback ? GlyphCache::set(VerticalText::faceOf(font, v), size, FontStyle::Normal) : set;
+      const Glyph& g = from.glyphAt(v.glyph, v.orientation == VerticalOrientation::Rotated);
+      put(g, roundPx(centre + v.x) + g.left, roundPx(pen + v.y) - g.top);
+    }
+  }
+  if (!mRecording) mImage.touch();
+}
+
 void Canvas::recordGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color) {
   if (g.width <= 0 || g.height <= 0) return;
   // A glyph's coverage lives as long as its face, at the same address.

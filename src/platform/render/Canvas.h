@@ -18,6 +18,7 @@
 
 #include "base/Types.h"
 #include "platform/Image.h"
+#include "platform/ScriptForms.h"
 #include "platform/TextStyle.h"
 #include "platform/render/Raster.h"
 
@@ -58,6 +59,11 @@ class Canvas {
   // The text as one column top to bottom (VerticalText forms), centred across r; the alignment's left,
   // centre or right puts it at the top, middle or bottom of r. No wrapping.
   void drawVerticalText(const Rect& r, const std::string& text, const TextStyle& style, Color color);
+  // A line set by the typesetter (ScriptForms.h): each character at its place along r, a row vertically
+  // centred in r or a column centred across it, in the script's forms. `formAdvances`: the line was set
+  // with the forms' advances; otherwise a row takes a form only where it keeps the character's advance.
+  void drawSetLine(const Rect& r, const SetChar* chars, size_t count, const TextStyle& style, Color color,
+                   bool vertical, TextScript script, bool formAdvances);
 
   // Starts recording a frame: draws from here to endFrame are kept, not rasterised.
   void beginFrame();

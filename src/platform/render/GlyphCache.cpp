@@ -182,6 +182,19 @@ const Glyph& GlyphSet::glyphAt(unsigned index, bool rotated) {
   return mIndexed.emplace(key, std::move(g)).first->second;
 }
 
+int GlyphSet::glyphAdvance(unsigned index) {
+  if (auto it = mIndexAdvances.find(index); it != mIndexAdvances.end()) return it->second;
+  activate(*mFace, mSize);
+  FT_Fixed a = 0;
+  int px = 0;
+  if (FT_Get_Advance(mFace->ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT, &a) == 0)
+    px = static_cast<int>((a + 0x8000) >> 16);
+  else
+    px = glyphAt(index, false).advance;
+  mIndexAdvances.emplace(index, px);
+  return px;
+}
+
 int GlyphSet::metricAdvance(char32_t cp, unsigned index) {
   if (auto it = mAdvances.find(cp); it != mAdvances.end()) return it->second;
   activate(*mFace, mSize);

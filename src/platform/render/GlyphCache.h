@@ -36,6 +36,8 @@ class GlyphSet {
   // A glyph by its index in the font (a vertical form has no code point of its own), upright or turned a
   // quarter clockwise; left/top are relative to the glyph's horizontal origin as for glyph().
   const Glyph& glyphAt(unsigned index, bool rotated);
+  // A glyph's advance by its index, from the font's metrics, in whole pixels.
+  int glyphAdvance(unsigned index);
   int size() const { return mSize; }
   FontStyle style() const { return mStyle; }
   float lineHeight() const { return mLineHeight; }
@@ -50,6 +52,7 @@ class GlyphSet {
   std::unordered_map<char32_t, Glyph> mGlyphs;
   std::unordered_map<char32_t, int> mAdvances;   // measured but not rendered yet
   std::unordered_map<uint64_t, Glyph> mIndexed;  // key: index * 2 + rotated
+  std::unordered_map<unsigned, int> mIndexAdvances;
   int metricAdvance(char32_t cp, unsigned index);
   bool render(unsigned index, bool rotated, Glyph& g);  // false when the outline cannot be loaded
   Glyph mPending;                                       // a code point waiting for its piece
