@@ -96,6 +96,43 @@ void BM_LoaderAllChapters(benchmark::State& state) {
 }
 BENCHMARK(BM_LoaderAllChapters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Opening a downloaded archive (its chapter list, the cache empty): enciphered (arg 0), or stored plain with
+// a length that is a multiple of the cipher's block (arg 1, an imported or hand-copied book), which the
+// loader once ran the cipher over in full before it looked at it. BM_DecipherPlainArchive is that cost.
+void BM_OpenDownloadedArchive(benchmark::State& state) {
+  if (skipWithoutBook(state)) return;
+  BookEntry e;
+  e.id = "sgyy";
+  e.existMode = BookExistMode::Downloaded;
+  e.pwPath = book().pwPath;
+  if (state.range(0) == 1) {
+    // Brought to a multiple of 8 bytes with an extra field in the gzip header (the archive has none).
+    Bytes plain = book().archive;
+    const size_t extra = (8 - (plain.size() + 2) % 8) % 8;
+    plain[3] |= 0x04;  // FEXTRA
+    Bytes field = {static_cast<uint8_t>(extra), 0};
+    field.resize(2 + extra, 0);
+    plain.insert(plain.begin() + 10, field.begin(), field.end());
+    e.pwPath = book().dir + "/plain.pw";
+    files::writeBytes(e.pwPath, plain);
+  }
+  for (auto _ : state) {
+    BookLoader::clearCache();
+    benchmark::DoNotOptimize(BookLoader::LoadBookText(e, "chapters.txt"));
+  }
+  state.SetLabel(state.range(0) == 0 ? "enciphered" : "plain");
+}
+BENCHMARK(BM_OpenDownloadedArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DecipherPlainArchive(benchmark::State& state) {
+  if (skipWithoutBook(state)) return;
+  Bytes plain = book().archive;
+  plain.resize(plain.size() / 8 * 8);
+  for (auto _ : state) benchmark::DoNotOptimize(StaticData::DecryptDES(plain, kKey));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+}
+BENCHMARK(BM_DecipherPlainArchive)->Unit(benchmark::kMillisecond);
+
 // Plain inflation of the archive: the baseline for the lookup below.
 void BM_GzipInflate(benchmark::State& state) {
   if (skipWithoutBook(state)) return;

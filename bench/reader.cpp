@@ -415,6 +415,16 @@ long peakRssKb() {
   return u.ru_maxrss;
 }
 
+// The count and the longest of a run of frame times (none: zero). Taken from the vector as it is made: GCC 12
+// warned of a use after free where the benchmark loop read a named vector of them (a false alarm).
+struct FrameTimes {
+  size_t frames = 0;
+  double worst = 0;
+  static FrameTimes of(const std::vector<double>& f) {
+    return {f.size(), f.empty() ? 0.0 : *std::max_element(f.begin(), f.end())};
+  }
+};
+
 // Opening a book of an unusual shape: one chapter of 1 MB (arg 0), or 100 000 short chapters (arg 1).
 // Frames until the first page shows, their time, and the process's peak memory (run one case a process
 // for a peak of its own: --benchmark_filter=BM_OpenLongBook/0).
@@ -437,11 +447,11 @@ void BM_OpenLongBook(benchmark::State& state) {
     Reader app(book);
     state.ResumeTiming();
     const auto t0 = Clock::now();
-    const std::vector<double> f = app.open(100000);
+    const FrameTimes f = FrameTimes::of(app.open(100000));
     wall = ms(Clock::now() - t0);
     state.PauseTiming();
-    frames = f.size();
-    worst = *std::max_element(f.begin(), f.end());
+    frames = f.frames;
+    worst = f.worst;
     count = app.reader().chapters().size();
     pages = app.reader().chapters()[0].pages.size();
     state.ResumeTiming();

@@ -51,7 +51,7 @@ const Sgyy& sgyy() {
     StaticData::loadBookChapterIndexs();
     for (int i = 0; i < StaticData::chapterCount; ++i) {
       b.chapters.push_back(BookLoader::LoadChapterText(*entry, i));
-      b.titles.push_back(StaticData::chapters[static_cast<size_t>(i) + 1]);
+      b.titles.emplace_back(StaticData::chapters[static_cast<size_t>(i) + 1]);
       b.characters += utf::toUtf32(b.chapters.back()).size();
     }
     b.folding = std::make_unique<SearchFolding>(StaticData::loadCharPairs());

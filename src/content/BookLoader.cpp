@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
+#include <vector>
 
 #include "base/DataServices.h"
 #include "base/Format.h"
@@ -22,9 +24,11 @@ namespace {
 struct CachedArchive {
   std::string key;
   Bytes stream;  // decompressed
-  // Entry path to its row (the first of that path), made at the first lookup when the whole table checks
-  // out: scanning the table for every chapter made a book of many chapters quadratic to open.
-  mutable std::optional<std::unordered_map<std::string, ArchiveEntry>> rows;
+  // The positions of the file table's rows in the stream, ordered by path (the first row of a path first),
+  // made at the first lookup when the whole table checks out: scanning the table for every chapter made a
+  // book of many chapters quadratic to open. Four bytes a row: a book of 100 000 chapters held 12 MiB of
+  // paths and rows in a hash map.
+  mutable std::optional<std::vector<uint32_t>> rows;
   mutable bool scanOnly = false;  // a table that does not check out is scanned, as it always was
 };
 
@@ -123,15 +127,26 @@ std::shared_ptr<const CachedArchive> externalArchive(const std::string& pwPath) 
   if (cache().enabled)
     if (auto hit = findCached(key)) return hit;
   const Bytes raw = files::readBytes(pwPath);
-  const Bytes plain = StaticData::DecryptDES(raw, StaticData::storeString);
   auto a = std::make_shared<CachedArchive>();
-  try {
-    a->stream = decompressCounted(plain);
-  } catch (const DataError&) {
-    // A plain archive whose length is a multiple of 8 can pass the padding check by chance (about one in
-    // 256) and come out garbled; the bytes as stored are then the archive.
-    if (plain == raw || !looksLikeGzip(raw)) throw;
-    a->stream = decompressCounted(raw);
+  // Bytes stored already deciphered begin as gzip does (an enciphered archive does so once in 16 million):
+  // they are inflated as they are, without running the cipher over the whole file first.
+  if (looksLikeGzip(raw)) {
+    try {
+      a->stream = decompressCounted(raw);
+    } catch (const DataError&) {
+      a->stream.clear();
+    }
+  }
+  if (a->stream.empty()) {
+    const Bytes plain = StaticData::DecryptDES(raw, StaticData::storeString);
+    try {
+      a->stream = decompressCounted(plain);
+    } catch (const DataError&) {
+      // A plain archive whose length is a multiple of 8 can pass the padding check by chance (about one
+      // in 256) and come out garbled; the bytes as stored are then the archive.
+      if (plain == raw || !looksLikeGzip(raw)) throw;
+      a->stream = decompressCounted(raw);
+    }
   }
   const auto after = fileIdentity(pwPath);
   if (after && *after == *before) a->key = key;
@@ -139,24 +154,57 @@ std::shared_ptr<const CachedArchive> externalArchive(const std::string& pwPath) 
   return a;
 }
 
-std::optional<Bytes> lookup(const CachedArchive& a, const std::string& entryPath) {
-  if (!a.rows && !a.scanOnly) {
-    try {
-      BinaryReader br(a.stream);
-      ArchiveIndex index = FileCompresser::readIndex(br);
-      std::unordered_map<std::string, ArchiveEntry> rows;
-      rows.reserve(index.files.size());
-      for (ArchiveEntry& e : index.files) rows.try_emplace(e.path, std::move(e));
-      a.rows = std::move(rows);
-    } catch (const std::exception&) {
-      a.scanOnly = true;  // each lookup then meets the fault (or not) exactly where the scan does
-    }
+struct Row {
+  std::string_view path;
+  size_t offset = 0;
+  size_t length = 0;
+};
+
+Row rowAt(const Bytes& stream, size_t at) {
+  BinaryReader br(stream);
+  br.seek(at);
+  Row r;
+  r.path = br.readStringView();
+  r.offset = static_cast<size_t>(br.readInt64());
+  r.length = static_cast<size_t>(br.readInt64());
+  return r;
+}
+
+void buildRows(const CachedArchive& a) {
+  if (a.rows || a.scanOnly) return;
+  try {
+    if (a.stream.size() > std::numeric_limits<uint32_t>::max()) throw ArchiveError("stream too long");
+    BinaryReader br(a.stream);
+    std::vector<uint32_t> rows;
+    FileCompresser::forEachFileRow(br, [&](size_t row) { rows.push_back(static_cast<uint32_t>(row)); });
+    std::stable_sort(rows.begin(), rows.end(), [&](uint32_t x, uint32_t y) {
+      return rowAt(a.stream, x).path < rowAt(a.stream, y).path;
+    });
+    rows.shrink_to_fit();
+    a.rows = std::move(rows);
+  } catch (const std::exception&) {
+    a.scanOnly = true;  // each lookup then meets the fault (or not) exactly where the scan does
   }
+}
+
+// The entry's bytes where they lie in the stream (the rows are built); none when it is missing.
+std::optional<std::string_view> rowSpan(const CachedArchive& a, const std::string& entryPath) {
+  const auto it =
+      std::lower_bound(a.rows->begin(), a.rows->end(), entryPath,
+                       [&](uint32_t x, const std::string& p) { return rowAt(a.stream, x).path < p; });
+  if (it == a.rows->end()) return std::nullopt;
+  const Row r = rowAt(a.stream, *it);
+  if (r.path != entryPath) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(a.stream.data()) + r.offset, r.length);
+}
+
+std::optional<Bytes> lookup(const CachedArchive& a, const std::string& entryPath) {
+  buildRows(a);
   if (a.rows) {
-    const auto it = a.rows->find(entryPath);
-    if (it == a.rows->end()) return std::nullopt;
-    const uint8_t* p = a.stream.data() + it->second.offset;
-    return Bytes(p, p + it->second.length);
+    const auto span = rowSpan(a, entryPath);
+    if (!span) return std::nullopt;
+    const auto* p = reinterpret_cast<const uint8_t*>(span->data());
+    return Bytes(p, p + span->size());
   }
   BinaryReader br(a.stream);
   return FileCompresser::DecompressOneFile(br, entryPath);
@@ -276,6 +324,50 @@ std::string BookLoader::decipherChapterText(std::string text) {
 
 std::string BookLoader::LoadChapterText(const BookEntry& item, int k) {
   return decipherChapterText(LoadBookText(item, format("book/page_{0}.txt", k + 1)));
+}
+
+BookLoader::TextSpan BookLoader::LoadBookTextSpan(const BookEntry& item, const std::string& filePath) {
+  std::shared_ptr<const CachedArchive> a;
+  std::string where;
+  switch (item.existMode) {
+    case BookExistMode::Internal:
+      a = internalArchive(item.id);
+      where = "packaged book " + item.id;
+      break;
+    case BookExistMode::Downloaded:
+      a = externalArchive(item.pwPath);
+      where = item.pwPath;
+      break;
+    default:
+      modeError(item);
+  }
+  // Only an archive the cache holds is shared: one read afresh for every chapter would be held once a
+  // chapter.
+  if (cache().enabled && !a->key.empty() && a->stream.size() <= kCacheBytes) {
+    buildRows(*a);
+    if (a->rows) {
+      const std::string entry = item.id + "/" + filePath;
+      const auto span = rowSpan(*a, entry);
+      if (!span) throw MissingEntryError("entry " + entry + " not found in " + where);
+      if (utf::isValid(*span)) return {*span, a, {}};
+    }
+  }
+  TextSpan owned;
+  owned.owned = LoadBookText(item, filePath);
+  return owned;
+}
+
+BookLoader::TextSpan BookLoader::LoadChapterSpan(const BookEntry& item, int k) {
+  TextSpan t = LoadBookTextSpan(item, format("book/page_{0}.txt", k + 1));
+  const std::string& mark = StaticData::encryptMark;
+  if (t.archive && !mark.empty() && utf::startsWith(t.text, mark)) {
+    t.owned = decipherChapterText(std::string(t.text));
+    t.text = {};
+    t.archive.reset();
+  } else if (!t.archive) {
+    t.owned = decipherChapterText(std::move(t.owned));
+  }
+  return t;
 }
 
 std::string BookLoader::LoadChapterText(const std::shared_ptr<BookEntry>& item, int k) {

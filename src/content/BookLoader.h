@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "base/Files.h"
 #include "platform/Image.h"
@@ -50,6 +51,18 @@ class BookLoader {
   // The Simplified conversion is left to the caller.
   static std::string LoadChapterText(const BookEntry& item, int k);
   static std::string LoadChapterText(const std::shared_ptr<BookEntry>& item, int k);
+  // A text entry as LoadBookText reads it, without a copy where it can: valid UTF-8 lies in the inflated
+  // archive, which `archive` keeps while it is held; any other text is `owned` (and `text` is empty).
+  struct TextSpan {
+    std::string_view text;
+    std::shared_ptr<const void> archive;
+    std::string owned;
+    std::string_view view() const { return archive ? text : std::string_view(owned); }
+  };
+  static TextSpan LoadBookTextSpan(const BookEntry& item, const std::string& filePath);
+  // Chapter k by the same rule, without a copy where it can: an enciphered chapter is `owned`. A book of
+  // 100 000 chapters held its texts twice while they were read.
+  static TextSpan LoadChapterSpan(const BookEntry& item, int k);
   // The rule itself, for a chapter text already read.
   static std::string decipherChapterText(std::string text);
 

@@ -35,11 +35,11 @@ int32_t readCount(BinaryReader& br, size_t minRow, const char* what) {
   return n;
 }
 
-void checkSpan(const BinaryReader& br, const std::string& path, int64_t offset, int64_t length) {
+void checkSpan(const BinaryReader& br, std::string_view path, int64_t offset, int64_t length) {
   if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > br.size() ||
       static_cast<uint64_t>(length) > br.size() - static_cast<uint64_t>(offset))
-    bad("entry " + path + " (offset " + std::to_string(offset) + ", length " + std::to_string(length) +
-        ") lies outside the " + std::to_string(br.size()) + "-byte stream");
+    bad("entry " + std::string(path) + " (offset " + std::to_string(offset) + ", length " +
+        std::to_string(length) + ") lies outside the " + std::to_string(br.size()) + "-byte stream");
 }
 
 std::string errnoText(const std::string& what, const std::string& path) {
@@ -175,6 +175,20 @@ ArchiveIndex FileCompresser::readIndex(BinaryReader& br) {
   return index;
 }
 
+void FileCompresser::forEachFileRow(BinaryReader& br, const std::function<void(size_t row)>& each) {
+  const int32_t folderCount = readCount(br, kMinFolderRow, "folder");
+  for (int32_t i = 0; i < folderCount; ++i) br.readStringView();
+  const int32_t fileCount = readCount(br, kMinFileRow, "file");
+  for (int32_t i = 0; i < fileCount; ++i) {
+    const size_t row = br.position();
+    const std::string_view path = br.readStringView();
+    const int64_t offset = br.readInt64();
+    const int64_t length = br.readInt64();
+    checkSpan(br, path, offset, length);
+    each(row);
+  }
+}
+
 std::optional<Bytes> FileCompresser::DecompressOneFile(BinaryReader& br, const std::string& path) {
   const int32_t folderCount = readCount(br, kMinFolderRow, "folder");
   for (int32_t i = 0; i < folderCount; ++i) br.readStringView();
@@ -183,7 +197,7 @@ std::optional<Bytes> FileCompresser::DecompressOneFile(BinaryReader& br, const s
     const std::string_view name = br.readStringView();
     const int64_t offset = br.readInt64();
     const int64_t length = br.readInt64();
-    checkSpan(br, std::string(name), offset, length);
+    checkSpan(br, name, offset, length);
     if (name == path) {
       br.seek(static_cast<uint64_t>(offset));
       const uint8_t* p = br.readBytes(static_cast<uint64_t>(length));

@@ -84,6 +84,8 @@ class FileCompresser {
   // Reads both tables from the start of a decompressed stream, checking every count, string, offset and
   // length against it.
   static ArchiveIndex readIndex(BinaryReader& br);
+  // The same checks without copying a path: each file row's position in the stream, in table order.
+  static void forEachFileRow(BinaryReader& br, const std::function<void(size_t row)>& each);
   // The decompressed-size limit of a book: the setting "archiveSizeLimit" in bytes, 64 MiB by default.
   static uint64_t sizeLimit();
   // The limit of the downloaded catalogue: the setting "catalogueSizeLimit", 16 MiB by default.

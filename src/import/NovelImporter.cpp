@@ -1,9 +1,14 @@
 #include "import/NovelImporter.h"
 
+#ifndef LANTAI_WEB
+#include <future>
+#endif
+
 #include <algorithm>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
@@ -169,11 +174,35 @@ struct NovelImport::Work {
     Bytes().swap(raw);
   }
 
-  void split() {
+  // The split is one piece of work that grows with the book (half a second for 100 000 chapters): where
+  // there are threads it runs on one while the frames go on; a step finds it done or returns at once.
+#ifndef LANTAI_WEB
+  std::future<NovelBook> splitting;
+#endif
+
+  // True once the book is split.
+  bool split() {
+#ifdef LANTAI_WEB
     book = splitNovel(decoded.text);
+#else
+    if (!splitting.valid()) {
+      splitting = std::async(std::launch::async, [this] { return splitNovel(decoded.text); });
+      return false;
+    }
+    if (splitting.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    book = splitting.get();
+#endif
     std::string().swap(decoded.text);
     if (book.adverts > 0)
       Log::info("{0}: {1} lines of a site's adverts taken out", files::shown(r.path), book.adverts);
+    return true;
+  }
+  bool waiting() const {
+#ifdef LANTAI_WEB
+    return false;
+#else
+    return stage == Stage::Split && splitting.valid();
+#endif
   }
 
   void makeIntro() {
@@ -264,8 +293,7 @@ struct NovelImport::Work {
         stage = Stage::Split;
         break;
       case Stage::Split:
-        split();
-        stage = Stage::Intro;
+        if (split()) stage = Stage::Intro;
         break;
       case Stage::Intro:
         makeIntro();
@@ -343,6 +371,10 @@ bool NovelImport::step(std::chrono::microseconds budget) {
     for (int n = 1; w.stage != Work::Stage::Done; ++n) {
       const bool packing = w.stage == Work::Stage::Pack;
       w.piece(afterPlaced);
+      // The split goes on beside the frames: the step waits for it within its budget.
+#ifndef LANTAI_WEB
+      if (w.waiting() && w.splitting.wait_until(deadline) != std::future_status::ready) break;
+#endif
       if ((!packing || n % 32 == 0) && Clock::now() >= deadline) break;
     }
   } catch (...) {

@@ -111,9 +111,11 @@ void BookImports::showImported(const std::string& id) {
     ScreenSwitch::load("Book");
     return;
   }
-  // Built again only at rest and after the last file: a download or the list being built would be cut off.
+  // Built again only at rest and after the last file: a download or the list being built would be cut off,
+  // and a switch already on its way (a book being opened) would be undone.
   BookList* shelf = Runtime::find<BookList>();
-  if (screen == "BookStore" && shelf && !shelf->externalBookDownloading() && !busy())
+  if (screen == "BookStore" && shelf && !shelf->externalBookDownloading() && !busy() &&
+      !Runtime::screenSwitchPending())
     ScreenSwitch::load("BookStore");
 }
 

@@ -55,7 +55,8 @@ class Image {
     int height = 0;
     uint64_t version = 0;
     std::vector<uint8_t> rgba;
-    // The canvas keeps a premultiplied copy for blending, rebuilt when version moves on.
+    // The canvas keeps a premultiplied copy for blending, rebuilt when version moves on; none for an
+    // opaque picture, whose pixels are that copy.
     std::vector<uint32_t> premultiplied;
     uint64_t premultipliedVersion = ~uint64_t{0};
     bool opaque = false;  // every alpha is 255 (valid with premultiplied)

@@ -379,6 +379,10 @@ void Runtime::queueScreenSwitch(std::shared_ptr<ScreenSwitch> op) {
   st().switches.push_back(PendingSwitch{std::move(op), st().frames});
 }
 
+bool Runtime::screenSwitchPending() {
+  return !st().switches.empty();
+}
+
 void Runtime::keepAcrossScreens(Controller* controller) {
   State& s = st();
   for (auto it = s.screen.begin(); it != s.screen.end(); ++it) {

@@ -110,6 +110,8 @@ class Runtime {
   static const std::string& currentScreen();
   // ScreenSwitch::load's side: the switch is carried out at the end of the next frame.
   static void queueScreenSwitch(std::shared_ptr<ScreenSwitch> op);
+  // A switch is queued and not yet carried out: the screen shown is being left.
+  static bool screenSwitchPending();
 
   // Keeps a controller of the current screen alive across every later switch (it stays in screen order
   // before the next screen's controllers).

@@ -197,24 +197,37 @@ void AllPages::saveConfig() {
   StaticData::saveConfigAndBook();
 }
 
+std::string_view AllPages::ownText(std::string text) {
+  return mOwnedTexts.emplace_back(std::move(text));
+}
+
 AllPages::Chapter AllPages::loadOneChapter(int index) {
   Chapter chp;
   chp.index = index;
-  chp.title = chapterTitle(index);
+  const auto at = static_cast<size_t>(index);
+  chp.title =
+      at < mChapters.size() && !mChapters[at].title.empty() ? mChapters[at].title : chapterTitle(index);
   if (!StaticData::bookItem) throw std::runtime_error("No book is open");
   try {
-    chp.content =
-        StaticData::chineseSimplifiedString(BookLoader::LoadChapterText(*StaticData::bookItem, index));
+    BookLoader::TextSpan text = BookLoader::LoadChapterSpan(*StaticData::bookItem, index);
+    // Without a character table the conversion is the text itself: the view into the archive serves.
+    if (text.archive && StaticData::cnCharTable.empty()) {
+      if (mArchives.empty() || mArchives.back() != text.archive) mArchives.push_back(std::move(text.archive));
+      chp.content = text.text;
+    } else {
+      chp.content = ownText(
+          StaticData::chineseSimplifiedString(text.archive ? std::string(text.text) : std::move(text.owned)));
+    }
   } catch (const MissingEntryError& e) {
     // One lost chapter file must not cost the whole book: its page says what is missing.
     Log::error("Book {0} chapter {1} : {2}", StaticData::bookName, index, e.what());
-    chp.content = StaticData::chineseSimplifiedString(kMissingChapterText);
+    chp.content = ownText(StaticData::chineseSimplifiedString(kMissingChapterText));
   }
   chp.dirty = false;
   return chp;
 }
 
-void AllPages::prepareGlyphs(const std::string& text) {
+void AllPages::prepareGlyphs(std::string_view text) {
   std::unordered_set<char32_t> seen;
   mWarmGlyphs.clear();
   mWarmAt = 0;
@@ -234,6 +247,8 @@ void AllPages::warmGlyphs(int budget) {
 FrameTask AllPages::loadChaptersImpl() {
   mChapters.clear();
   mChapterRead.clear();
+  mOwnedTexts.clear();
+  mArchives.clear();
   mLoadingProgress = 0;
   const int count = StaticData::chapterCount;
   std::string failure;
@@ -322,11 +337,12 @@ FrameTask AllPages::readRestOfBook() {
   }
 }
 
-std::string AllPages::chapterTitle(int index) {
+std::string_view AllPages::chapterTitle(int index) {
   const size_t titleAt = static_cast<size_t>(index) + 1;
-  if (titleAt < StaticData::chapters.size())
-    return StaticData::chineseSimplifiedString(StaticData::chapters[titleAt]);
-  return {};
+  if (titleAt >= StaticData::chapters.size()) return {};
+  // The chapter list stays as it is while the screen lives (only the shelf loads it).
+  if (StaticData::cnCharTable.empty()) return StaticData::chapters[titleAt];
+  return ownText(StaticData::chineseSimplifiedString(std::string(StaticData::chapters[titleAt])));
 }
 
 void AllPages::readChapter(int index, bool raise) {
@@ -339,7 +355,7 @@ void AllPages::readChapter(int index, bool raise) {
     if (raise) throw;
     // The book is open already: a chapter that cannot be read shows the notice of a missing one.
     Log::error("Book {0} chapter {1} : {2}", StaticData::bookName, index, e.what());
-    mChapters[at].content = StaticData::chineseSimplifiedString(kMissingChapterText);
+    mChapters[at].content = ownText(StaticData::chineseSimplifiedString(kMissingChapterText));
   }
   mChapterRead[at] = true;
 }
@@ -393,7 +409,7 @@ void AllPages::onPageIndexChanged() {
   if (mChapterIndex < 0 || mChapterIndex >= static_cast<int>(mChapters.size())) return;
   const Chapter& chp = mChapters[mChapterIndex];
   mIndexText = format("{0}/{1}", mPageIndex + 1, chp.pages.size());
-  mTitleText = chp.title;
+  mTitleText = std::string(chp.title);
   mTitleShown = titleBeforePageNumber(mTitleText, mIndexText);
   onToolsPageChanged();
   if (mLoadingProgress >= 100) mPlaceUnsaved = true;

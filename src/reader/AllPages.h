@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Types.h"
@@ -35,8 +37,11 @@ class AllPages : public Controller {
   struct Chapter {
     int32_t index = 0;
     bool dirty = false;  // pages do not match the reading options: typeset again before it is shown
-    std::string title;
-    std::string content;
+    // Views, not copies: into the chapter list and the book's inflated archive where the text is shown as
+    // stored, else into the screen's own texts (mOwnedTexts). A book of 100 000 chapters held every title
+    // three times and every text twice while it was read.
+    std::string_view title;
+    std::string_view content;
     std::vector<Page> pages;
   };
   enum class TurnPageEfxState { None = 0, Prev = 1, Next = 2 };
@@ -160,7 +165,7 @@ class AllPages : public Controller {
     return index >= 0 && static_cast<size_t>(index) < mChapterRead.size() &&
            mChapterRead[static_cast<size_t>(index)];
   }
-  static std::string chapterTitle(int index);
+  std::string_view chapterTitle(int index);
   void rebuildOneChapter(int chpIndex);
   void rebuildPages();
   void nextChapter();
@@ -232,7 +237,7 @@ class AllPages : public Controller {
 
   // The distinct characters of the chapter about to be shown, in text order, rendered a few a frame while
   // the book loads, so that drawing its first page does not rasterise them all in one frame.
-  void prepareGlyphs(const std::string& text);
+  void prepareGlyphs(std::string_view text);
   void warmGlyphs(int budget);
   static constexpr int kWarmGlyphsPerFrame = 20;  // about half a millisecond of rendering
   // The chapter opened is typeset in frames of up to kOpeningFrameBudget (nothing else is shown meanwhile);
@@ -249,6 +254,11 @@ class AllPages : public Controller {
   float mTurnPageEfxOffset = 0;
   std::vector<Chapter> mChapters;
   std::vector<bool> mChapterRead;  // the chapter's text is in mChapters (the loading task reads them all)
+  // What the chapters' views point into besides the chapter list: texts converted, deciphered or made
+  // here (a deque keeps each in place), and the inflated archives the others lie in.
+  std::deque<std::string> mOwnedTexts;
+  std::vector<std::shared_ptr<const void>> mArchives;
+  std::string_view ownText(std::string text);
   TurnPageEfxState mTurnPageEfxState = TurnPageEfxState::None;
   // The page style and rectangle, the line width and the line-space factor are the paginator's inputs.
   Paginator mPaginator;

@@ -116,10 +116,10 @@ bool BookSearch::step(Clock::time_point deadline) {
   int sinceCheck = 0;
   while (mChapter < mChapterCount) {
     if (mInTitle) {
-      const std::string* title = mTitles ? mTitles(mChapter) : nullptr;
+      const TextRef title = mTitles ? mTitles(mChapter) : nullptr;
       if (title && !scan(*title, deadline, sinceCheck)) return false;
     } else {
-      const std::string* text = mText ? mText(mChapter) : nullptr;
+      const TextRef text = mText ? mText(mChapter) : nullptr;
       if (!text) return false;  // not read yet: the next step looks again
       if (!scan(*text, deadline, sinceCheck)) return false;
     }

@@ -6,6 +6,7 @@
 // after chapter in book order, and waits at a chapter whose text is not read yet, so the hits of the
 // chapters before it are there meanwhile. Occurrences do not overlap.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,8 +47,25 @@ class BookSearch {
     int32_t codePointOffset = 0;  // of the hit's first character there
     bool inTitle = false;
   };
-  // The text (or the title) of a chapter, or nullptr while it is not read yet (or has none).
-  using ChapterText = std::function<const std::string*(int chapter)>;
+  // The text (or the title) of a chapter, or nullptr while it is not read yet (or has none); a view
+  // serves as well as a string.
+  class TextRef {
+   public:
+    TextRef(std::nullptr_t = nullptr) {}                  // NOLINT: nullptr is "none"
+    TextRef(const std::string* s) : mHas(s != nullptr) {  // NOLINT
+      if (s) mView = *s;
+    }
+    TextRef(const std::string_view* s) : mHas(s != nullptr) {  // NOLINT
+      if (s) mView = *s;
+    }
+    explicit operator bool() const { return mHas; }
+    std::string_view operator*() const { return mView; }
+
+   private:
+    std::string_view mView;
+    bool mHas = false;
+  };
+  using ChapterText = std::function<TextRef(int chapter)>;
 
   // Hits kept for the list beyond which only the count goes on (a one-character query can hit almost
   // every character of a long book).

@@ -69,8 +69,7 @@ void IndexesPage::relayout() {
   mIndexesRect =
       Rector::scaleRect(0, 64, Rector::developWidth - 40, Rector::developHeight - 220, GUIAlign::Top);
   mTitleStyle.fontSize = Rector::fontSize(32);
-  mIndexStyle.fontSize = Rector::fontSize(30);
-  for (IndexItem& item : mIndexItems) item.style.fontSize = mIndexStyle.fontSize;
+  mIndexStyle.fontSize = Rector::fontSize(30);  // the rows' style (rowStyle) follows it
   mBookmarksTabRect = Rector::scaleRect(-21, 9, 110, 56, GUIAlign::RightTop);
   mChaptersTabRect = Rector::scaleRect(-131, 9, 110, 56, GUIAlign::RightTop);
   mPercentStyle.fontSize = Rector::fontSize(22);
@@ -83,16 +82,27 @@ void IndexesPage::relayout() {
 void IndexesPage::buildChapterIndexes() {
   const auto& chapters = StaticData::chapters;
   if (chapters.empty()) return;
-  mBookTitle = StaticData::chineseSimplifiedString(chapters[0]);
-  std::vector<IndexItem> items;
-  items.reserve(chapters.size() - 1);
-  for (size_t i = 1; i < chapters.size(); ++i) {
-    IndexItem item;
-    item.str = StaticData::chineseSimplifiedString(chapters[i]);
-    item.style = mIndexStyle;
-    items.push_back(std::move(item));
-  }
-  mIndexItems = std::move(items);
+  mBookTitle = StaticData::chineseSimplifiedString(std::string(chapters[0]));
+  // The rows are made when the page is shown: while the book is read they would only take room.
+  if (mVisible)
+    mIndexItems.assign(chapters.size() - 1, IndexItem{});
+  else
+    std::vector<IndexItem>().swap(mIndexItems);
+}
+
+std::string IndexesPage::rowText(int row) const {
+  const size_t at = static_cast<size_t>(row) + 1;
+  return at < StaticData::chapters.size()
+             ? StaticData::chineseSimplifiedString(std::string(StaticData::chapters[at]))
+             : std::string();
+}
+
+TextStyle IndexesPage::rowStyle(int row) const {
+  TextStyle style = mIndexStyle;
+  const bool current = row == mCurrentChapterIndex;
+  style.normal.background = current ? mIndexBackground : Image();
+  style.normal.textColor = current ? mSelectedColor : mNormalColor;
+  return style;
 }
 
 void IndexesPage::showIndexesPage(const Image& tex, bool /*dark*/, int chpIndex) {
@@ -201,10 +211,10 @@ void IndexesPage::drawTabs() {
   }
 }
 
-void IndexesPage::drawChapterPercent(int row, const IndexItem& item) {
+void IndexesPage::drawChapterPercent(int row, const IndexItem& item, const TextStyle& style) {
   if (row >= static_cast<int>(mChapterPercents.size()) || mChapterPercents[static_cast<size_t>(row)] < 0)
     return;
-  mPercentStyle.normal.textColor = item.style.normal.textColor;
+  mPercentStyle.normal.textColor = style.normal.textColor;
   const float pad = 12 * Rector::xscale;
   ImmediateGui::label({item.r.x, item.r.y, item.r.width - pad, item.r.height},
                       BookProgress::percentText(mChapterPercents[static_cast<size_t>(row)]), mPercentStyle);
@@ -315,14 +325,12 @@ void IndexesPage::drawIndexs() {
         IndexItem& item = mIndexItems[i];
         item.r = {0, mIndexOffsetY + h * static_cast<float>(i), mIndexesRect.width, h};
         item.visible = item.r.y + item.r.height > 0 && item.r.y < mIndexesRect.height;
-        const bool current = i == mCurrentChapterIndex;
-        item.style.normal.background = current ? mIndexBackground : Image();
-        item.style.normal.textColor = current ? mSelectedColor : mNormalColor;
         if (item.visible) {
+          const TextStyle style = rowStyle(i);
           ImmediateGui::backgroundColor() = kRowTint;
-          ImmediateGui::box(item.r, item.str, item.style);
+          ImmediateGui::box(item.r, rowText(i), style);
           ImmediateGui::backgroundColor() = Color::white();
-          drawChapterPercent(i, item);
+          drawChapterPercent(i, item, style);
         }
       }
       ImmediateGui::endGroup();

@@ -18,12 +18,15 @@ namespace lantai {
 
 class IndexesPage {
  public:
+  // One row per chapter, kept small: a book of 100 000 chapters held 20 MiB of rows, each with its own
+  // copy of the title and of the style. The title is the chapter list's, converted as it is drawn
+  // (rowText), and the style is the index style with the row's colours (rowStyle).
   struct IndexItem {
     Rect r;  // in the index area's coordinates, as last painted
-    std::string str;
-    TextStyle style;
     bool visible = false;
   };
+  std::string rowText(int row) const;
+  TextStyle rowStyle(int row) const;
 
   IndexesPage();
 
@@ -86,7 +89,7 @@ class IndexesPage {
   void scrollBy(float delta);
   void drawHeader();
   void drawTabs();
-  void drawChapterPercent(int row, const IndexItem& item);
+  void drawChapterPercent(int row, const IndexItem& item, const TextStyle& style);
   void drawBookmarks();
   bool mPressOnDelete = false;
   double mPressTime = 0;

@@ -24,10 +24,10 @@ constexpr int kPlaceTitleChars = 16;          // of a chapter title beside a per
 constexpr float kMarkAlpha = 0.35f;           // the hit's mark over the text
 const char* const kSeparator = " \xC2\xB7 ";  // " · "
 
-std::string firstChars(const std::string& s, int n) {
+std::string firstChars(std::string_view s, int n) {
   size_t cut = 0;
   for (int i = 0; i < n && cut < s.size(); ++i) utf::next(s, cut);
-  return cut < s.size() ? s.substr(0, cut) + "\xE2\x80\xA6" : s;
+  return cut < s.size() ? std::string(s.substr(0, cut)) + "\xE2\x80\xA6" : std::string(s);
 }
 
 std::string timeText(int64_t seconds) {
@@ -49,10 +49,10 @@ void AllPages::initTools() {
   mSearchPage = std::make_unique<SearchPage>();
   mSearchPage->chapterCount = std::max(StaticData::chapterCount, 0);
   // A chapter not read yet has no text: the search waits there while the rest of the book is read.
-  mSearchPage->chapterText = [this](int i) -> const std::string* {
+  mSearchPage->chapterText = [this](int i) -> BookSearch::TextRef {
     return chapterRead(i) ? &mChapters[static_cast<size_t>(i)].content : nullptr;
   };
-  mSearchPage->chapterTitle = [this](int i) -> const std::string* {
+  mSearchPage->chapterTitle = [this](int i) -> BookSearch::TextRef {
     return i >= 0 && i < static_cast<int>(mChapters.size()) ? &mChapters[static_cast<size_t>(i)].title
                                                             : nullptr;
   };
@@ -186,7 +186,7 @@ void AllPages::drawTools() {
 
 void AllPages::drawSearchHighlight(const Page& page) {
   if (!mSearchHit || mSearchHit->chapter != mChapterIndex || mSearchHit->inTitle) return;
-  const std::string& content = mChapters[static_cast<size_t>(mChapterIndex)].content;
+  const std::string_view content = mChapters[static_cast<size_t>(mChapterIndex)].content;
   const size_t hitBegin = static_cast<size_t>(std::max(mSearchHit->byteBegin, 0));
   const size_t hitEnd = static_cast<size_t>(std::max(mSearchHit->byteEnd, 0));
   const bool columns = verticalText();

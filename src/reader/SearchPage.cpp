@@ -147,7 +147,7 @@ const BookSearch::Context& SearchPage::rowContext(int row) {
   if (it != mContexts.end()) return it->second;
   const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
   const BookSearch::ChapterText& source = hit.inTitle ? chapterTitle : chapterText;
-  const std::string* text = source ? source(hit.chapter) : nullptr;
+  const BookSearch::TextRef text = source ? source(hit.chapter) : nullptr;
   // Only the rows in sight are built; far ones are let go.
   if (mContexts.size() > 256) {
     mContexts.clear();
@@ -216,8 +216,8 @@ void SearchPage::drawList() {
 void SearchPage::prepareRow(int row) {
   const BookSearch::Context& c = rowContext(row);
   const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
-  const std::string* title = chapterTitle ? chapterTitle(hit.chapter) : nullptr;
-  auto request = [](const std::string& text, const TextStyle& style) {
+  const BookSearch::TextRef title = chapterTitle ? chapterTitle(hit.chapter) : nullptr;
+  auto request = [](std::string_view text, const TextStyle& style) {
     const Font font = style.effectiveFont();
     for (size_t i = 0; i < text.size();)
       FontMetrics::requestCharacters(font, utf::next(text, i), style.effectiveFontSize(), style.fontStyle);
@@ -237,9 +237,9 @@ void SearchPage::drawRow(int row, const Rect& r) {
   const float pad = 12 * Rector::xscale;
   const BookSearch::Hit& hit = mSearch->hits()[static_cast<size_t>(row)];
   mTitleStyle.normal.textColor = scheme.titleTxtColor;
-  const std::string* title = chapterTitle ? chapterTitle(hit.chapter) : nullptr;
+  const BookSearch::TextRef title = chapterTitle ? chapterTitle(hit.chapter) : nullptr;
   ImmediateGui::label({r.x + pad, r.y + 6 * Rector::yscale, r.width - 2 * pad, 40 * Rector::yscale},
-                      title ? *title : std::string(), mTitleStyle);
+                      title ? std::string(*title) : std::string(), mTitleStyle);
 
   // The context on one line: before, the hit on a box of the accent colour, after.
   const BookSearch::Context& c = rowContext(row);

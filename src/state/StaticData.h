@@ -15,6 +15,7 @@
 #include "base/Files.h"
 #include "state/BookEntry.h"
 #include "state/BookStoreState.h"
+#include "state/ChapterTitles.h"
 
 namespace lantai {
 
@@ -62,7 +63,7 @@ class StaticData {
   inline static std::string lastBook = "jpmch";
   inline static std::shared_ptr<BookEntry> bookItem;
   inline static std::string policy;
-  inline static std::vector<std::string> chapters;
+  inline static ChapterTitles chapters;  // the chapter list: book title, then the chapter titles
   // Traditional to Simplified, one character to one (BMP code points, or whole code points beyond it).
   inline static std::unordered_map<char32_t, char32_t> cnCharTable;
   inline static std::map<std::string, std::string> lanTable;

@@ -210,6 +210,44 @@ TEST_F(LoaderTest, ChapterTextRule) {
   EXPECT_EQ(StaticData::chapters.at(1), "第1回");
 }
 
+// The chapter as it lies in the archive: the same text as the rule gives, held in the archive (which
+// outlives the cache) where it is plain, a text of its own where it was deciphered or mended, and the same
+// errors; without the cache every chapter is a copy, so no chapter holds a whole archive.
+TEST_F(LoaderTest, ChapterSpansGiveTheRulesTexts) {
+  const std::string plain = "\u3000\u3000滾滾長江東逝水。";
+  const std::string enciphered = "@vexlorn" + StaticData::EncryptDES(plain, kBookKey);
+  const std::string broken("ok\xff\xfe", 4);
+  installInternal("b", {plain, enciphered, broken, "@vexlorn!!not base64!!"});
+  const std::string pw = installDownloaded("d", {plain, enciphered, broken});
+  const struct {
+    BookEntry e;
+    int k;
+    bool inArchive;
+  } cases[] = {{entry("b", BookExistMode::Internal), 0, true},
+               {entry("b", BookExistMode::Internal), 1, false},
+               {entry("b", BookExistMode::Internal), 2, false},
+               {entry("d", BookExistMode::Downloaded, pw), 0, true},
+               {entry("d", BookExistMode::Downloaded, pw), 1, false},
+               {entry("d", BookExistMode::Downloaded, pw), 2, false}};
+  for (const auto& c : cases) {
+    const BookLoader::TextSpan t = BookLoader::LoadChapterSpan(c.e, c.k);
+    EXPECT_EQ(t.view(), BookLoader::LoadChapterText(c.e, c.k)) << c.e.id << " " << c.k;
+    EXPECT_EQ(t.archive != nullptr, c.inArchive) << c.e.id << " " << c.k;
+  }
+  const BookLoader::TextSpan kept = BookLoader::LoadChapterSpan(entry("b", BookExistMode::Internal), 0);
+  BookLoader::clearCache();
+  EXPECT_EQ(kept.view(), plain) << "the span outlives the cache";
+  EXPECT_THROW(BookLoader::LoadChapterSpan(entry("b", BookExistMode::Internal), 3), DataError);
+  EXPECT_THROW(BookLoader::LoadChapterSpan(entry("b", BookExistMode::Internal), 4), MissingEntryError);
+  EXPECT_THROW(BookLoader::LoadChapterSpan(entry("b", BookExistMode::Downloading), 0), std::runtime_error);
+
+  BookLoader::setCacheEnabled(false);
+  const BookLoader::TextSpan copy = BookLoader::LoadChapterSpan(entry("b", BookExistMode::Internal), 0);
+  EXPECT_EQ(copy.archive, nullptr);
+  EXPECT_EQ(copy.view(), plain);
+  BookLoader::setCacheEnabled(true);
+}
+
 TEST_F(LoaderTest, ReadingEveryChapterDecompressesOnce) {
   std::vector<std::string> chapters;
   for (int i = 0; i < 40; ++i) chapters.push_back(format("\u3000\u3000第{0}章的內容。", i + 1));

@@ -2,6 +2,7 @@
 // the downloadable list nor a download can replace it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "base/Log.h"
@@ -125,6 +126,35 @@ TEST(ImportedBooksTest, TheArchivePackedInMemoryIsThatOfTheBookFolder) {
   const Bytes imported = FileCompresser::decompressStream(
       StaticData::DecryptDES(files::readBytes(dir + "/books/temp/twelve.pw"), StaticData::storeString));
   EXPECT_EQ(imported, FileCompresser::decompressFile(dir + "/folder.pw"));
+  StaticData::reset();
+  files::removeAll(dir);
+}
+
+// A long book is split beside the frames: a step with no budget left returns while the split is under way
+// (the frame goes on), and the book the steps end with is the one a whole import makes.
+TEST(ImportedBooksTest, ASteppedImportSplitsBesideTheFramesAndMakesTheSameBook) {
+  const std::string dir = files::tempDirectory("lantai-import-steps");
+  StaticData::reset();
+  StaticData::storeString = "LantaiTestKey2026";
+  std::string text = "《萬回書》\n\n";
+  for (int i = 1; i <= 30000; ++i)
+    text += "第" + std::to_string(i) + "回　題目\n\u3000\u3000此回甚短，然亦成章，字數足用二十以上矣。\n";
+  files::writeText(dir + "/long.txt", text);
+  const ImportRequest request{dir + "/long.txt", "", dir, StaticData::storeString, "Noto Serif CJK TC"};
+
+  NovelImport job(request, nullptr);
+  // Steps that end with the split to do or under way (its share of the progress line): the one that
+  // decoded the text, then those that find the split still going on.
+  int stepsAtTheSplit = 0;
+  while (!job.step(std::chrono::microseconds(0)))
+    if (job.progress() == 0.15f) ++stepsAtTheSplit;
+  EXPECT_GE(stepsAtTheSplit, 2) << "the split held a step until it ended";
+  EXPECT_EQ(job.result().chapters, 30000u);
+  const Bytes stepped = files::readBytes(dir + "/books/temp/long.pw");
+
+  const ImportResult whole = importNovel(request, nullptr);
+  EXPECT_EQ(whole.chapters, 30000u);
+  EXPECT_EQ(files::readBytes(dir + "/books/temp/long.pw"), stepped);
   StaticData::reset();
   files::removeAll(dir);
 }

@@ -326,3 +326,120 @@ TEST(CanvasSnapshot, FramesSharingABeginningComeOutAsDrawnAfresh) {
         << "spot at " << f.spotX;
   }
 }
+
+// A page turn: the page below stays, the page above slides off by whole pixels a frame, either way, over
+// an opaque fill with text, a picture and glyphs partly off the screen. The canvas keeps the page below
+// and moves the sliding one's pixels; every frame must be what a fresh canvas draws, and the rows it says
+// it changed must hold every pixel that did.
+TEST(CanvasSnapshot, APageSlidingOverAKeptPageComesOutAsDrawnAfresh) {
+  constexpr int W = 120, H = 90;
+  Image picture = Image::create(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) picture.setPixel(x, y, Color::rgba8(x * 30, y * 30, 100, 60 + x * 20));
+  TextStyle style;
+  style.fontSize = 20;
+  style.alignment = TextAnchor::MiddleLeft;
+  style.clipping = TextClipping::Overflow;
+  auto draw = [&](Canvas& c, int d, bool sliding) {
+    c.beginFrame();
+    c.clear(Color::black());
+    c.fillRect({0, 0, W, H}, Color::rgba8(240, 230, 200));
+    for (int i = 0; i < 8; ++i)
+      c.drawText({4, 4.0f + 10 * i, W - 8, 12}, "下頁之文字", style, Color::black());
+    if (sliding) {
+      c.pushGroup({static_cast<float>(d), 0, W, H});
+      c.fillRect({0, 0, W, H}, Color::rgba8(250, 245, 235));
+      for (int i = 0; i < 6; ++i)
+        c.drawText({-6, 6.0f + 14 * i, W + 12, 14}, "上頁之文字很長", style, Color::rgba8(20, 20, 60));
+      c.drawImage({30, 40, 50, 30}, picture, Color::white());
+      c.popGroup();
+    }
+    return c.endFrame();
+  };
+  auto pixels = [&](const Canvas& c) {
+    return std::vector<uint8_t>(c.image().pixels(), c.image().pixels() + W * H * 4);
+  };
+  for (const int step : {-7, 9}) {
+    Canvas kept(W, H);
+    draw(kept, 0, false);
+    kept.takeDamage();
+    std::vector<uint8_t> shown = pixels(kept);
+    for (int d = 0; std::abs(d) <= W + 10; d += step) {
+      draw(kept, d, true);
+      const Canvas::Damage damage = kept.takeDamage();
+      Canvas fresh(W, H);
+      draw(fresh, d, true);
+      const std::vector<uint8_t> now = pixels(kept);
+      const std::vector<uint8_t> want = pixels(fresh);
+      for (size_t i = 0; i < now.size(); i += 4)
+        ASSERT_TRUE(std::equal(now.begin() + i, now.begin() + i + 4, want.begin() + i))
+            << "slid " << d << ": pixel " << (i / 4) % W << "," << (i / 4) / W << " " << int(now[i]) << ","
+            << int(now[i + 1]) << "," << int(now[i + 2]) << " want " << int(want[i]) << ","
+            << int(want[i + 1]) << "," << int(want[i + 2]);
+      if (damage.partial) {
+        for (int y = 0; y < H; ++y) {
+          if (y >= damage.bounds.y0 && y < damage.bounds.y1) continue;
+          ASSERT_TRUE(
+              std::equal(now.begin() + y * W * 4, now.begin() + (y + 1) * W * 4, shown.begin() + y * W * 4))
+              << "row " << y << " changed outside the damage at " << d;
+        }
+      }
+      shown = now;
+    }
+    draw(kept, 0, false);
+    Canvas fresh(W, H);
+    draw(fresh, 0, false);
+    EXPECT_EQ(pixels(kept), pixels(fresh)) << "the page below alone again";
+  }
+}
+
+// Pictures are blended from their premultiplied form: an opaque one is its own, a large translucent one is
+// premultiplied row by row as it is drawn, and a copy made for a picture a frame no longer draws goes
+// back. Each gives what the copy gives: the large picture drawn at its size equals its two halves drawn
+// from copies of their own.
+TEST(GfxCanvas, PremultipliedFormsGiveTheSamePixels) {
+  constexpr int W = 600, H = 480;  // above the size that gets a copy
+  Image large = Image::create(W, H);
+  Image top = Image::create(W, H / 2), bottom = Image::create(W, H / 2);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const Color c = Color::rgba8((x * 7) % 256, (y * 3) % 256, (x + y) % 256, (x * y) % 256);
+      large.setPixel(x, y, c);
+      (y < H / 2 ? top : bottom).setPixel(x, y % (H / 2), c);
+    }
+  Canvas a(W, H), b(W, H);
+  a.beginFrame();
+  a.clear(Color::rgba8(30, 60, 90));
+  a.drawImage({0, 0, W, H}, large, Color::white());
+  a.endFrame();
+  b.beginFrame();
+  b.clear(Color::rgba8(30, 60, 90));
+  b.drawImage({0, 0, W, H / 2}, top, Color::white());
+  b.drawImage({0, H / 2, W, H / 2}, bottom, Color::white());
+  b.endFrame();
+  EXPECT_TRUE(large.data()->premultiplied.empty());
+  EXPECT_FALSE(top.data()->premultiplied.empty());
+  ASSERT_EQ(std::vector<uint8_t>(a.image().pixels(), a.image().pixels() + W * H * 4),
+            std::vector<uint8_t>(b.image().pixels(), b.image().pixels() + W * H * 4));
+
+  // A frame without the halves lets their copies go; drawn again, they come out the same.
+  const std::vector<uint8_t> before(b.image().pixels(), b.image().pixels() + W * H * 4);
+  b.beginFrame();
+  b.clear(Color::black());
+  b.endFrame();
+  EXPECT_TRUE(top.data()->premultiplied.empty());
+  b.beginFrame();
+  b.clear(Color::rgba8(30, 60, 90));
+  b.drawImage({0, 0, W, H / 2}, top, Color::white());
+  b.drawImage({0, H / 2, W, H / 2}, bottom, Color::white());
+  b.endFrame();
+  EXPECT_EQ(std::vector<uint8_t>(b.image().pixels(), b.image().pixels() + W * H * 4), before);
+
+  // An opaque picture has no copy at all.
+  const Image opaque = solid(700, 500, Color::rgba8(10, 200, 30));
+  a.beginFrame();
+  a.drawImage({0, 0, W, H}, opaque, Color::white());
+  a.endFrame();
+  EXPECT_TRUE(opaque.data()->premultiplied.empty());
+  expectNear(px(a, 300, 200), {10, 200, 30, 255}, 0, "opaque picture");
+}

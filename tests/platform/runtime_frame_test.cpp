@@ -163,6 +163,7 @@ TEST_F(RuntimeFrame, SwitchIsCarriedOutAtTheEndOfTheNextFrameOldDestroyedThenNew
   EXPECT_EQ(take(), (Calls{"a1.update", "a2.update", "a1.Layout", "a2.Layout", "a1.Repaint", "a2.Repaint"}));
   ASSERT_TRUE(sw);
   EXPECT_FALSE(sw->isDone());
+  EXPECT_TRUE(Runtime::screenSwitchPending());
   EXPECT_FLOAT_EQ(sw->progress(), 0.0f);
   float progressDuring = -1;
   get(1)->onUpdate = [&] { progressDuring = sw->progress(); };
@@ -171,6 +172,7 @@ TEST_F(RuntimeFrame, SwitchIsCarriedOutAtTheEndOfTheNextFrameOldDestroyedThenNew
   EXPECT_EQ(take(), (Calls{"a1.update", "a2.update", "a1.Layout", "a2.Layout", "a1.Repaint", "a2.Repaint",
                            "a1.destroy", "a2.destroy", "b1.awake", "b2.awake", "b1.start", "b2.start"}));
   EXPECT_TRUE(sw->isDone());
+  EXPECT_FALSE(Runtime::screenSwitchPending());
   EXPECT_FLOAT_EQ(sw->progress(), 1.0f);
   EXPECT_EQ(Runtime::currentScreen(), "B");
   EXPECT_THROW(ScreenSwitch::load("Nowhere"), std::runtime_error);

@@ -98,10 +98,10 @@ TEST_F(Index, CurrentChapterIsMarkedEvenOutOfSight) {
   host->step();
   IndexesPage& p = index();
   ASSERT_FALSE(p.mIndexItems[50].visible);
-  EXPECT_TRUE(p.mIndexItems[50].style.normal.background.sameAs(p.mIndexBackground));
-  EXPECT_EQ(p.mIndexItems[50].style.normal.textColor, Color::cyan());
-  EXPECT_TRUE(p.mIndexItems[3].style.normal.background.empty());
-  EXPECT_EQ(p.mIndexItems[3].style.normal.textColor, UIStyles::scheme.txtColor);
+  EXPECT_TRUE(p.rowStyle(50).normal.background.sameAs(p.mIndexBackground));
+  EXPECT_EQ(p.rowStyle(50).normal.textColor, Color::cyan());
+  EXPECT_TRUE(p.rowStyle(3).normal.background.empty());
+  EXPECT_EQ(p.rowStyle(3).normal.textColor, UIStyles::scheme.txtColor);
 }
 
 TEST_F(Index, ListThatFitsDoesNotScroll) {

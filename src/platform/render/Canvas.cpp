@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -14,6 +15,12 @@
 namespace lantai {
 
 namespace {
+
+raster::Bounds unite(const raster::Bounds& a, const raster::Bounds& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 Rect intersectRect(const Rect& a, const Rect& b) {
   float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -117,16 +124,44 @@ bool Canvas::endFrame() {
       return n;
     };
     size_t start = from;
+    // Where the canvas may differ from the snapshot: all of it unless the last frame was drawn over it.
+    const bool overKnown = mOverSnapshotValid && mImage.version() == mShownVersion;
+    const raster::Bounds over = overKnown ? mOverSnapshot : whole;
+    mOverSnapshotValid = false;
+    bool layerMoved = false;
+    size_t overFrom = 0;  // the ops drawn over the snapshot, when the canvas holds it
     if (mSnapshotValid && mSnapshotOps.size() > from && prefix(mSnapshotOps) == mSnapshotOps.size()) {
-      std::copy(mSnapshot.data()->rgba.begin(), mSnapshot.data()->rgba.end(), mImage.data()->rgba.begin());
       start = mSnapshotOps.size();
+      // Only what the last frame drew over it is copied back, less what an opaque fill right after it
+      // covers (the page sliding away over the page below: its background covers the screen but for a
+      // strip it uncovers in this frame).
+      raster::Bounds covered{0, 0, 0, 0};
+      if (start < mOps.size()) {
+        const Op& next = mOps[start];
+        if (next.kind == Op::Kind::Clear || (next.kind == Op::Kind::Fill && next.color.a >= 1))
+          covered = raster::intersect(next.bounds, whole);
+      }
+      // The fill and what lies on it, moved as a whole since the last frame drew them over the same
+      // snapshot (the page sliding away): their pixels are moved, not drawn again.
+      int dx = 0;
+      raster::Bounds edge;
+      if (overKnown && movedLayer(start, covered, dx, edge)) {
+        moveRows(covered, dx);
+        if (!edge.empty()) redrawBand(start, covered, edge);
+        layerMoved = true;
+      }
+      copySnapshotExcept(over, covered);
+      overFrom = start;
+      mOverSnapshotValid = true;
     }
     // A beginning shared with the last frame that costs more than a copy of the canvas is kept for the
     // frames after it.
     const size_t shared = mShownValid ? prefix(mShownOps) : 0;
     double cost = 0;
     for (size_t i = start; i < shared; ++i) cost += opCost(mOps[i]);
-    if (shared > start && cost > static_cast<double>(whole.area())) {
+    const size_t firstDrawn = start;
+    const bool fromSnapshot = overFrom > 0;
+    if (!layerMoved && shared > start && cost > static_cast<double>(whole.area())) {
       draw(start, shared);
       if (mSnapshot.empty() || mSnapshot.width() != mImage.width() || mSnapshot.height() != mImage.height())
         mSnapshot = Image::create(mImage.width(), mImage.height());
@@ -134,8 +169,26 @@ bool Canvas::endFrame() {
       mSnapshotOps.assign(mOps.begin(), mOps.begin() + static_cast<std::ptrdiff_t>(shared));
       mSnapshotValid = true;
       start = shared;
+      overFrom = start;
+      mOverSnapshotValid = true;
     }
-    draw(start, mOps.size());
+    if (!layerMoved) draw(start, mOps.size());
+    auto drawnFrom = [&](size_t first) {
+      raster::Bounds drawn{0, 0, 0, 0};
+      for (size_t i = first; i < mOps.size(); ++i) {
+        const Op& op = mOps[i];
+        raster::Bounds b = raster::intersect(op.bounds, whole);
+        if (op.kind == Op::Kind::Mask) b = raster::intersect(b, {op.x, op.y, op.x + op.w, op.y + op.h});
+        drawn = unite(drawn, b);
+      }
+      return drawn;
+    };
+    if (mOverSnapshotValid) mOverSnapshot = drawnFrom(overFrom);
+    // What this frame may have changed: from the snapshot, what it copied back and what it drew.
+    const raster::Bounds frameDamage = fromSnapshot ? unite(over, drawnFrom(firstDrawn)) : whole;
+    mDamage = mDamageAny ? unite(mDamage, frameDamage) : frameDamage;
+    mDamagePartial = (mDamageAny ? mDamagePartial : true) && fromSnapshot;
+    mDamageAny = true;
     mImage.touch();
     mShownVersion = mImage.version();
     mShownValid = true;
@@ -149,9 +202,177 @@ bool Canvas::endFrame() {
     mSnapshotOps = {};
     mSnapshotValid = false;
   }
+  releaseUnusedCopies();
   mOps.clear();
   mHeld.clear();
   return !same;
+}
+
+Canvas::Damage Canvas::takeDamage() {
+  Damage d;
+  d.bounds = mDamageAny ? mDamage : raster::Bounds{0, 0, 0, 0};
+  // Pixels written outside a recorded frame may lie anywhere.
+  d.partial = (!mDamageAny || mDamagePartial) && mShownValid && mImage.version() == mShownVersion;
+  mDamageAny = false;
+  return d;
+}
+
+bool Canvas::movedLayer(size_t start, const raster::Bounds& covered, int& dx, raster::Bounds& edge) const {
+  edge = {0, 0, 0, 0};
+  if (covered.empty() || !mShownValid || mShownOps.size() != mOps.size() || start >= mOps.size())
+    return false;
+  const raster::Bounds whole{0, 0, mImage.width(), mImage.height()};
+  const Op& fill = mShownOps[start];
+  if (!(fill.kind == mOps[start].kind && fill.color == mOps[start].color)) return false;
+  // The shift, in whole pixels, from the first glyph or picture of the layer.
+  bool found = false;
+  for (size_t i = start; i < mOps.size() && !found; ++i) {
+    const Op& a = mOps[i];
+    const Op& b = mShownOps[i];
+    if (a.kind == Op::Kind::Mask && b.kind == Op::Kind::Mask) {
+      dx = a.x - b.x;
+      found = true;
+    } else if (a.kind == Op::Kind::Blit && b.kind == Op::Kind::Blit) {
+      const float d = a.rect.x - b.rect.x;
+      if (d != std::floor(d) || std::abs(d) > static_cast<float>(whole.x1)) return false;
+      dx = static_cast<int>(d);
+      found = true;
+    }
+  }
+  if (!found || dx == 0) return false;
+  const auto shift = [&](raster::Bounds r) {
+    r.x0 += dx;
+    r.x1 += dx;
+    return raster::intersect(r, whole);
+  };
+  const auto within = [](const raster::Bounds& r, const raster::Bounds& outer) {
+    return r.empty() || (r.x0 >= outer.x0 && r.y0 >= outer.y0 && r.x1 <= outer.x1 && r.y1 <= outer.y1);
+  };
+  const float fdx = static_cast<float>(dx);
+  for (size_t i = start; i < mOps.size(); ++i) {
+    const Op& a = mOps[i];
+    const Op& b = mShownOps[i];
+    if (a.kind != b.kind || !(a.color == b.color) || a.source != b.source || a.version != b.version ||
+        a.w != b.w || a.h != b.h || a.stride != b.stride || !(a.uv == b.uv))
+      return false;
+    raster::Bounds drawn = raster::intersect(a.bounds, whole);
+    if (a.kind == Op::Kind::Mask) {
+      // A glyph is the same where it lands on the screen in both, whatever clip it was drawn in.
+      if (a.x != b.x + dx || a.y != b.y) return false;
+      drawn = raster::intersect(drawn, {a.x, a.y, a.x + a.w, a.y + a.h});
+      const raster::Bounds before =
+          raster::intersect(raster::intersect(b.bounds, whole), {b.x, b.y, b.x + b.w, b.y + b.h});
+      if (!(drawn == shift(before)) && !(drawn.empty() && shift(before).empty())) return false;
+      // A glyph the screen's edge cuts otherwise than before is blended in other groups of pixels
+      // (rounding may differ by one): the band it lies in is drawn again.
+      const raster::Bounds was{before.x0 + dx, before.y0, before.x1 + dx, before.y1};
+      if (!drawn.empty() && !(drawn == was)) edge = unite(edge, drawn);
+    } else if (!(a.bounds == shift(b.bounds))) {
+      return false;
+    }
+    if (a.kind == Op::Kind::Blit) {
+      if (!(a.rect.x == b.rect.x + fdx && a.rect.y == b.rect.y && a.rect.width == b.rect.width &&
+            a.rect.height == b.rect.height))
+        return false;
+    }
+    // Everything on the fill: no pixel of the layer is blended with what lies under it.
+    if (!within(drawn, covered)) return false;
+  }
+  // The pixels moved in come from the last frame's fill.
+  const raster::Bounds source{covered.x0 - dx, covered.y0, covered.x1 - dx, covered.y1};
+  return within(source, raster::intersect(fill.bounds, whole));
+}
+
+void Canvas::redrawBand(size_t start, const raster::Bounds& covered, const raster::Bounds& edge) {
+  // The columns of the edge's glyphs, widened until no glyph of the layer crosses the band's sides (a
+  // glyph cut by the band would be blended in other groups of pixels than when drawn whole).
+  int x0 = edge.x0, x1 = edge.x1;
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (size_t i = start; i < mOps.size(); ++i) {
+      const Op& op = mOps[i];
+      if (op.kind != Op::Kind::Mask) continue;
+      const raster::Bounds d =
+          raster::intersect(raster::intersect(op.bounds, covered), {op.x, op.y, op.x + op.w, op.y + op.h});
+      if (d.empty() || d.x1 <= x0 || d.x0 >= x1) continue;
+      if (d.x0 < x0 || d.x1 > x1) {
+        x0 = std::min(x0, d.x0);
+        x1 = std::max(x1, d.x1);
+        grown = true;
+      }
+    }
+  }
+  const raster::Bounds band = raster::intersect(covered, {x0, covered.y0, x1, covered.y1});
+  raster::Ink ink;
+  Color inkColor{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};
+  for (size_t i = start; i < mOps.size(); ++i) {
+    Op op = mOps[i];
+    op.bounds = raster::intersect(op.bounds, band);
+    if (op.bounds.empty()) continue;
+    if (op.kind != Op::Kind::Mask) {
+      rasterise(op);
+      continue;
+    }
+    if (!(inkColor == op.color)) {
+      raster::makeInk(op.color, ink);
+      inkColor = op.color;
+    }
+    raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h,
+                     static_cast<const uint8_t*>(op.source), op.stride, ink);
+  }
+}
+
+void Canvas::moveRows(const raster::Bounds& r, int dx) {
+  uint8_t* px = mImage.data()->rgba.data();
+  const size_t rowBytes = static_cast<size_t>(mImage.width()) * 4;
+  const size_t bytes = static_cast<size_t>(r.x1 - r.x0) * 4;
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint8_t* line = px + static_cast<size_t>(y) * rowBytes;
+    std::memmove(line + static_cast<size_t>(r.x0) * 4, line + static_cast<size_t>(r.x0 - dx) * 4, bytes);
+  }
+}
+
+void Canvas::copySnapshotExcept(const raster::Bounds& area, const raster::Bounds& covered) {
+  const uint8_t* from = mSnapshot.data()->rgba.data();
+  uint8_t* to = mImage.data()->rgba.data();
+  const size_t rowBytes = static_cast<size_t>(mImage.width()) * 4;
+  auto span = [&](int y, int x0, int x1) {
+    if (x1 <= x0) return;
+    const size_t at = static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x0) * 4;
+    std::copy(from + at, from + at + static_cast<size_t>(x1 - x0) * 4, to + at);
+  };
+  for (int y = area.y0; y < area.y1; ++y) {
+    if (covered.empty() || y < covered.y0 || y >= covered.y1) {
+      span(y, area.x0, area.x1);
+    } else {
+      span(y, area.x0, std::min(area.x1, covered.x0));
+      span(y, std::max(area.x0, covered.x1), area.x1);
+    }
+  }
+}
+
+void Canvas::releaseUnusedCopies() {
+  auto inFrame = [&](const Image::Data* d) {
+    return std::any_of(mHeld.begin(), mHeld.end(), [d](const auto& h) { return h.get() == d; });
+  };
+  for (auto it = mCopies.begin(); it != mCopies.end();) {
+    const std::shared_ptr<Image::Data> d = it->lock();
+    if (d && inFrame(d.get())) {
+      ++it;
+      continue;
+    }
+    if (d) {
+      std::vector<uint32_t>().swap(d->premultiplied);
+      d->premultipliedVersion = ~uint64_t{0};
+    }
+    it = mCopies.erase(it);
+  }
+  for (const auto& h : mHeld) {
+    if (h->premultiplied.empty()) continue;
+    const bool known =
+        std::any_of(mCopies.begin(), mCopies.end(), [&](const auto& w) { return w.lock() == h; });
+    if (!known) mCopies.push_back(h);
+  }
 }
 
 void Canvas::invalidate() {
@@ -159,6 +380,7 @@ void Canvas::invalidate() {
   mShownOps.clear();
   mSnapshotValid = false;
   mSnapshotOps.clear();
+  mOverSnapshotValid = false;
 }
 
 void Canvas::rasterise(const Op& op) {

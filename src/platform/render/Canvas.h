@@ -73,6 +73,13 @@ class Canvas {
   bool recording() const { return mRecording; }
   // The next endFrame rasterises whatever it recorded.
   void invalidate();
+  // What the frames rasterised since the last call may have changed: with partial, nothing outside
+  // bounds (a frame drawn over a kept beginning); otherwise anything may have.
+  struct Damage {
+    raster::Bounds bounds;
+    bool partial = false;
+  };
+  Damage takeDamage();
   // Frames endFrame rasterised since the canvas was made.
   uint64_t rasterisedFrames() const { return mRasterised; }
 
@@ -121,6 +128,26 @@ class Canvas {
   // The images of the frame being recorded stay alive until it is rasterised; only their identity is
   // kept after it.
   std::vector<std::shared_ptr<Image::Data>> mHeld;
+  // Pictures whose premultiplied copy a recorded frame made: a copy goes back once a frame no longer
+  // draws its picture (the shelf's translucent 800 x 960 mask kept 3 MiB for the whole run).
+  std::vector<std::weak_ptr<Image::Data>> mCopies;
+  void releaseUnusedCopies();
+  // The snapshot's pixels into the canvas within area, but for a rectangle the frame covers next.
+  void copySnapshotExcept(const raster::Bounds& area, const raster::Bounds& covered);
+  // What the frame last rasterised drew over the snapshot's pixels (valid while the canvas holds them
+  // elsewhere): the next frame from the snapshot copies back only that.
+  // Whether the ops from start on (an opaque fill over covered, and what lies on it) are the last frame's
+  // moved by dx whole pixels, so that its pixels can be moved instead; moveRows moves them.
+  // edge: where glyphs cut by the screen's edge otherwise than before lie; redrawBand draws the layer
+  // again in the columns around them.
+  bool movedLayer(size_t start, const raster::Bounds& covered, int& dx, raster::Bounds& edge) const;
+  void moveRows(const raster::Bounds& r, int dx);
+  void redrawBand(size_t start, const raster::Bounds& covered, const raster::Bounds& edge);
+  raster::Bounds mDamage;
+  bool mDamagePartial = false;
+  bool mDamageAny = false;
+  raster::Bounds mOverSnapshot;
+  bool mOverSnapshotValid = false;
   uint64_t mRasterised = 0;
 };
 

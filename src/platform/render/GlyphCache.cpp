@@ -96,7 +96,18 @@ GlyphSet::GlyphSet(FontFace* face, int size, FontStyle style) : mFace(face), mSi
   mAscender = static_cast<int>((m.ascender + 32) >> 6);
 }
 
+void GlyphSet::remember(char32_t cp, const Glyph* g) {
+  if (cp >= 0x10000) return;
+  if (mPages.empty()) mPages.resize(256);
+  auto& page = mPages[cp >> 8];
+  if (!page) page = std::make_unique<std::array<const Glyph*, 256>>();
+  (*page)[cp & 0xFF] = g;
+}
+
 const Glyph& GlyphSet::glyph(char32_t cp) {
+  if (cp < 0x10000 && !mPages.empty())
+    if (const auto& page = mPages[cp >> 8])
+      if (const Glyph* g = (*page)[cp & 0xFF]) return *g;
   if (mLast && cp == mLastCp) return *mLast;
   auto it = mGlyphs.find(cp);
   if (it == mGlyphs.end()) {
@@ -111,6 +122,7 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
         it = mGlyphs.emplace(cp, std::move(g)).first;
         mLastCp = cp;
         mLast = &it->second;
+        remember(cp, mLast);
         return it->second;
       }
       if (const int fb = GlyphCache::fallbackFor(cp, mFace); fb >= 0) {
@@ -118,6 +130,7 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
         it = mGlyphs.emplace(cp, other.glyph(cp)).first;
         mLastCp = cp;
         mLast = &it->second;
+        remember(cp, mLast);
         return it->second;
       }
       if (!GlyphCache::isFallback(mFace) && GlyphCache::pieceComing(cp)) {
@@ -137,6 +150,7 @@ const Glyph& GlyphSet::glyph(char32_t cp) {
   }
   mLastCp = cp;
   mLast = &it->second;
+  remember(cp, mLast);
   return it->second;
 }
 

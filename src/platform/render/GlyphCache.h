@@ -1,6 +1,7 @@
 #pragma once
 // FreeType faces and their rendered glyphs. A face keeps one glyph set per pixel size and style; a set
 // renders a code point on first use and keeps its advance and 8-bit coverage for the rest of the run.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,10 @@ class GlyphSet {
   Glyph mPending;                                       // a code point waiting for its piece
   char32_t mLastCp = 0;
   const Glyph* mLast = nullptr;
+  // The glyphs of the BMP by code point, 256 to a page, a page made when one of its characters is met: a
+  // page of text looks every character up in every frame of a page turn (in the hash map, 9 % of it).
+  std::vector<std::unique_ptr<std::array<const Glyph*, 256>>> mPages;
+  void remember(char32_t cp, const Glyph* g);
 };
 
 struct FontFace {

@@ -109,7 +109,8 @@ void fillWord(Image::Data& dst, Bounds b, uint32_t word) {
 struct BandScratch {
   std::vector<uint16_t> rows[2];  // horizontally filtered source rows, 8.8 fixed point per channel
   int rowIndex[2] = {-1, -1};
-  std::vector<uint32_t> out;  // premultiplied result of one target row
+  std::vector<uint32_t> out;   // premultiplied result of one target row
+  std::vector<uint32_t> line;  // one source row premultiplied, for a picture without a copy
 };
 thread_local BandScratch tScratch;
 
@@ -264,21 +265,25 @@ Bounds intersect(const Bounds& a, const Bounds& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+constexpr size_t kLargestCopy = 1u << 18;  // pixels
+
 void preparePremultiplied(Image::Data& src) {
-  if (src.premultipliedVersion == src.version &&
-      src.premultiplied.size() == static_cast<size_t>(src.width) * src.height)
-    return;
   const size_t n = static_cast<size_t>(src.width) * src.height;
-  src.premultiplied.resize(n);
+  if (src.premultipliedVersion == src.version && (src.opaque || src.premultiplied.size() == n)) return;
   const Px* in = reinterpret_cast<const Px*>(src.rgba.data());
   uint32_t all = kAlpha;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t p = in[i];
-    all &= p;
-    src.premultiplied[i] = premultiply(p);
-  }
+  for (size_t i = 0; i < n; ++i) all &= in[i];
   src.opaque = (all & kAlpha) == kAlpha;
   src.premultipliedVersion = src.version;
+  // An opaque picture is its own premultiplied form: no copy (the page backgrounds are a few MiB each).
+  // A large translucent one is premultiplied row by row as it is drawn (the shelf's mask, 3 MiB, is
+  // drawn under a kept beginning of the frame, or once).
+  if (src.opaque || n > kLargestCopy) {
+    std::vector<uint32_t>().swap(src.premultiplied);
+    return;
+  }
+  src.premultiplied.resize(n);
+  for (size_t i = 0; i < n; ++i) src.premultiplied[i] = premultiply(in[i]);
 }
 
 void clear(Image::Data& dst, Bounds b, Color c) {
@@ -357,7 +362,10 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
   cols.direct = true;
   for (int k = 0; k < n && cols.direct; ++k)
     cols.direct = cols.w1[4 * k] == 0 && cols.i0[k] == cols.i0[0] + k;
-  const uint32_t* texels = src.premultiplied.data();
+  const uint32_t* texels =
+      src.opaque ? reinterpret_cast<const Px*>(src.rgba.data()) : src.premultiplied.data();
+  const bool rowByRow = !src.opaque && src.premultiplied.empty();
+  const Px* straight = reinterpret_cast<const Px*>(src.rgba.data());
   const int sw = src.width;
 
   auto band = [&](int ya, int yb) {
@@ -372,7 +380,16 @@ void blit(Image::Data& dst, Bounds clip, const Rect& dstRect, Image::Data& src, 
         if (sc.rowIndex[s] == sr) return sc.rows[s].data();
       const int slot = sc.rowIndex[0] == keep ? 1 : 0;
       sc.rowIndex[slot] = sr;
-      filterRow(texels + static_cast<size_t>(sr) * sw, cols, sc.rows[slot].data(), n);
+      const uint32_t* line = nullptr;
+      if (rowByRow) {
+        sc.line.resize(static_cast<size_t>(sw));
+        const Px* in = straight + static_cast<size_t>(sr) * sw;
+        for (int x = loX; x <= hiX; ++x) sc.line[static_cast<size_t>(x)] = premultiply(in[x]);
+        line = sc.line.data();
+      } else {
+        line = texels + static_cast<size_t>(sr) * sw;
+      }
+      filterRow(line, cols, sc.rows[slot].data(), n);
       return sc.rows[slot].data();
     };
 

@@ -1,6 +1,9 @@
 #include "platform/hosts/sdl/WindowHost.h"
 
 #include <SDL2/SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -177,7 +180,7 @@ class Window {
   bool openSurface(std::string& error);
   // The canvas into the window surface, scaled to fit and dimmed; only rows that differ from what the
   // surface holds are written and shown (all of them when `whole`).
-  void presentToSurface(const Canvas& canvas, int mod, bool whole);
+  void presentToSurface(Canvas& canvas, int mod, bool whole);
   // Window pixels to canvas pixels (the renderer maps mouse positions itself).
   Vec2 toCanvas(float x, float y) const;
 
@@ -270,7 +273,30 @@ Vec2 Window::toCanvas(float x, float y) const {
           (y - static_cast<float>(mFit.y)) * static_cast<float>(mHeight) / static_cast<float>(mFit.h)};
 }
 
-void Window::presentToSurface(const Canvas& canvas, int mod, bool whole) {
+namespace {
+
+// One canvas row into the window's pixel format, dimmed when m is below 255; not compared with what was
+// there.
+void convertRow(const uint32_t* in, uint32_t* out, int n, uint32_t rs, uint32_t gs, uint32_t bs,
+                uint32_t alpha, uint32_t m, uint32_t dim) {
+  if (m == 255) {
+    for (int x = 0; x < n; ++x) {
+      const uint32_t w = in[x];
+      out[x] = ((w & 0xFFu) << rs) | (((w >> 8) & 0xFFu) << gs) | (((w >> 16) & 0xFFu) << bs) | alpha;
+    }
+    return;
+  }
+  for (int x = 0; x < n; ++x) {
+    const uint32_t w = in[x];
+    out[x] = ((((w & 0xFFu) * dim) >> 8) << rs) | (((((w >> 8) & 0xFFu) * dim) >> 8) << gs) |
+             (((((w >> 16) & 0xFFu) * dim) >> 8) << bs) | alpha;
+  }
+}
+
+}  // namespace
+
+void Window::presentToSurface(Canvas& canvas, int mod, bool whole) {
+  const Canvas::Damage damage = canvas.takeDamage();
   SDL_Surface* surface = SDL_GetWindowSurface(mSdl.window);
   if (!surface || surface->format->BytesPerPixel != 4) return;
   // The canvas scaled to fit the window, its aspect kept, centred.
@@ -285,6 +311,15 @@ void Window::presentToSurface(const Canvas& canvas, int mod, bool whole) {
     whole = true;
   }
   const Image* source = &canvas.image();
+  // A frame drawn over a kept beginning says which rows it may have changed: only those are converted,
+  // written and sent, without reading back what the window holds (in a page turn that is every row).
+  int rowsFrom = 0, rowsTo = fit.h;
+  bool compare = true;
+  if (damage.partial && !whole && fit.w == mWidth && fit.h == mHeight) {
+    rowsFrom = std::clamp(damage.bounds.y0, 0, fit.h);
+    rowsTo = std::clamp(damage.bounds.y1, rowsFrom, fit.h);
+    compare = false;
+  }
   if (fit.w != mWidth || fit.h != mHeight) {
     if (mScaled.empty() || mScaled.width() != fit.w || mScaled.height() != fit.h)
       mScaled = Image::create(fit.w, fit.h);
@@ -313,11 +348,16 @@ void Window::presentToSurface(const Canvas& canvas, int mod, bool whole) {
   // Dimmed: each channel times dim / 256, near enough to mod / 255 for a brightness.
   const uint32_t dim = m + (m >> 7);
   std::vector<SDL_Rect> changed;
-  for (int y = 0; y < fit.h; ++y) {
+  if (!compare && rowsTo > rowsFrom) changed.push_back({fit.x, fit.y + rowsFrom, fit.w, rowsTo - rowsFrom});
+  for (int y = rowsFrom; y < rowsTo; ++y) {
     const uint32_t* in = px + static_cast<size_t>(y) * fit.w;
     auto* out = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(fit.y + y) * surface->pitch) + fit.x;
     // Converted, written and compared with what was there in one pass.
     uint32_t diff = 0;
+    if (!compare) {
+      convertRow(in, out, fit.w, rs, gs, bs, alpha, m, dim);
+      continue;
+    }
     if (m == 255) {
       for (int x = 0; x < fit.w; ++x) {
         const uint32_t w = in[x];
@@ -505,7 +545,7 @@ void Window::waitForNextFrame(Clock::time_point frameStart) {
 void Window::present(Canvas& canvas) {
   if (mPresenter == Presenter::Surface) {
     const int mod = brightnessMod();
-    presentToSurface(std::as_const(canvas), mod, mod != mShownMod);
+    presentToSurface(canvas, mod, mod != mShownMod);
     mShownMod = mod;
     return;
   }
@@ -515,7 +555,7 @@ void Window::present(Canvas& canvas) {
 
 void Window::show(int mod) {
   if (mPresenter == Presenter::Surface) {
-    presentToSurface(std::as_const(Runtime::canvas()), mod, true);
+    presentToSurface(Runtime::canvas(), mod, true);
     mShownMod = mod;
     return;
   }
@@ -555,6 +595,13 @@ bool WindowHost::displayAvailable() {
 }
 
 int WindowHost::run(const LaunchOptions& options, const std::string& exePath, std::string& error) {
+#ifdef __GLIBC__
+  // Blocks of a MiB and more (archives read and inflated, decoded pictures, canvas copies) are mapped of
+  // their own and go back to the system when freed. glibc raises this threshold to the size of each such
+  // block freed, after which they come from the heap and stay resident once freed: a book of 100 000
+  // chapters then held 7 MB of freed heap at its peak.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   Launcher::configure(options, exePath);
   if (runInWindow(options, error)) return 0;
   JavaBridge::shutdown();
