@@ -2,7 +2,8 @@
 """Lays out the web page for serving, in the folder the page was built into:
 
   * every file the page loads gets a versioned name, its content hash (lantai.3f2a9c1b04de.wasm), and a
-    gzip twin (.gz) that the server sends as it is, with its length;
+    brotli twin (.br) and a gzip twin (.gz) that the server sends as they are, with their lengths (brotli
+    to the browsers that take it, a fifth smaller than gzip for the code);
   * index.html is written from its template with the table of those names and their sizes (the loading
     bar counts the bytes against it);
   * the app icon at 192 and 512 pixels, the web app manifest and the service worker that keeps the page
@@ -12,6 +13,7 @@
 OUT_DIR holds lantai.js, lantai.wasm, lantai.data and the font files (fonts/); TEMPLATE_DIR holds
 index.html and sw.js; ICON_ART is a white-on-transparent PNG drawn onto the icon.
 """
+import brotli
 import gzip
 import hashlib
 import json
@@ -23,7 +25,7 @@ import zlib
 
 # What the page itself needs before the first frame; the font pieces come when a text needs them.
 ENTRY_FILES = ["lantai.js", "lantai.wasm", "lantai.data"]
-HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+(\.gz)?$")
+HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+(\.gz|\.br)?$")
 # The scheme the app opens in: its page colour and its front (icon) colour.
 BACKGROUND = (0, 0, 0)
 FRONT = (172, 172, 172)
@@ -33,19 +35,30 @@ def digest(data):
     return hashlib.sha256(data).hexdigest()[:12]
 
 
+def write(path, data):
+    with open(path + ".tmp", "wb") as fh:
+        fh.write(data)
+    os.replace(path + ".tmp", path)
+
+
+def compressed(path, data):
+    """The .br and .gz twins of a file served compressed; a versioned file's twins made by an earlier
+    build stay (its name says its content)."""
+    if not os.path.exists(path + ".br"):
+        write(path + ".br", brotli.compress(data, quality=11, lgwin=24))
+    if not os.path.exists(path + ".gz"):
+        write(path + ".gz", gzip.compress(data, 9, mtime=0))
+
+
 def versioned(out, rel, data):
-    """Writes rel under its versioned name (and a .gz twin); returns that name."""
+    """Writes rel under its versioned name (and its compressed twins); returns that name."""
     stem, ext = os.path.splitext(rel)
     name = f"{stem}.{digest(data)}{ext}"
     path = os.path.join(out, name)
     if not os.path.exists(path):
-        with open(path + ".tmp", "wb") as fh:
-            fh.write(data)
-        os.replace(path + ".tmp", path)
-    if ext != ".png" and not os.path.exists(path + ".gz"):
-        with open(path + ".gz.tmp", "wb") as fh:
-            fh.write(gzip.compress(data, 9, mtime=0))
-        os.replace(path + ".gz.tmp", path + ".gz")
+        write(path, data)
+    if ext != ".png":
+        compressed(path, data)
     return name
 
 
@@ -156,18 +169,19 @@ def main():
     worker = worker.replace("@VERSION@", version).replace("@PRECACHE@", json.dumps(keep))
     worker = worker.replace("@BOOKS@", json.dumps(books))
     for name, text in (("index.html", page), ("sw.js", worker)):
-        with open(os.path.join(out, name + ".tmp"), "w", encoding="utf-8") as fh:
-            fh.write(text)
-        os.replace(os.path.join(out, name + ".tmp"), os.path.join(out, name))
-        with open(os.path.join(out, name + ".gz"), "wb") as fh:
-            fh.write(gzip.compress(text.encode(), 9, mtime=0))
+        path = os.path.join(out, name)
+        for twin in (".br", ".gz"):
+            if os.path.exists(path + twin):
+                os.remove(path + twin)
+        write(path, text.encode())
+        compressed(path, text.encode())
 
     # Versions of earlier builds go; the names in use stay.
     current = {v["url"] for v in files.values()} | {i["src"] for i in icons} | {manifest_name}
     for root, _, names in os.walk(out):
         for n in names:
             rel = os.path.relpath(os.path.join(root, n), out)
-            if HASHED.search(rel) and rel.removesuffix(".gz") not in current:
+            if HASHED.search(rel) and re.sub(r"\.(gz|br)$", "", rel) not in current:
                 os.remove(os.path.join(root, n))
     print(f"web-page: {len(files)} files versioned, service worker {version}")
 
