@@ -90,19 +90,8 @@ bool Canvas::endFrame() {
   if (!same) {
     raster::Ink ink;
     Color inkColor{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // equals no colour: made at first use
-    auto draw = [&](size_t a, size_t b) {
-      for (const Op& op : std::span(mOps).subspan(a, b - a)) {
-        if (op.kind != Op::Kind::Mask) {
-          rasterise(op);
-          continue;
-        }
-        if (!(inkColor == op.color)) {
-          raster::makeInk(op.color, ink);
-          inkColor = op.color;
-        }
-        raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h,
-                         static_cast<const uint8_t*>(op.source), op.stride, ink);
-      }
+    auto drawOps = [&](size_t a, size_t b) {
+      for (const Op& op : std::span(mOps).subspan(a, b - a)) draw(op, ink, inkColor);
     };
     // What an opaque clear or fill of the whole canvas covers is never seen: the frame starts there (the
     // runtime clears every frame, and most screens then lay their own background over all of it).
@@ -162,7 +151,7 @@ bool Canvas::endFrame() {
     const size_t firstDrawn = start;
     const bool fromSnapshot = overFrom > 0;
     if (!layerMoved && shared > start && cost > static_cast<double>(whole.area())) {
-      draw(start, shared);
+      drawOps(start, shared);
       if (mSnapshot.empty() || mSnapshot.width() != mImage.width() || mSnapshot.height() != mImage.height())
         mSnapshot = Image::create(mImage.width(), mImage.height());
       mSnapshot.data()->rgba = mImage.data()->rgba;
@@ -172,7 +161,7 @@ bool Canvas::endFrame() {
       overFrom = start;
       mOverSnapshotValid = true;
     }
-    if (!layerMoved) draw(start, mOps.size());
+    if (!layerMoved) drawOps(start, mOps.size());
     auto drawnFrom = [&](size_t first) {
       raster::Bounds drawn{0, 0, 0, 0};
       for (size_t i = first; i < mOps.size(); ++i) {
@@ -308,18 +297,21 @@ void Canvas::redrawBand(size_t start, const raster::Bounds& covered, const raste
   for (size_t i = start; i < mOps.size(); ++i) {
     Op op = mOps[i];
     op.bounds = raster::intersect(op.bounds, band);
-    if (op.bounds.empty()) continue;
-    if (op.kind != Op::Kind::Mask) {
-      rasterise(op);
-      continue;
-    }
-    if (!(inkColor == op.color)) {
-      raster::makeInk(op.color, ink);
-      inkColor = op.color;
-    }
-    raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h,
-                     static_cast<const uint8_t*>(op.source), op.stride, ink);
+    if (!op.bounds.empty()) draw(op, ink, inkColor);
   }
+}
+
+void Canvas::draw(const Op& op, raster::Ink& ink, Color& inkColor) {
+  if (op.kind != Op::Kind::Mask) {
+    rasterise(op);
+    return;
+  }
+  if (!(inkColor == op.color)) {
+    raster::makeInk(op.color, ink);
+    inkColor = op.color;
+  }
+  raster::coverage(*mImage.data(), op.bounds, op.x, op.y, op.w, op.h, static_cast<const uint8_t*>(op.source),
+                   op.stride, ink);
 }
 
 void Canvas::moveRows(const raster::Bounds& r, int dx) {

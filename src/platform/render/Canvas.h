@@ -99,6 +99,8 @@ class Canvas {
 
  private:
   void rasterise(const Op& op);  // a clear, fill or blit
+  // Any operation; a mask's ink is made again only when its colour differs from the last one's.
+  void draw(const Op& op, raster::Ink& ink, Color& inkColor);
   // Records one glyph's coverage with its top-left at (x, y) in color.
   void recordGlyph(const raster::Bounds& clip, int x, int y, const Glyph& g, Color color);
   // Where a text drawn in r goes: r in canvas pixels, inside the style's padding, and the clip in pixels.
