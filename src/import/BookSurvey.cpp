@@ -9,6 +9,7 @@
 #include "base/Format.h"
 #include "base/Utf.h"
 #include "import/Headings.h"
+#include "import/NovelLines.h"
 
 namespace lantai {
 namespace {
@@ -22,13 +23,6 @@ constexpr size_t kLostPiece = 4;
 constexpr size_t kHeadingLines = 2;
 // The lines a file's title block can be in.
 constexpr size_t kHeadLines = 10;
-
-size_t cjkIn(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();)
-    if (isIdeograph(utf::next(s, i))) ++n;
-  return n;
-}
 
 void appendCjk(std::string& out, std::string_view s) {
   for (size_t i = 0; i < s.size();) {
@@ -207,7 +201,7 @@ void checkLostLines(const NovelBook& book, const std::string& source, std::vecto
   std::vector<std::string> lost;
   size_t lostCount = 0;
   forEachLine(source, [&](std::string_view line) {
-    if (lostCount > 50 || cjkIn(line) < kLostLine) return;
+    if (lostCount > 50 || cjkCount(line) < kLostLine) return;
     // A line of two contents entries or more is the book's list of its titles, which the book leaves out
     // (its entries may differ from the headings by a slip).
     Heading entry;
@@ -355,9 +349,9 @@ std::vector<std::string> surveyBook(const NovelBook& book, const std::string& so
   size_t held = 0;
   for (const auto& c : book.chapters) {
     size_t n = 0;
-    for (const auto& p : c.paragraphs) n += cjkIn(p);
+    for (const auto& p : c.paragraphs) n += cjkCount(p);
     sizes.push_back(n);
-    held += n + cjkIn(c.title);
+    held += n + cjkCount(c.title);
   }
   checkSizes(book, sizes, problems);
   checkNumbers(book, sourceText, problems);
