@@ -35,6 +35,26 @@ const RowForm& ScriptForms::row(const Font& font, char32_t cp, int size, TextScr
   RowForm& r = it->second;
   if (!added) return r;
   GlyphSet& set = GlyphCache::set(f, size, FontStyle::Normal);
+  if (!Shaper::of(f).has(cp) && !GlyphCache::isFallback(f.face().get())) {
+    const int fb = GlyphCache::fallbackFor(cp, f.face().get());
+    if (fb < 0) {
+      // No face has it yet (its piece of the font may be on its way): its own glyph, looked up again later.
+      thread_local RowForm pending;
+      pending = RowForm{0, set.advance(cp), 0};
+      mine.erase(it);
+      return pending;
+    }
+    const Font other = GlyphCache::fallbacks()[static_cast<size_t>(fb)];
+    const Shaper::Shaped& u = Shaper::of(other).shape(cp, false, script);
+    if (u.substituted) {
+      r.glyph = u.glyph;
+      r.fallback = fb + 1;
+      r.advance = GlyphCache::set(other, size, FontStyle::Normal).glyphAdvance(u.glyph);
+    } else {
+      r.advance = set.advance(cp);
+    }
+    return r;
+  }
   const Shaper::Shaped& u = Shaper::of(f).shape(cp, false, script);
   if (u.substituted) {
     r.glyph = u.glyph;
@@ -43,6 +63,11 @@ const RowForm& ScriptForms::row(const Font& font, char32_t cp, int size, TextScr
     r.advance = set.advance(cp);
   }
   return r;
+}
+
+Font ScriptForms::faceOf(const Font& font, const RowForm& form) {
+  if (form.fallback > 0) return GlyphCache::fallbacks()[static_cast<size_t>(form.fallback - 1)];
+  return orDefault(font);
 }
 
 bool ScriptForms::pair(const Font& font, char32_t a, char32_t b, int size, bool vertical, TextScript script,
@@ -74,7 +99,9 @@ bool ScriptForms::inkAlong(const Font& font, char32_t cp, int size, bool vertica
   if (vertical) return VerticalText::inkExtent(f, cp, size, begin, end, script);
   GlyphSet& set = GlyphCache::set(f, size, FontStyle::Normal);
   const RowForm& form = row(f, cp, size, script);
-  const Glyph& g = forms && form.glyph != 0 ? set.glyphAt(form.glyph, false) : set.glyph(cp);
+  const Glyph& g = forms && form.glyph != 0
+                       ? GlyphCache::set(faceOf(f, form), size, FontStyle::Normal).glyphAt(form.glyph, false)
+                       : set.glyph(cp);
   if (g.width <= 0 || g.height <= 0) return false;
   begin = static_cast<float>(g.left);
   end = static_cast<float>(g.left + g.width);

@@ -28,12 +28,16 @@ struct SetChar {
 struct RowForm {
   uint32_t glyph = 0;  // the script's form; 0: the character's own glyph
   int advance = 0;     // whole pixels, the form's
+  int fallback = 0;    // the fallback face (GlyphCache::fallbacks) the form is in, plus one; 0: the font's
 };
 
 class ScriptForms {
  public:
-  // The character's form along a row in the script, computed once and kept for the run.
+  // The character's form along a row in the script, computed once and kept for the run. A character the
+  // font lacks takes its form in the fallback face that has it; none is kept while that face is to come.
   static const RowForm& row(const Font& font, char32_t cp, int size, TextScript script);
+  // The face a row form's glyph is in.
+  static Font faceOf(const Font& font, const RowForm& form);
   // The glyph that draws a and b as one (down a column: its placement as a VerticalGlyph's, from the pen on
   // the centre line at the top of the first cell); false when the font has none.
   static bool pair(const Font& font, char32_t a, char32_t b, int size, bool vertical, TextScript script,

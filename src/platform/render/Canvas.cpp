@@ -641,8 +641,11 @@ void Canvas::drawSetLine(const Rect& r, const SetChar* chars, size_t count, cons
         g = &set.glyphAt(pair.glyph, false);
       } else {
         const RowForm& f = ScriptForms::row(font, c.cp, size, script);
-        g = f.glyph != 0 && (formAdvances || f.advance == set.advance(c.cp)) ? &set.glyphAt(f.glyph, false)
-                                                                             : &set.glyph(c.cp);
+        if (f.glyph != 0 && (formAdvances || f.advance == set.advance(c.cp)))
+          g = &(f.fallback ? GlyphCache::set(ScriptForms::faceOf(font, f), size, FontStyle::Normal) : set)
+                   .glyphAt(f.glyph, false);
+        else
+          g = &set.glyph(c.cp);
       }
       put(*g, roundPx(x0 + c.at) + g->left, baseline - g->top);
     }
