@@ -4,20 +4,34 @@ the reader shapes with, hints kept, so glyphs render as from the whole font):
 
   lantai-core.otf  what the first shelf shows: the characters of every caption in the sources and of the
                    packaged books' titles and introductions, their Simplified forms (the character table),
-                   ASCII, Latin-1 and the CJK punctuation; it ships with the page;
+                   ASCII, Latin-1 and the CJK punctuation, with the Traditional script's forms; the page
+                   loads it before the first frame where the reader shows Traditional characters;
+  lantai-core-hans.otf
+                   the same characters with the forms of both scripts: where the reader shows Simplified
+                   characters (whose marks stop in the lower left of their cells), the page loads this one
+                   in its place;
+  pieces/lantai-common-NN.otf
+                   the characters novels use most (web-fonts-frequency.txt) that the small face lacks, as
+                   many as a piece holds; the page fetches it once its first frame is up;
   pieces/lantai-book-NN.otf
                    the other characters of the packaged books (and their Simplified forms);
   pieces/lantai-piece-NN.otf
                    every other CJK character the font has: first the characters novels use most
                    (web-fonts-frequency.txt, with their Simplified forms), then the rest block by block, so
                    that a book's characters need few pieces;
-  pieces.txt       which piece holds which code points: a line a piece, its file, then ranges in hex.
+  pieces.txt       which piece holds which code points: a line a piece, its file, then its ranges of code
+                   points, each as the gap from the end of the one before (from 0 for the first) and, after
+                   a "+", how many more it holds, in hex ("4e00+ff 2 a+3": 4E00-4EFF, 4F01, 4F0B-4F0E).
 Every piece is at most 200 KB; the page fetches one when a text first needs one of its characters.
+The outlines are cut without subroutines: the same glyphs, and a fifth smaller once compressed.
 
-  web-fonts.py FONT INDEX CHARS_TABLE OUTDIR TEXT_PATH... [--books TEXT_PATH...]
+  web-fonts.py FONT INDEX CHARS_TABLE OUTDIR TEXT_PATH... [--forms-only TEXT_PATH...] [--books TEXT_PATH...]
   web-fonts.py --rank CORPUS_DIR OUT      the characters of a folder of novels, most frequent first
-A TEXT_PATH is a file or a folder whose text files are read whole: those before --books make the small
-face, those after it the packaged books' pieces.
+A TEXT_PATH is a file or a folder whose text files are read whole: those first make the small face, those
+after --books the packaged books' pieces. Those after --forms-only are texts never shown as they stand
+(the importer's word lists): of their characters the small face takes only those the font has other forms
+of (the script's, the columns'), since the typesetter takes a character's form from the small face alone;
+the others come in pieces as any text's.
 """
 import collections
 import hashlib
@@ -28,6 +42,10 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTCollection, TTFont
 
+# The forms the reader asks for: columns, the script's forms, —— as one glyph, half-width digits.
+FEATURES = ["vert", "vrt2", "locl", "ccmp", "hwid"]
+# Chinese text only: the Japanese and Korean forms (`locl` of other language systems) stay out.
+LANGUAGES = ("ZHS", "ZHT")
 TEXT_SUFFIXES = {".txt", ".cpp", ".h", ".json", ".cmake", ".svg", ".md", ".html"}
 FREQUENCY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web-fonts-frequency.txt")
 PIECE_LIMIT = 200 * 1000  # bytes
@@ -39,8 +57,9 @@ BLOCKS = [(0x4E00, 0x9FFF), (0x3400, 0x4DBF), (0x20000, 0x2A6DF), (0x2A700, 0x32
           (0x2E80, 0x2FDF), (0x3000, 0x33FF), (0xFE10, 0xFE4F), (0xFF00, 0xFFEF), (0x0100, 0x024F),
           (0x2000, 0x206F), (0x2100, 0x27FF)]
 
-# Ranges that always ship, and the blocks the second file covers.
-CORE_RANGES = [(0x20, 0x7E), (0xA0, 0xFF), (0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFFEF)]
+# Ranges that always ship (the full-width forms without the half-width kana and hangul, which a Chinese
+# text hardly has), and the blocks the pieces cover.
+CORE_RANGES = [(0x20, 0x7E), (0xA0, 0xFF), (0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFF60), (0xFFE0, 0xFFEF)]
 MORE_RANGES = [(0x2E80, 0x2FDF), (0x3000, 0x33FF), (0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
                (0xFE10, 0xFE1F), (0xFE30, 0xFE4F), (0xFF00, 0xFFEF), (0x20000, 0x323AF), (0x2000, 0x206F),
                (0x0100, 0x024F), (0x2100, 0x27FF)]
@@ -62,20 +81,19 @@ def load(font_path, index):
     return TTFont(font_path, lazy=True)
 
 
-def cut(font_path, index, unicodes, out):
+def cut(font_path, index, unicodes, out, languages=LANGUAGES):
     options = subset.Options()
-    # The forms the reader asks for: columns, the script's forms, —— as one glyph, half-width digits.
-    options.layout_features = ["vert", "vrt2", "locl", "ccmp", "hwid"]
+    options.layout_features = FEATURES
     options.hinting = True
     options.notdef_outline = True
+    options.desubroutinize = True
     options.name_IDs = ["*"]
     options.recalc_bounds = False
     font = load(font_path, index)
-    # Chinese text only: the Japanese and Korean forms (`locl` of other language systems) stay out.
     for tag in ("GSUB", "GPOS"):
         if tag in font:
             for record in font[tag].table.ScriptList.ScriptRecord:
-                kept = [l for l in record.Script.LangSysRecord if l.LangSysTag.strip() in ("ZHS", "ZHT")]
+                kept = [l for l in record.Script.LangSysRecord if l.LangSysTag.strip() in languages]
                 record.Script.LangSysRecord = kept
                 record.Script.LangSysCount = len(kept)
     s = subset.Subsetter(options)
@@ -83,6 +101,35 @@ def cut(font_path, index, unicodes, out):
     s.subset(font)
     font.save(out + ".tmp")
     os.replace(out + ".tmp", out)
+
+
+def formed(font, cps):
+    """The code points whose glyph one of FEATURES replaces in the Chinese language systems."""
+    if "GSUB" not in font:
+        return set()
+    gsub = font["GSUB"].table
+    features = set()
+    for record in gsub.ScriptList.ScriptRecord:
+        systems = [l.LangSys for l in record.Script.LangSysRecord if l.LangSysTag.strip() in LANGUAGES]
+        if record.Script.DefaultLangSys:
+            systems.append(record.Script.DefaultLangSys)
+        for system in systems:
+            features.update(system.FeatureIndex)
+    lookups = set()
+    for i in features:
+        record = gsub.FeatureList.FeatureRecord[i]
+        if record.FeatureTag in FEATURES:
+            lookups.update(record.Feature.LookupListIndex)
+    inputs = set()
+    for i in lookups:
+        lookup = gsub.LookupList.Lookup[i]
+        for sub in lookup.SubTable:
+            if lookup.LookupType == 7:
+                sub = sub.ExtSubTable
+            for kind in ("mapping", "ligatures", "alternates"):
+                inputs.update(getattr(sub, kind, None) or {})
+    cmap = font.getBestCmap()
+    return {cp for cp in cps if cp in cmap and cmap[cp] in inputs}
 
 
 def cut_piece(job):
@@ -163,13 +210,16 @@ def plan_pieces(rest, orders, sizes):
 
 
 def ranges(cps):
-    out, cps = [], sorted(cps)
+    """The code points as pieces.txt writes them: each range's gap from the end of the one before, and how
+    many follow its first."""
+    out, cps, end = [], sorted(cps), 0
     start = prev = cps[0]
     for cp in cps[1:] + [None]:
         if cp is not None and cp == prev + 1:
             prev = cp
             continue
-        out.append(f"{start:x}" if start == prev else f"{start:x}-{prev:x}")
+        out.append(f"{start - end:x}" + (f"+{prev - start:x}" if prev > start else ""))
+        end = prev
         if cp is not None:
             start = prev = cp
     return " ".join(out)
@@ -181,8 +231,14 @@ def main():
         return
     font_path, index, table, outdir = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
     args = sys.argv[5:]
-    shelf_paths = args[:args.index("--books")] if "--books" in args else args
-    book_paths = args[args.index("--books") + 1:] if "--books" in args else []
+    groups, name = {"": []}, ""
+    for arg in args:
+        if arg in ("--books", "--forms-only"):
+            name = arg
+            groups.setdefault(name, [])
+        else:
+            groups[name].append(arg)
+    shelf_paths, book_paths, forms_paths = groups[""], groups.get("--books", []), groups.get("--forms-only", [])
 
     def read_chars(paths):
         found = []
@@ -205,6 +261,9 @@ def main():
 
     font = load(font_path, index)
     cmap = font.getBestCmap()
+    unshown = set(read_chars(forms_paths))
+    unshown.update(simplified[c] for c in list(unshown) if c in simplified)
+    chars.update(formed(font, unshown - chars))
     core = {c for c in chars if c in cmap}
     rest = {c for lo, hi in MORE_RANGES for c in range(lo, hi + 1) if c in cmap and c not in core}
     frequent = frequent_order(simplified)
@@ -237,8 +296,18 @@ def main():
         g = glyph_of[cp]
         return offsets[g + 1] - offsets[g] + 8 if offsets else 400
 
-    cut(font_path, index, core, os.path.join(outdir, "lantai-core.otf"))
-    groups = plan_pieces(rest, [("book", books), ("piece", frequent)], sizes)
+    cut(font_path, index, core, os.path.join(outdir, "lantai-core.otf"), ("ZHT",))
+    cut(font_path, index, core, os.path.join(outdir, "lantai-core-hans.otf"))
+    # The characters novels use most that the small face lacks, as many as one piece holds: the page
+    # fetches that piece right after its first frame, so that nearly every page finds them there.
+    common, weight = [], 0
+    for cp in frequent:
+        if cp in rest:
+            if weight + sizes(cp) > PIECE_OUTLINES:
+                break
+            common.append(cp)
+            weight += sizes(cp)
+    groups = plan_pieces(rest, [("common", common), ("book", books), ("piece", frequent)], sizes)
     # Cut several at once; a piece that came out over the limit is split in two and cut again.
     pieces = []
     with multiprocessing.Pool(min(3, os.cpu_count() or 1)) as pool:

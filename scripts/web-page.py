@@ -10,7 +10,7 @@
     for offline use.
 
   web-page.py OUT_DIR TEMPLATE_DIR ICON_ART
-OUT_DIR holds lantai.js, lantai.wasm, lantai.data and the font files (fonts/); TEMPLATE_DIR holds
+OUT_DIR holds lantai.js, lantai.wasm, lantai.data and the font files (fonts/: the pieces and their table); TEMPLATE_DIR holds
 index.html and sw.js; ICON_ART is a white-on-transparent PNG drawn onto the icon.
 """
 import brotli
@@ -25,6 +25,10 @@ import zlib
 
 # What the page itself needs before the first frame; the font pieces come when a text needs them.
 ENTRY_FILES = ["lantai.js", "lantai.wasm", "lantai.data"]
+# The small font face in the forms of each script (the page loads one beside the entry files), and the
+# table of the font's pieces, which the page fetches after its first frame.
+CORES = ["fonts/lantai-core.otf", "fonts/lantai-core-hans.otf"]
+TABLE = "fonts/pieces.txt"
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+(\.gz|\.br)?$")
 # The scheme the app opens in: its page colour and its front (icon) colour.
 BACKGROUND = (0, 0, 0)
@@ -161,7 +165,7 @@ def main():
     page = page.replace("@FILES@", table).replace("@MANIFEST@", manifest_name).replace("@THEME@", colour)
     # The service worker keeps the page, the code and the icons from the start, the font pieces as they
     # are fetched; its version changes with any of them, so a new page replaces the old one whole.
-    keep = ["./", manifest_name] + [i["src"] for i in icons] + [files[f]["url"] for f in ENTRY_FILES]
+    keep = ["./", manifest_name] + [i["src"] for i in icons] + [files[f]["url"] for f in ENTRY_FILES + CORES + [TABLE]]
     version = digest((page + "".join(keep)).encode())
     worker = open(os.path.join(templates, "sw.js"), encoding="utf-8").read()
     # The packaged books' pieces are kept too, once the rest is: those books then read offline at once.

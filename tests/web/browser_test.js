@@ -58,6 +58,15 @@ const afterReload = [
 const unreachable = 'http://127.0.0.1:9';
 const unreachableSteps = [['tap', 166, 1220], ['sleep', 2], ['wait', 1], ['shot', 'unreachable']];
 
+// A book in Simplified characters, whose marks take the Simplified forms: with the language in the address,
+// the page loads the small face with those forms before its first frame; with the language set otherwise
+// (where the page does not look), the reader fetches that face before its first screen.
+const simplifiedSteps = (name) => [['tap', ...cover], ['wait', 4], ['shot', name]];
+const simplifiedRuns = [
+  { name: 'simplified-page', query: '?language=ChineseSimplified' },
+  { name: 'simplified-set-page', query: '?set=language=ChineseSimplified' },
+];
+
 // The phone: 390 x 844 CSS pixels at three device pixels, touch, fingers through the DevTools protocol.
 // Positions are CSS pixels (the headless host at 1170 x 2532 takes them times three). 'hold' puts a finger
 // down and keeps it there (the page must not turn yet), 'release' lifts it (the headless host taps there);
@@ -252,6 +261,22 @@ function fetchHeaders(address) {
     await second.close();
   }
 
+  for (const run of simplifiedRuns) {
+    const browser = await lib.launch({ locale: 'zh-TW' });
+    try {
+      const page = await browser.context.newPage();
+      page.on('pageerror', (e) => errors.push(e.message));
+      const cores = [];
+      page.on('request', (r) => { if (/lantai-core/.test(r.url())) cores.push(r.url().replace(/^.*\//, '')); });
+      await page.goto(`${url}/${run.query}`);
+      await runSteps(page, simplifiedSteps(run.name), shots);
+      shots[run.name].cores = cores;
+      shots[run.name].foreseen = await page.evaluate(() => window.LANTAI_CORE);
+    } finally {
+      await browser.close();
+    }
+  }
+
   // The phone, from another site: a fresh profile.
   const phone = await lib.launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
     locale: 'zh-TW' });
@@ -330,6 +355,10 @@ function fetchHeaders(address) {
   lib.runHeadless(exe, path.join(outDir, 'data', 'headless-unreachable'), headlessScript(unreachableSteps, hdir),
     ['--set', `bookServerUrl=${unreachable}`]);
 
+  for (const run of simplifiedRuns)
+    lib.runHeadless(exe, path.join(outDir, 'data', `headless-${run.name}`), headlessScript(simplifiedSteps(run.name), hdir),
+      [...serverArgs, '--language', 'ChineseSimplified']);
+
   const pdata = path.join(outDir, 'data', 'headless-phone');
   lib.runHeadless(exe, pdata, headlessScript(phoneBefore, hdir, 3), serverArgs, '1170x2532');
   lib.runHeadless(exe, pdata, headlessScript(phoneAfter, hdir, 3), serverArgs, '1170x2532');
@@ -347,6 +376,18 @@ function fetchHeaders(address) {
       (diff.count ? ` (${diff.count} pixels differ, first at ${JSON.stringify(diff.first)}; ` +
         `see ${path.join(outDir, 'page', name + '.png')} and ${path.join(hdir, name + '.png')})` : ''));
   }
+  const foreseen = shots['simplified-page'];
+  const gated = shots['simplified-set-page'];
+  check(foreseen.state.screen === 'Book' && foreseen.foreseen === 'fonts/lantai-core-hans.otf' &&
+    foreseen.cores.length === 1 && /^lantai-core-hans\./.test(foreseen.cores[0]),
+  `with Simplified in the address the page loads only the small face with the Simplified forms (${
+    JSON.stringify(foreseen.cores)})`);
+  check(gated.state.screen === 'Book' && gated.foreseen === 'fonts/lantai-core.otf' &&
+    gated.cores.length === 2 && /^lantai-core-hans\./.test(gated.cores[1]),
+  `with Simplified set where the page does not look, the reader fetches the face with those forms before its first screen (${
+    JSON.stringify(gated.cores)})`);
+  check(lib.compare(foreseen.pixels, gated.pixels, 720).count === 0,
+    'a book in Simplified characters is drawn alike either way (and as the headless host draws it, above)');
   // Across the reload: the book opens at the page it was left on and in its scheme, as its header (chapter
   // title and page number in the scheme's colours) shows; the body is laid out afresh, and is checked
   // against the headless host above.
@@ -413,7 +454,7 @@ function fetchHeaders(address) {
   `index.html is asked for again each time, the versioned code kept for a year and sent compressed with its length (${
     JSON.stringify({ page: headers['cache-control'], wasm })})`);
 
-  const pieces = Object.entries(shots.files).filter(([name]) => name.startsWith('fonts/'));
+  const pieces = Object.entries(shots.files).filter(([name]) => /^fonts\/lantai-(piece|book)-/.test(name));
   check(pieces.length > 10 && pieces.every(([, v]) => v.bytes <= 200 * 1000),
     `the rest of the font comes in pieces of at most 200 KB (${pieces.length} pieces, the largest ${
       Math.max(...pieces.map(([, v]) => v.bytes))} bytes)`);

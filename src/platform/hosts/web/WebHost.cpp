@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/AppConfig.h"
@@ -41,6 +43,8 @@ int web_default_height();
 void web_setup_page(int width, int height, int follow);
 // The browser's file chooser for novels; what is chosen arrives as dropped files do.
 void web_choose_files();
+// Whether the small face the page loaded has the Simplified script's forms.
+int web_core_has_simplified_forms();
 // The address of one of the page's files by its plain name (its versioned name), malloc'd.
 char* web_file_url(const char* name);
 // Mounts the data folder from IndexedDB and calls lantai_web_start when its contents are read.
@@ -70,8 +74,13 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kDataDir = "/data";
+// The small face the page loaded before the program started, in the forms of the script it foresaw.
 constexpr const char* kCoreFont = "/fonts/lantai-core.otf";
-constexpr const char* kPiecesTable = "/fonts/pieces.txt";
+// The small face with the forms of both scripts: the page's file, and where it is kept once fetched.
+constexpr const char* kSimplifiedCoreFile = "fonts/lantai-core-hans.otf";
+constexpr const char* kSimplifiedCoreFont = "/fonts/lantai-core-hans.otf";
+// The page's file with the table of pieces, fetched once the first frame is up.
+constexpr const char* kPiecesTable = "fonts/pieces.txt";
 constexpr const char* kPiecesDir = "/fonts/pieces";
 // Pieces on their way at once, and the wait before a piece that failed is fetched again.
 constexpr int kPiecesAtOnce = 4;
@@ -235,6 +244,7 @@ struct FontPieces {
   struct Piece {
     std::string name;  // the page's file (fonts/lantai-piece-NN.otf)
     State state = State::Unasked;
+    bool asked = false;  // a text needed it (not only fetched ahead)
   };
   struct Range {
     char32_t lo, hi;
@@ -246,6 +256,12 @@ struct FontPieces {
   int loading = 0;
   int loaded = 0;
   bool failed = false;
+  // The table arrives after the first frame; what texts ask for before then waits here, in order, with
+  // whether a draw asked for it.
+  enum class Table { Unasked, Loading, Loaded };
+  Table table = Table::Unasked;
+  std::vector<std::pair<char32_t, bool>> early;
+  std::unordered_map<char32_t, size_t> earlyAt;
 };
 
 FontPieces& fontPieces() {
@@ -253,13 +269,19 @@ FontPieces& fontPieces() {
   return p;
 }
 
+// What the tests read: the pieces texts asked for (those only fetched ahead are not counted).
 void showPieceState() {
   const FontPieces& fp = fontPieces();
-  web_more_font_state(fp.loading > 0 || !fp.queue.empty() ? "loading"
-                      : fp.failed                         ? "failed"
-                      : fp.loaded > 0                     ? "ready"
-                                                          : "none");
-  web_font_pieces(fp.loaded, fp.loading + static_cast<int>(fp.queue.size()));
+  int loaded = 0, coming = fp.early.empty() ? 0 : 1;
+  bool failed = false;
+  for (const FontPieces::Piece& p : fp.pieces) {
+    if (!p.asked) continue;
+    loaded += p.state == FontPieces::State::Loaded ? 1 : 0;
+    coming += p.state == FontPieces::State::Queued || p.state == FontPieces::State::Loading ? 1 : 0;
+    failed = failed || p.state == FontPieces::State::Failed;
+  }
+  web_more_font_state(coming > 0 ? "loading" : failed ? "failed" : loaded > 0 ? "ready" : "none");
+  web_font_pieces(loaded, coming);
 }
 
 void fetchPieces();
@@ -319,56 +341,140 @@ void fetchPieces() {
   showPieceState();
 }
 
-// Whether the code point's piece is on its way; asks for it the first time.
-bool pieceComing(char32_t cp) {
+// Whether the code point's piece is on its way; asks for it the first time. Before the table is there,
+// every code point the core face lacks may be in a piece: it waits for the table.
+// `drawn`: a draw asks for it, and it goes before what the chapter's glyphs being prepared asked for.
+bool askPiece(char32_t cp, bool drawn) {
   FontPieces& fp = fontPieces();
+  if (fp.table != FontPieces::Table::Loaded) {
+    const auto [at, fresh] = fp.earlyAt.try_emplace(cp, fp.early.size());
+    if (fresh) {
+      fp.early.emplace_back(cp, drawn);
+      showPieceState();
+    } else if (drawn) {
+      fp.early[at->second].second = true;
+    }
+    return true;
+  }
   auto it = std::upper_bound(fp.ranges.begin(), fp.ranges.end(), cp,
                              [](char32_t c, const FontPieces::Range& r) { return c < r.lo; });
   if (it == fp.ranges.begin() || cp > std::prev(it)->hi) return false;
   const int n = std::prev(it)->piece;
   FontPieces::Piece& piece = fp.pieces[static_cast<size_t>(n)];
+  const bool first = !piece.asked;
+  piece.asked = true;
   switch (piece.state) {
     case FontPieces::State::Unasked:
       piece.state = FontPieces::State::Queued;
-      // What the page draws now comes first.
-      if (GuiEvent::current().type == EventType::Repaint)
+      if (drawn)
         fp.queue.push_front(n);
       else
         fp.queue.push_back(n);
       fetchPieces();
       return true;
+    case FontPieces::State::Queued:
+      // Fetched ahead, and still waiting its turn: a draw needs it now.
+      if (drawn && fp.queue.front() != n) {
+        fp.queue.erase(std::find(fp.queue.begin(), fp.queue.end(), n));
+        fp.queue.push_front(n);
+      }
+      if (first) showPieceState();
+      return true;
     case FontPieces::State::Loaded:
       return false;  // arrived without it: no piece has it
     default:
+      if (first) showPieceState();
       return true;
   }
 }
 
-// The table of pieces (one a line: the file, then code point ranges in hex, "lo-hi" or one).
-void loadPieceTable() {
+bool pieceComing(char32_t cp) {
+  return askPiece(cp, GuiEvent::current().type == EventType::Repaint);
+}
+
+// The table of pieces: one a line, the file, then its ranges of code points in hex, each as the gap from
+// the end of the one before (from 0) and, after a '+', how many more code points it holds.
+void readPieceTable(const std::string& text) {
   FontPieces& fp = fontPieces();
-  std::ifstream in(kPiecesTable);
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string name, range;
     if (!(words >> name)) continue;
     const int n = static_cast<int>(fp.pieces.size());
     fp.pieces.push_back({name});
+    char32_t end = 0;
     while (words >> range) {
-      const size_t dash = range.find('-');
-      const auto lo = static_cast<char32_t>(std::stoul(range.substr(0, dash), nullptr, 16));
-      const auto hi = dash == std::string::npos
+      const size_t plus = range.find('+');
+      const auto lo = end + static_cast<char32_t>(std::stoul(range.substr(0, plus), nullptr, 16));
+      const auto hi = plus == std::string::npos
                           ? lo
-                          : static_cast<char32_t>(std::stoul(range.substr(dash + 1), nullptr, 16));
+                          : lo + static_cast<char32_t>(std::stoul(range.substr(plus + 1), nullptr, 16));
       fp.ranges.push_back({lo, hi, n});
+      end = hi;
     }
   }
   std::sort(fp.ranges.begin(), fp.ranges.end(),
             [](const FontPieces::Range& a, const FontPieces::Range& b) { return a.lo < b.lo; });
-  std::error_code ec;
-  std::filesystem::create_directories(kPiecesDir, ec);
-  if (fp.pieces.empty()) Log::error("Font: no table of pieces at {0}", kPiecesTable);
+}
+
+void fetchPieceTable();
+
+void onPieceTable(emscripten_fetch_t* f) {
+  FontPieces& fp = fontPieces();
+  const bool ok = f->status == 200 && f->numBytes > 0;
+  const std::string text = ok ? std::string(f->data, static_cast<size_t>(f->numBytes)) : std::string();
+  emscripten_fetch_close(f);
+  if (ok) {
+    try {
+      readPieceTable(text);
+    } catch (const std::exception& e) {
+      fp.pieces.clear();
+      fp.ranges.clear();
+      Log::error("Font: the table of pieces cannot be read ({0})", e.what());
+    }
+  }
+  if (fp.pieces.empty()) {
+    Log::error("Font: no table of pieces from {0}; trying again", kPiecesTable);
+    emscripten_set_timeout(
+        [](void*) {
+          fontPieces().table = FontPieces::Table::Unasked;
+          fetchPieceTable();
+        },
+        kPieceRetryMs, nullptr);
+    return;
+  }
+  fp.table = FontPieces::Table::Loaded;
+  Log::info("Font: {0} pieces in the table", fp.pieces.size());
+  // What was asked meanwhile, as it would have been asked with the table there.
+  std::vector<std::pair<char32_t, bool>> early;
+  early.swap(fp.early);
+  fp.earlyAt.clear();
+  for (const auto& [cp, drawn] : early) askPiece(cp, drawn);
+  // The characters nearly every page has come next, before a text asks for them.
+  for (size_t n = 0; n < fp.pieces.size(); ++n) {
+    FontPieces::Piece& piece = fp.pieces[n];
+    if (piece.state == FontPieces::State::Unasked &&
+        piece.name.find("/lantai-common-") != std::string::npos) {
+      piece.state = FontPieces::State::Queued;
+      fp.queue.push_back(static_cast<int>(n));
+    }
+  }
+  fetchPieces();
+}
+
+void fetchPieceTable() {
+  FontPieces& fp = fontPieces();
+  if (fp.table != FontPieces::Table::Unasked) return;
+  fp.table = FontPieces::Table::Loading;
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attr.onsuccess = onPieceTable;
+  attr.onerror = onPieceTable;
+  emscripten_fetch(&attr, takeString(web_file_url(kPiecesTable)).c_str());
 }
 
 void present(Canvas& canvas) {
@@ -409,7 +515,68 @@ void frame() {
     web_screen_shown(pg.screen.c_str());
   }
   web_frame_done(static_cast<int>(Runtime::frameCount()), emscripten_get_now() - now);
+  // The table of the font's pieces once the first frame is up: the first screen draws from the core face.
+  fetchPieceTable();
   if (Runtime::quitRequested()) stop();
+}
+
+void fetchSimplifiedCore();
+
+void startPage() {
+  Page& pg = page();
+  web_setup_page(pg.options.width, pg.options.height, pg.sizeGiven ? 0 : 1);
+  web_setup_text_entry();
+  FileDrop::setChooser([] { web_choose_files(); });
+  std::error_code ec;
+  std::filesystem::create_directories(kPiecesDir, ec);
+  GlyphCache::setPieceSource(pieceComing);
+  Runtime::setPresentHook(present);
+
+  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouse);
+  emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, onMouse);
+  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_FALSE, onMouse);
+  emscripten_set_mouseleave_callback(kCanvas, nullptr, EM_FALSE, onMouse);
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, onTouch);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
+  emscripten_set_wheel_callback(kCanvas, nullptr, EM_FALSE, onWheel);
+
+  Runtime::startFirstScreen(ScreenRegistry::first());
+  Log::info("Page {0}x{1}", pg.options.width, pg.options.height);
+  emscripten_set_main_loop(frame, 0, 0);
+}
+
+void onSimplifiedCore(emscripten_fetch_t* f) {
+  const bool ok = f->status == 200 && f->numBytes > 0;
+  if (ok) {
+    std::ofstream out(kSimplifiedCoreFont, std::ios::binary);
+    out.write(f->data, static_cast<std::streamsize>(f->numBytes));
+  }
+  emscripten_fetch_close(f);
+  try {
+    if (!ok) throw std::runtime_error("the server did not send it");
+    Font::setDefaultFont(Font::load(kSimplifiedCoreFont));
+    AppConfig::set("font", kSimplifiedCoreFont);
+  } catch (const std::exception& e) {
+    Log::error("Font: cannot load {0} ({1}); trying again", kSimplifiedCoreFile, e.what());
+    emscripten_set_timeout([](void*) { fetchSimplifiedCore(); }, kPieceRetryMs, nullptr);
+    return;
+  }
+  Log::info("Font: the small face with the Simplified forms is loaded");
+  startPage();
+}
+
+void fetchSimplifiedCore() {
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attr.onsuccess = onSimplifiedCore;
+  attr.onerror = onSimplifiedCore;
+  emscripten_fetch(&attr, takeString(web_file_url(kSimplifiedCoreFile)).c_str());
 }
 
 }  // namespace
@@ -473,34 +640,17 @@ extern "C" {
 // The data folder is read: configure and enter the first screen.
 EMSCRIPTEN_KEEPALIVE void lantai_web_start() {
   using namespace lantai;
-  Page& pg = page();
   try {
-    Launcher::configure(pg.options);
+    Launcher::configure(page().options);
   } catch (const std::exception& e) {
     Log::error("{0}", e.what());
   }
-  web_setup_page(pg.options.width, pg.options.height, pg.sizeGiven ? 0 : 1);
-  web_setup_text_entry();
-  FileDrop::setChooser([] { web_choose_files(); });
-  loadPieceTable();
-  GlyphCache::setPieceSource(pieceComing);
-  Runtime::setPresentHook(present);
-
-  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouse);
-  emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, onMouse);
-  emscripten_set_mousemove_callback(kCanvas, nullptr, EM_FALSE, onMouse);
-  emscripten_set_mouseleave_callback(kCanvas, nullptr, EM_FALSE, onMouse);
-  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, onTouch);
-  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, onTouch);
-  emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, onTouch);
-  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, onTouch);
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
-  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
-  emscripten_set_wheel_callback(kCanvas, nullptr, EM_FALSE, onWheel);
-
-  Runtime::startFirstScreen(ScreenRegistry::first());
-  Log::info("Page {0}x{1}", pg.options.width, pg.options.height);
-  emscripten_set_main_loop(frame, 0, 0);
+  // The page loaded the small face in the forms of the script it foresaw; a page of a book in Simplified
+  // characters takes the face with their forms, so the reader waits for it when the page foresaw wrong.
+  if (Runtime::deviceLanguage() == "ChineseSimplified" && !web_core_has_simplified_forms())
+    fetchSimplifiedCore();
+  else
+    startPage();
 }
 
 // A file dropped on the page, copied into the memory file system: freed there once it is imported or refused.

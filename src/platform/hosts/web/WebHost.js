@@ -15,6 +15,10 @@ mergeInto(LibraryManager.library, {
     return stringToNewUTF8(files[n] ? files[n].url : n);
   },
 
+  web_core_has_simplified_forms: function() {
+    return window.LANTAI_CORE === "fonts/lantai-core-hans.otf" ? 1 : 0;
+  },
+
   web_origin__deps: ["$stringToNewUTF8"],
   web_origin: function() {
     return stringToNewUTF8(window.location.origin || "");
