@@ -4,7 +4,7 @@ the reader shapes with, hints kept, so glyphs render as from the whole font):
 
   lantai-core.otf  what the first shelf shows: the characters of every caption in the sources and of the
                    packaged books' titles and introductions, their Simplified forms (the character table),
-                   ASCII, Latin-1 and the CJK punctuation, with the Traditional script's forms; the page
+                   ASCII and the punctuation, with the Traditional script's forms; the page
                    loads it before the first frame where the reader shows Traditional characters;
   lantai-core-hans.otf
                    the same characters with the forms of both scripts: where the reader shows Simplified
@@ -57,12 +57,14 @@ BLOCKS = [(0x4E00, 0x9FFF), (0x3400, 0x4DBF), (0x20000, 0x2A6DF), (0x2A700, 0x32
           (0x2E80, 0x2FDF), (0x3000, 0x33FF), (0xFE10, 0xFE4F), (0xFF00, 0xFFEF), (0x0100, 0x024F),
           (0x2000, 0x206F), (0x2100, 0x27FF)]
 
-# Ranges that always ship (the full-width forms without the half-width kana and hangul, which a Chinese
-# text hardly has), and the blocks the pieces cover.
-CORE_RANGES = [(0x20, 0x7E), (0xA0, 0xFF), (0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFF60), (0xFFE0, 0xFFEF)]
+# Ranges that always ship: ASCII, the punctuation, the full-width forms but for the letters and the
+# half-width kana and hangul, which a Chinese text hardly has (those, and Latin-1, only as far as the texts
+# of the small face have them); and the blocks the pieces cover.
+CORE_RANGES = [(0x20, 0x7E), (0x2000, 0x206F), (0x3000, 0x303F), (0xFF00, 0xFF20), (0xFF3B, 0xFF40),
+               (0xFF5B, 0xFF60), (0xFFE0, 0xFFEF)]
 MORE_RANGES = [(0x2E80, 0x2FDF), (0x3000, 0x33FF), (0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
                (0xFE10, 0xFE1F), (0xFE30, 0xFE4F), (0xFF00, 0xFFEF), (0x20000, 0x323AF), (0x2000, 0x206F),
-               (0x0100, 0x024F), (0x2100, 0x27FF)]
+               (0x00A0, 0x024F), (0x2100, 0x27FF)]
 
 
 def text_files(path):

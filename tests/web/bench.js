@@ -70,10 +70,16 @@ async function firstLoad(network) {
     await lib.wait(page, 3);
     const shelf = await page.evaluate(() => ({ first: window.lantai.firstFrameOf.BookStore, last: window.lantaiLastChange }));
     const all = requests();
-    const pageBytes = all.filter((r) => !r.url.includes('/books/')).reduce((n, r) => n + r.bytes, 0);
+    // The table of the font's pieces and the pieces come after the first frame, which cannot wait for them.
+    const later = (r) => /\/fonts\/(pieces|lantai-(common|piece|book)-)/.test(r.url);
+    const pageBytes = all.filter((r) => !r.url.includes('/books/') && !later(r)).reduce((n, r) => n + r.bytes, 0);
+    const laterBytes = all.filter(later).reduce((n, r) => n + r.bytes, 0);
     const bookBytes = all.filter((r) => r.url.includes('/books/')).reduce((n, r) => n + r.bytes, 0);
     const moreFont = (await lib.state(page)).moreFont;
-    if (network) return { shelf, pageBytes, bookBytes, moreFont };
+    // The page's requests by file, in the order they were made (those after the first frame too).
+    const files = all.filter((r) => !r.url.includes('/books/'))
+      .map((r) => `${r.url.replace(/^.*\//, '').replace(/\.[0-9a-f]{12}\./, '.') || 'index.html'} ${r.bytes}`);
+    if (network) return { shelf, pageBytes, laterBytes, bookBytes, moreFont, files };
 
     // Reading: open the first book, then turn pages forward and back by taps; every frame's work is logged.
     await page.evaluate(() => { window.lantaiStopWatch = true; });
@@ -90,7 +96,7 @@ async function firstLoad(network) {
       window.lantai.frameLog = null;
       return { worst: window.lantai.worstFrameMs, p95: log[Math.floor(log.length * 0.95)] || 0, frames: log.length };
     });
-    return { shelf, pageBytes, bookBytes, moreFont, reading };
+    return { shelf, pageBytes, laterBytes, bookBytes, moreFont, files, reading };
   } finally {
     await close();
   }
@@ -158,7 +164,9 @@ async function phoneShot(file) {
     `  [${spread(results.map((r) => r.shelf.first))}]`);
   console.log(`  navigation to the shelf's last change   ${f(median(results.map((r) => r.shelf.last)))} ms` +
     `  [${spread(results.map((r) => r.shelf.last))}]`);
-  console.log(`  bytes on first load (compressed)        ${results[0].pageBytes} (book data ${results[0].bookBytes})`);
+  console.log(`  bytes on first load (compressed)        ${results[0].pageBytes} (book data ${results[0].bookBytes}; ` +
+    `after the first frame, within 3 s, the font's table and pieces ${results[0].laterBytes})`);
+  console.log(`  the page's requests (bytes)            ${results[0].files.join(', ')}`);
   console.log(`  font's pieces loaded on the shelf       ${results.every((r) => r.moreFont === 'none') ? 'no' : 'yes'}`);
   console.log(`  worst reading frame (work)              ${f(median(results.map((r) => r.reading.worst)))} ms` +
     `  [${spread(results.map((r) => r.reading.worst))}]`);

@@ -1,5 +1,6 @@
-// Keeps the reader's page for offline use: the page, its code and icons and the packaged books' font
-// pieces from the start, the other font pieces as they are fetched. Files with a version in their name never change, so the cache answers for them
+// Keeps the reader's page for offline use: the page, its code and icons, the small faces of both scripts,
+// the table of the font's pieces and the packaged books' pieces from the start, the other font pieces as
+// they are fetched. Files with a version in their name never change, so the cache answers for them
 // first; the page itself is asked of the network first and taken from the cache when there is none. The
 // book server's answers are not kept: the books on the device live in the app's own data folder.
 "use strict";
