@@ -266,7 +266,7 @@ void Paginator::setPlainLine(Line& line, AdvanceCache& cache, float lineHeight, 
       // Every character is measured, those beyond the BMP too: a line never runs past its width. A
       // character not measured yet reads as wider than any line, so it is measured where the line ends.
       const char32_t cp = utf::next(text, i);
-      int a = cp < 0x10000 ? table[cp] : cache.advance(cp);
+      int64_t a = cp < 0x10000 ? table[cp] : cache.advance(cp);
       x += a;
       if (x > room) {
         if (a == AdvanceCache::kUnmeasured) {
@@ -279,7 +279,7 @@ void Paginator::setPlainLine(Line& line, AdvanceCache& cache, float lineHeight, 
           cut = i;
         } else {
           cut = at;
-          if (carry) *carry = {text.data() + at, static_cast<uint8_t>(i - at), a};
+          if (carry) *carry = {text.data() + at, static_cast<uint8_t>(i - at), static_cast<int>(a)};
         }
         break;
       }
