@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& line : page.lines) {
       while (at < text.size() && text[at] == '\n') ++at;
       if (line.byteBegin < 0 || static_cast<size_t>(line.byteBegin) != at) fail("a line out of its place");
-      if (line.style.alignment == lantai::TextAnchor::MiddleCenter) {
+      if (line.heading) {
         const size_t end = text.find('\n', at);
         at = end == std::string::npos ? text.size() : end;
         continue;

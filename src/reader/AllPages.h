@@ -228,10 +228,9 @@ class AllPages : public Controller {
   // a switch of the more view).
   bool pressIsForThePage() const;
   void drawTypesettingToggles();
-  // The lines of a page in the page rectangle (its group is open), in the scheme's text colour.
-  void drawLines(Page& page);
-  // The same set in columns, the first on the right.
-  void drawColumns(Page& page);
+  // The lines of a page in the page rectangle (its group is open), in the scheme's text colour: rows, or
+  // columns with the first on the right.
+  void drawLines(const Page& page);
   // One line in its rectangle: a row, or a column from the top.
   void drawSetLine(const Rect& r, const Line& line);
 

@@ -42,17 +42,9 @@ void AllPages::onGUI() {
   }
 }
 
-void AllPages::drawLines(Page& page) {
-  if (verticalText()) {
-    drawColumns(page);
-    return;
-  }
-  const Color text = UIStyles::scheme.txtColor;
-  for (size_t i = 0; i < page.lines.size(); ++i) {
-    Line& line = page.lines[i];
-    line.style.normal.textColor = text;
-    drawSetLine(lineRect(i), line);
-  }
+void AllPages::drawLines(const Page& page) {
+  // Rows, or columns from the right: lineRect knows which.
+  for (size_t i = 0; i < page.lines.size(); ++i) drawSetLine(lineRect(i), page.lines[i]);
 }
 
 Rect AllPages::lineRect(size_t i) const {
@@ -70,21 +62,14 @@ Rect AllPages::lineRect(size_t i) const {
   return {x, f * (static_cast<float>(i) * s), width, f * s};
 }
 
-void AllPages::drawColumns(Page& page) {
-  const Color text = UIStyles::scheme.txtColor;
-  for (size_t i = 0; i < page.lines.size(); ++i) {
-    Line& line = page.lines[i];
-    line.style.normal.textColor = text;
-    drawSetLine(lineRect(i), line);
-  }
-}
-
 void AllPages::drawSetLine(const Rect& r, const Line& line) {
   // Each character where the typesetter put it, in the forms of the script shown.
   static std::vector<SetChar> placed;
   mPaginator.placeLine(line, placed);
   const Paginator::Options& o = mPaginator.options();
-  ImmediateGui::setLine(r, placed, line.style, o.verticalText, o.script, o.punctuationRules);
+  TextStyle style = mPaginator.lineStyle(line);
+  style.normal.textColor = UIStyles::scheme.txtColor;
+  ImmediateGui::setLine(r, placed, style, o.verticalText, o.script, o.punctuationRules);
 }
 
 void AllPages::drawPage() {

@@ -47,6 +47,11 @@ bool dashPair(char32_t a, char32_t b) {
   return a == b && (a == 0x2014 || a == 0x2015);
 }
 
+// A character wider than the line, set alone: where its end reached, and what follows it.
+[[gnu::noinline]] void logWiderThanTheLine(float reached, std::string_view rest) {
+  Log::error("{0} : {1}", reached, rest);
+}
+
 bool isHeading(std::string_view p) {
   return p.starts_with(kHeadingMarker) && utf::utf16Length(p) < kHeadingMaxUnits;
 }
@@ -129,26 +134,22 @@ Paginator::AdvanceCache::Beyond Paginator::AdvanceCache::fill(char32_t cp) {
   return b;
 }
 
-Paginator::AdvanceCache::Key Paginator::keyOf(const TextStyle& style) const {
-  return {style.effectiveFont(), style.effectiveFontSize(), mOptions.verticalText, mOptions.punctuationRules,
-          mOptions.script};
-}
-
-Paginator::AdvanceCache& Paginator::advances(const TextStyle& style) {
-  // Lines ask for the cache of the last line's style, mostly: found without copying the font.
-  if (mLastCache && mLastCache->key.size == style.effectiveFontSize() &&
-      mLastCache->key.vertical == mOptions.verticalText &&
+Paginator::AdvanceCache& Paginator::advances(const Font& font, int size) {
+  // Lines ask for the cache of the last line's size, mostly: found without copying the font.
+  if (mLastCache && mLastCache->key.size == size && mLastCache->key.vertical == mOptions.verticalText &&
       mLastCache->key.rules == mOptions.punctuationRules && mLastCache->key.script == mOptions.script &&
-      !style.font.isNull() && style.font.face() == mLastCache->key.font.face())
+      !font.isNull() && font.face() == mLastCache->key.font.face())
     return *mLastCache;
-  mLastCache = &findAdvances(style);
+  mLastCache = &findAdvances(font, size);
   return *mLastCache;
 }
 
-Paginator::AdvanceCache& Paginator::findAdvances(const TextStyle& style) {
-  const AdvanceCache::Key key = keyOf(style);
+Paginator::AdvanceCache& Paginator::findAdvances(const Font& font, int size) {
+  const AdvanceCache::Key key{font.isNull() ? Font::defaultFont() : font, size, mOptions.verticalText,
+                              mOptions.punctuationRules, mOptions.script};
   for (auto& c : mAdvanceCaches)
     if (c->key == key) return *c;
+  ++mCacheEpoch;
   if (mAdvanceCaches.size() < kAdvanceCaches) {
     mAdvanceCaches.push_back(std::make_unique<AdvanceCache>());
     mAdvanceCaches.back()->reset(key);
@@ -158,6 +159,13 @@ Paginator::AdvanceCache& Paginator::findAdvances(const TextStyle& style) {
   mAdvanceCacheNext = (mAdvanceCacheNext + 1) % kAdvanceCaches;
   c.reset(key);
   return c;
+}
+
+TextStyle Paginator::lineStyle(const Line& line) const {
+  TextStyle style = mPageStyle;
+  style.fontSize = line.fontSize;
+  style.alignment = line.heading ? TextAnchor::MiddleCenter : TextAnchor::MiddleLeft;
+  return style;
 }
 
 float Paginator::lineHeight() const {
@@ -216,60 +224,86 @@ Paginator::Line Paginator::calculateHeadingLine(TextStyle style, float lineHeigh
   // A heading takes its line's height even when no size fits, so the page never overflows.
   rz.x = 0;
   rz.y += lineHeight;
-  return Line{std::move(text), std::move(style)};
+  Line line;
+  line.str = std::move(text);
+  line.fontSize = style.fontSize;
+  line.heading = true;
+  return line;
 }
 
 Paginator::Line Paginator::calculateOneLine(TextStyle style, float lineHeight, std::string_view& rest,
                                             RunningSize& rz) {
   Line line;
-  line.style = std::move(style);
-  fillTextLine(line, lineHeight, rest, rz);
+  line.fontSize = style.effectiveFontSize();
+  fillTextLine(line, advances(style), lineHeight, rest, rz);
   return line;
 }
 
-void Paginator::fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz) {
+void Paginator::setPlainLine(Line& line, AdvanceCache& cache, float lineHeight, std::string_view& rest,
+                             RunningSize& rz, Carry* carry) {
   line.spread = 0;
   line.halfMarks = 0;
-  if (mOptions.punctuationRules) {
-    setLineWithRules(line, lineHeight, rest, rz);
-    return;
-  }
-  AdvanceCache& cache = advances(line.style);
   // Whole-pixel advances summed as integers: a sum passes the line's length exactly when it passes the
   // whole pixels of what is left of it.
   const float start = rz.x;
   const float avail = lineLength() - start;
   const int64_t room = avail >= 0 ? static_cast<int64_t>(avail) : -1;
-  int64_t x = 0;
+  const std::string_view text = rest;
   const int16_t* table = cache.bmp.get();
+  int64_t x = 0;
   size_t i = 0;  // byte position of the code point being measured
-  while (i < rest.size()) {
-    const size_t at = i;
-    // Every character is measured, those beyond the BMP too: a line never runs past its width. A
-    // character not measured yet reads as wider than any line, so it is measured where the line ends.
-    const char32_t cp = utf::next(rest, i);
-    x += cp < 0x10000 ? table[cp] : cache.advance(cp);
-    if (x > room) {
-      if (cp < 0x10000 && table[cp] == AdvanceCache::kUnmeasured) {
-        x += cache.fill(cp).advance - AdvanceCache::kUnmeasured;
-        if (x <= room) continue;
+  size_t cut = text.size();
+  // The character the last line of this flow stopped before is measured already.
+  if (carry && carry->at == text.data() && carry->length <= text.size()) {
+    i = carry->length;
+    x = carry->advance;
+  }
+  if (x > room) {
+    cut = i;
+  } else {
+    while (i < text.size()) {
+      const size_t at = i;
+      // Every character is measured, those beyond the BMP too: a line never runs past its width. A
+      // character not measured yet reads as wider than any line, so it is measured where the line ends.
+      const char32_t cp = utf::next(text, i);
+      int64_t a = cp < 0x10000 ? table[cp] : cache.advance(cp);
+      x += a;
+      if (x > room) {
+        if (a == AdvanceCache::kUnmeasured) {
+          a = cache.fill(cp).advance;
+          x += a - AdvanceCache::kUnmeasured;
+          if (x <= room) continue;
+        }
+        // The line ends before this character, but always takes at least one.
+        if (at == 0) {
+          cut = i;
+        } else {
+          cut = at;
+          if (carry) *carry = {text.data() + at, static_cast<uint8_t>(i - at), static_cast<int>(a)};
+        }
+        break;
       }
-      // The line ends before this character, but always takes at least one.
-      const size_t cut = at == 0 ? i : at;
-      line.str.assign(rest.substr(0, cut));
-      rest.remove_prefix(cut);
-      size_t first = 0;
-      if (at == 0 || (at <= 4 && (utf::next(line.str, first), first == line.str.size())))
-        Log::error("{0} : {1}", start + static_cast<float>(x), rest);
-      rz.x = 0;
-      rz.y += lineHeight;
-      return;
     }
   }
-  line.str.assign(rest);
-  rest = {};
+  // Cleared and appended: the line's storage is reused without the overlap checks of an assignment.
+  line.str.clear();
+  line.str.append(text.data(), cut);
+  rest.remove_prefix(cut);
   rz.x = 0;
   rz.y += lineHeight;
+  if (x > room && cut <= 4) {
+    size_t first = 0;
+    utf::next(text, first);
+    if (first == cut) logWiderThanTheLine(start + static_cast<float>(x), rest);
+  }
+}
+
+void Paginator::fillTextLine(Line& line, AdvanceCache& cache, float lineHeight, std::string_view& rest,
+                             RunningSize& rz, Carry* carry) {
+  if (mOptions.punctuationRules)
+    setLineWithRules(line, cache, lineHeight, rest, rz);
+  else
+    setPlainLine(line, cache, lineHeight, rest, rz, carry);
 }
 
 bool Paginator::halvable(const std::vector<SetRecord>& recs, size_t k, size_t end) {
@@ -338,11 +372,10 @@ void Paginator::setRecords(std::string_view text, size_t from, float fill, Advan
   }
 }
 
-void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz) {
-  const TextStyle& style = line.style;
-  AdvanceCache& cache = advances(style);
+void Paginator::setLineWithRules(Line& line, AdvanceCache& cache, float lineHeight, std::string_view& rest,
+                                 RunningSize& rz) {
   const float limit = lineLength();
-  const float em = static_cast<float>(style.effectiveFontSize());
+  const float em = static_cast<float>(line.fontSize);
   float spread = 0;
   uint8_t halfMarks = 0;
   auto finish = [&](size_t bytes) {
@@ -529,9 +562,9 @@ void Paginator::setLineWithRules(Line& line, float lineHeight, std::string_view&
 
 float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
   out.clear();
-  AdvanceCache& cache = advances(line.style);
+  AdvanceCache& cache = lineAdvances(line);
   const std::string& s = line.str;
-  const bool heading = line.style.alignment == TextAnchor::MiddleCenter;
+  const bool heading = line.heading;
   if (!mOptions.punctuationRules || heading) {
     float pen = 0;
     for (size_t i = 0; i < s.size();) {
@@ -547,7 +580,7 @@ float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
     }
     return pen;
   }
-  const float em = static_cast<float>(line.style.effectiveFontSize());
+  const float em = static_cast<float>(line.fontSize);
   // Scratch of the paginator's own: lines are placed at every repaint.
   std::vector<SetRecord>& recs = mPlaceRecords;
   setRecords(s, 0, std::numeric_limits<float>::infinity(), cache, em, recs);
@@ -586,8 +619,8 @@ float Paginator::placeLine(const Line& line, std::vector<SetChar>& out) {
   VerticalGlyph pair;
   for (size_t k = 0; k + 1 < out.size(); ++k) {
     if (out[k].form == SetChar::Form::Own && dashPair(out[k].cp, out[k + 1].cp) &&
-        ScriptForms::pair(line.style.effectiveFont(), out[k].cp, out[k + 1].cp,
-                          line.style.effectiveFontSize(), mOptions.verticalText, mOptions.script, pair)) {
+        ScriptForms::pair(cache.key.font, out[k].cp, out[k + 1].cp, line.fontSize, mOptions.verticalText,
+                          mOptions.script, pair)) {
       out[k].form = SetChar::Form::PairFirst;
       out[k + 1].form = SetChar::Form::Covered;
       ++k;
@@ -602,6 +635,7 @@ Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<P
       mPages(pages),
       mLineHeight(paginator.lineHeight()),
       mPageDepth(paginator.pageDepth()),
+      mFontSize(paginator.mPageStyle.effectiveFontSize()),
       mRz{0, 0},
       mInPlace(inPlace) {
   if (mInPlace) {
@@ -614,10 +648,22 @@ Paginator::Flow::Flow(Paginator& paginator, std::string_view text, std::vector<P
   newPage();
 }
 
-Paginator::Line& Paginator::Flow::nextSlot() {
+// Inlined into next: a line's every step counts.
+[[gnu::always_inline]] inline Paginator::Line& Paginator::Flow::nextSlot() {
   if (!mInPlace) return takeLine(mPages.back().lines);
   std::vector<Line>& lines = mPages[mPageAt].lines;
-  return mLineAt < lines.size() ? lines[mLineAt++] : (++mLineAt, lines.emplace_back());
+  if (mLineAt < lines.size()) return lines[mLineAt++];
+  ++mLineAt;
+  return lines.emplace_back();
+}
+
+Paginator::AdvanceCache& Paginator::Flow::textCache() {
+  // The cache found for the last line, unless caches were emptied or taken for other sizes since.
+  if (mCacheEpoch != mPaginator.mCacheEpoch || !mCache) {
+    mCache = &mPaginator.advances(mPaginator.mPageStyle.font, mFontSize);
+    mCacheEpoch = mPaginator.mCacheEpoch;
+  }
+  return *mCache;
 }
 
 void Paginator::Flow::carryToNewPage() {
@@ -700,9 +746,12 @@ Paginator::Flow::Step Paginator::Flow::next() {
     mHeading = false;
     mRest = {};
   } else {
-    line.style = mPaginator.mPageStyle;
-    line.style.alignment = TextAnchor::MiddleLeft;
-    mPaginator.fillTextLine(line, mLineHeight, mRest, mRz);
+    line.fontSize = mFontSize;
+    line.heading = false;
+    if (mPaginator.mOptions.punctuationRules)
+      mPaginator.setLineWithRules(line, textCache(), mLineHeight, mRest, mRz);
+    else
+      mPaginator.setPlainLine(line, textCache(), mLineHeight, mRest, mRz, &mCarry);
     line.paragraphEnd = mRest.empty();
   }
   line.byteBegin = begin;

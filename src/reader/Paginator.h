@@ -2,8 +2,8 @@
 // Typesetting of a chapter into lines and pages from the whole-pixel advances of the font (no platform
 // wrapping). Inputs: the page style (font and size), the page rectangle, the line width inside it, the
 // line-space factor and the options (the typesetting rules, columns, the script shown). Output: pages of
-// lines, each line with its own style copy, its byte offset in the chapter and how its characters are
-// spaced; placeLine says where each is drawn.
+// lines, each line with its own size and alignment over the page style (lineStyle), its byte offset in the
+// chapter and how its characters are spaced; placeLine says where each is drawn.
 //
 // A line breaks before the first character that no longer fits (a line whose advances add up to exactly its
 // length stays whole), and always takes at least one character. A paragraph of fewer than 32 UTF-16 code
@@ -37,16 +37,19 @@ namespace lantai {
 
 class Paginator {
  public:
+  // A line keeps what is its own (no copy of the page style: a line costs little more than measuring its
+  // characters); lineStyle gives the style it is drawn in.
   struct Line {
     std::string str;
-    TextStyle style;  // the line's own copy of the page style
     // Byte offset in the chapter of the line's first character; a heading's is its paragraph's, spaces
     // included.
     int32_t byteBegin = 0;
     // Set by the typesetting rules: the space added between each two characters the line may be spread
     // between, and how many of its full-width marks, counted from its end, are set at half width.
     float spread = 0;
+    int fontSize = 0;  // the size it is set at: the page's, or the heading's that fitted
     uint8_t halfMarks = 0;
+    bool heading = false;       // centred along the line
     bool paragraphEnd = false;  // the last line of its paragraph (a heading is one)
   };
   struct Page {
@@ -64,8 +67,14 @@ class Paginator {
   // Inputs. The style's font and size measure the text; the rectangle is the page area; the width is the
   // line width W inside it (the area's width less the side space); a line takes f × the font size.
   const TextStyle& pageStyle() const { return mPageStyle; }
-  void setPageStyle(const TextStyle& style) { mPageStyle = style; }
-  void setFontSize(int size) { mPageStyle.fontSize = size; }
+  void setPageStyle(const TextStyle& style) {
+    mPageStyle = style;
+    ++mCacheEpoch;
+  }
+  void setFontSize(int size) {
+    mPageStyle.fontSize = size;
+    ++mCacheEpoch;
+  }
   const Rect& pageRect() const { return mPageRect; }
   void setPageRect(const Rect& rect) { mPageRect = rect; }
   float pageWidth() const { return mPageWidth; }
@@ -73,7 +82,10 @@ class Paginator {
   float lineSpaceFactor() const { return mPageLineSpaceFactor; }
   void setLineSpaceFactor(float f) { mPageLineSpaceFactor = f; }
   const Options& options() const { return mOptions; }
-  void setOptions(const Options& options) { mOptions = options; }
+  void setOptions(const Options& options) {
+    mOptions = options;
+    ++mCacheEpoch;
+  }
 
   // f × the font size: what every line takes across the page.
   float lineHeight() const;
@@ -81,9 +93,22 @@ class Paginator {
   float lineLength() const;
   float pageDepth() const;
 
+  // The style a line of these pages is drawn in: the page style at the line's size, centred for a heading.
+  TextStyle lineStyle(const Line& line) const;
+
   // Replaces pages with the pagination of text.
   void calculatePages(std::string_view text, std::vector<Page>& pages);
 
+ private:
+  struct AdvanceCache;
+  // The character a line stopped before, measured: where it is in the text, its bytes and its advance.
+  struct Carry {
+    const char* at = nullptr;
+    uint8_t length = 0;
+    int advance = 0;
+  };
+
+ public:
   // The same pagination a line at a time, for a caller that spreads it over frames: the same pages. The
   // text and pages must outlive it.
   class Flow {
@@ -112,6 +137,7 @@ class Paginator {
     std::vector<Page>& mPages;
     float mLineHeight;
     float mPageDepth;
+    int mFontSize;
     RunningSize mRz;
     std::string_view mRest;     // what of the current paragraph is not set yet
     size_t mNextParagraph = 0;  // byte offset of the next paragraph
@@ -119,6 +145,10 @@ class Paginator {
     bool mHeading = false;      // the current paragraph is a heading, not set yet
     Line mPending;
     bool mHasPending = false;
+    Carry mCarry;
+    AdvanceCache& textCache();
+    AdvanceCache* mCache = nullptr;
+    uint32_t mCacheEpoch = 0;
     Line& takeLine(std::vector<Line>& into);
     std::vector<Page> mSparePages;  // the pages replaced, and the next of their lines to reuse
     size_t mSparePage = 0, mSpareLine = 0;
@@ -129,8 +159,9 @@ class Paginator {
   // Clears pages and begins the pagination of text.
   Flow flow(std::string_view text, std::vector<Page>& pages);
 
-  // The next text line of a paragraph, taken from the front of rest (which keeps what is left). A
-  // character wider than the line is a line of its own, logged as "{0} : {1}" (width reached, rest).
+  // The next text line of a paragraph, taken from the front of rest (which keeps what is left), measured
+  // in the style's font at its size (a line is drawn in the page's font). A character wider than the line
+  // is a line of its own, logged as "{0} : {1}" (width reached, rest).
   Line calculateOneLine(TextStyle style, float lineHeight, std::string_view& rest, RunningSize& rz);
   // A heading paragraph as one line: stripped, at the largest size up to the style's that fits (1 when
   // none does).
@@ -188,9 +219,12 @@ class Paginator {
     Beyond fill(char32_t cp);
     void reset(const Key& k);
   };
-  AdvanceCache& advances(const TextStyle& style);
-  AdvanceCache& findAdvances(const TextStyle& style);
-  AdvanceCache::Key keyOf(const TextStyle& style) const;
+  AdvanceCache& advances(const TextStyle& style) { return advances(style.font, style.effectiveFontSize()); }
+  // A null font is the skin's default.
+  AdvanceCache& advances(const Font& font, int size);
+  // A line's: the page's font at the line's size.
+  AdvanceCache& lineAdvances(const Line& line) { return advances(mPageStyle.font, line.fontSize); }
+  AdvanceCache& findAdvances(const Font& font, int size);
 
   // One character of a line as the typesetting rules set it.
   struct SetRecord {
@@ -208,9 +242,14 @@ class Paginator {
   // The characters of text from `from` as the rules set them, up to three past the length `fill` or the end.
   void setRecords(std::string_view text, size_t from, float fill, AdvanceCache& cache, float em,
                   std::vector<SetRecord>& out);
-  // calculateOneLine into a line whose style is set, reusing its text's storage.
-  void fillTextLine(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
-  void setLineWithRules(Line& line, float lineHeight, std::string_view& rest, RunningSize& rz);
+  // calculateOneLine into a line whose size is set, measured by cache, reusing its text's storage. A flow
+  // passes its carry so that the character a line stops before is measured once.
+  void fillTextLine(Line& line, AdvanceCache& cache, float lineHeight, std::string_view& rest,
+                    RunningSize& rz, Carry* carry = nullptr);
+  void setLineWithRules(Line& line, AdvanceCache& cache, float lineHeight, std::string_view& rest,
+                        RunningSize& rz);
+  void setPlainLine(Line& line, AdvanceCache& cache, float lineHeight, std::string_view& rest,
+                    RunningSize& rz, Carry* carry);
 
   TextStyle mPageStyle;
   Rect mPageRect;
@@ -220,6 +259,9 @@ class Paginator {
   std::vector<std::unique_ptr<AdvanceCache>> mAdvanceCaches;
   size_t mAdvanceCacheNext = 0;
   AdvanceCache* mLastCache = nullptr;
+  // Moves on when a cache is made or given another key, and when the inputs change: a flow's cache is
+  // good while it stands.
+  uint32_t mCacheEpoch = 1;
   std::vector<SetRecord> mRecords;  // scratch of the line being set
   std::vector<SetRecord> mPlaceRecords;
   std::vector<bool> mHalf;

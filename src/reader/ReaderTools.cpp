@@ -210,7 +210,7 @@ void AllPages::drawSearchHighlight(const Page& page) {
     // included).
     static std::vector<SetChar> placed;
     const float lineEnd = mPaginator.placeLine(line, placed);
-    const int size = line.style.effectiveFontSize();
+    const int size = line.fontSize;
     float a0 = -1, a1 = 0;
     size_t index = 0;
     for (size_t k = 0; k < line.str.size() && index < placed.size(); ++index) {

@@ -106,13 +106,18 @@ TEST_F(PaginatorTest, BothFormsGiveEveryPageAsManyLinesAsFit) {
   }
 }
 
-TEST_F(PaginatorTest, LinesKeepTheirOwnStyleCopies) {
+TEST_F(PaginatorTest, LinesKeepTheirOwnSizeAndAlignmentOverThePageStyle) {
   auto c = chapter(kMarker + "\xE5\x9B\x9E\n\xE4\xB8\x80");  // heading 回, then text 一
   calculatePages(c);
   ASSERT_EQ(c.pages[0].lines.size(), 2u);
-  EXPECT_EQ(c.pages[0].lines[0].style.alignment, TextAnchor::MiddleCenter);
-  EXPECT_EQ(c.pages[0].lines[1].style.alignment, TextAnchor::MiddleLeft);
-  c.pages[0].lines[1].style.fontSize = 99;
+  const TextStyle heading = pages.lineStyle(c.pages[0].lines[0]);
+  const TextStyle text = pages.lineStyle(c.pages[0].lines[1]);
+  EXPECT_EQ(heading.alignment, TextAnchor::MiddleCenter);
+  EXPECT_EQ(text.alignment, TextAnchor::MiddleLeft);
+  EXPECT_EQ(text.fontSize, kSize);
+  EXPECT_EQ(text.font, pages.pageStyle().font);
+  c.pages[0].lines[1].fontSize = 99;
+  EXPECT_EQ(pages.lineStyle(c.pages[0].lines[1]).fontSize, 99);
   EXPECT_EQ(pages.pageStyle().fontSize, kSize);
   EXPECT_EQ(pages.pageStyle().alignment, TextAnchor::MiddleLeft);
 }
@@ -132,7 +137,7 @@ TEST_F(PaginatorTest, PagesTypesetAgainInTheirOldStorageAreThoseOfAFreshStart) {
     // Sizes up and down, and last a page shallower than a line (every line opens a page of its own).
     for (const int size : {kSize, kSize / 2, kSize * 2, kSize, 0}) {
       SCOPED_TRACE(size);
-      if (!c.pages.empty() && !c.pages[0].lines.empty()) c.pages[0].lines[0].style.fontSize = 99;
+      if (!c.pages.empty() && !c.pages[0].lines.empty()) c.pages[0].lines[0].fontSize = 99;
       if (size > 0) {
         pages.setFontSize(size);
       } else {
@@ -159,8 +164,8 @@ TEST_F(PaginatorTest, PagesTypesetAgainInTheirOldStorageAreThoseOfAFreshStart) {
           const Paginator::Line& b = expected[p].lines[l];
           EXPECT_EQ(a.str, b.str);
           EXPECT_EQ(a.byteBegin, b.byteBegin);
-          EXPECT_EQ(a.style.fontSize, b.style.fontSize);
-          EXPECT_EQ(a.style.alignment, b.style.alignment);
+          EXPECT_EQ(a.fontSize, b.fontSize);
+          EXPECT_EQ(a.heading, b.heading);
           EXPECT_EQ(a.spread, b.spread);
           EXPECT_EQ(a.halfMarks, b.halfMarks);
           EXPECT_EQ(a.paragraphEnd, b.paragraphEnd);
@@ -207,7 +212,8 @@ TEST_F(PaginatorTest, WidthTestIsStrictForEveryCharacter) {
       for (const auto& l : c.pages[0].lines) {
         lengths.push_back(utf::toUtf32(l.str).size());
         joined += l.str;
-        EXPECT_LE(l.style.singleLineWidth(l.str), pages.pageWidth()) << "nothing of the line is cut off";
+        EXPECT_LE(pages.lineStyle(l).singleLineWidth(l.str), pages.pageWidth())
+            << "nothing of the line is cut off";
       }
       EXPECT_EQ(lengths, tc.lineLengths);
       EXPECT_EQ(joined, text) << "no character is lost or split";
@@ -241,10 +247,10 @@ TEST_F(PaginatorTest, HeadingRule) {
     const auto& line = c.pages[0].lines[0];
     if (tc.heading) {
       EXPECT_EQ(line.str, utf::trim(tc.paragraph));
-      EXPECT_EQ(line.style.alignment, TextAnchor::MiddleCenter);
+      EXPECT_EQ(pages.lineStyle(line).alignment, TextAnchor::MiddleCenter);
     } else {
       EXPECT_EQ(line.str, tc.paragraph) << "text keeps its leading spaces";
-      EXPECT_EQ(line.style.alignment, TextAnchor::MiddleLeft);
+      EXPECT_EQ(pages.lineStyle(line).alignment, TextAnchor::MiddleLeft);
     }
   }
 }
@@ -256,9 +262,9 @@ TEST_F(PaginatorTest, WideHeadingShrinksToTheLargestSizeThatFitsAndKeepsItsSlot)
   calculatePages(c);
   const auto& heading = c.pages[0].lines[0];
   EXPECT_EQ(heading.str, title);
-  EXPECT_LT(heading.style.fontSize, kSize);
-  EXPECT_LE(heading.style.singleLineWidth(title), pages.pageWidth());
-  TextStyle bigger = heading.style;
+  EXPECT_LT(heading.fontSize, kSize);
+  EXPECT_LE(pages.lineStyle(heading).singleLineWidth(title), pages.pageWidth());
+  TextStyle bigger = pages.lineStyle(heading);
   bigger.fontSize += 1;
   EXPECT_GT(bigger.singleLineWidth(title), pages.pageWidth());
   // The heading still takes a whole line: with it 17 text lines fill the first page.
@@ -300,7 +306,7 @@ TEST_F(PaginatorTest, HeadingSizeIsTheLargestThatFitsFromAnyStartingSize) {
       style.fontSize = start;
       Paginator::RunningSize rz{0, 0};
       const Paginator::Line line = pages.calculateHeadingLine(style, 60, kMarker + title, rz);
-      EXPECT_EQ(line.style.fontSize, expected);
+      EXPECT_EQ(line.fontSize, expected);
       EXPECT_EQ(rz.y, 60);
     }
   }
@@ -318,6 +324,38 @@ TEST_F(PaginatorTest, CharacterWiderThanTheLineIsALineOfItsOwnAndLogged) {
   EXPECT_TRUE(log.contains(format("{0} : {1}", static_cast<float>(advance), "\xE4\xBA\x8C")));
   EXPECT_TRUE(log.contains(format("{0} : {1}", static_cast<float>(advance), kExtB[1])));
   EXPECT_EQ(log.lines().size(), 5u);
+}
+
+TEST_F(PaginatorTest, PagesHoldTheLinesCalculateOneLineMakesOneByOne) {
+  // The flow measures the character a line stops before only once and starts the next line with it; the
+  // lines must be those made from nothing a line at a time, whatever stands at the break: Latin letters,
+  // characters beyond the BMP, characters wider than the line, a character measured for the first time.
+  const std::string text = repeat("\xE4\xB8\x80\xE4\xBA\x8C" + kExtB[0] + "ab \xE4\xB8\x89", 30) + "\n" +
+                           repeat("W\xE5\x9B\x9E" + kExtB[1] + "\xE2\x80\x94", 25) + "\n\n" +
+                           repeat("\xE3\x80\x82\xE4\xB8\x80" + kExtB[2], 40) + "\xE4\xB8\x80";
+  for (const int width :
+       {advance - 1, advance, advance + 3, advance * 3 - 1, advance * 7 + 5, advance * 20}) {
+    SCOPED_TRACE(width);
+    pages.setPageWidth(static_cast<float>(width));
+    pages.setPageRect({0, 0, 760, 100000});
+    auto c = chapter(text);
+    Log::Capture quiet;
+    calculatePages(c);
+    std::vector<std::string> expected;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string_view rest = std::string_view(text).substr(start, end - start);
+      Paginator::RunningSize rz{0, 0};
+      while (!rest.empty()) expected.push_back(pages.calculateOneLine(pages.pageStyle(), 60, rest, rz).str);
+      start = end + 1;
+    }
+    std::vector<std::string> got;
+    for (const auto& p : c.pages)
+      for (const auto& l : p.lines) got.push_back(l.str);
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST_F(PaginatorTest, BlankLinesTakeNoSpace) {
@@ -406,7 +444,7 @@ TEST_F(PaginatorTest, LinesKnowTheirByteOffsetsAndPagesAreFoundByThem) {
   for (size_t p = 0; p < c.pages.size(); ++p) {
     for (const auto& l : c.pages[p].lines) {
       const auto at = static_cast<size_t>(l.byteBegin);
-      if (l.style.alignment == TextAnchor::MiddleLeft) {
+      if (!l.heading) {
         EXPECT_EQ(text.compare(at, l.str.size(), l.str), 0) << "a text line starts at its offset";
       }
       EXPECT_EQ(Paginator::pageOfByteOffset(c.pages, at), static_cast<int>(p));
