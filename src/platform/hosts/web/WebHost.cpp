@@ -108,6 +108,18 @@ std::string takeString(char* p) {
   return s;
 }
 
+// Fetches one of the page's files by its plain name into memory; done is called either way.
+void fetchPageFile(const char* name, void (*done)(emscripten_fetch_t*), void* userData = nullptr) {
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strcpy(attr.requestMethod, "GET");
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  attr.onsuccess = done;
+  attr.onerror = done;
+  attr.userData = userData;
+  emscripten_fetch(&attr, takeString(web_file_url(name)).c_str());
+}
+
 std::string urlDecode(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -329,14 +341,8 @@ void fetchPieces() {
     fp.queue.pop_front();
     fp.pieces[static_cast<size_t>(n)].state = FontPieces::State::Loading;
     ++fp.loading;
-    emscripten_fetch_attr_t attr;
-    emscripten_fetch_attr_init(&attr);
-    std::strcpy(attr.requestMethod, "GET");
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    attr.onsuccess = onPiece;
-    attr.onerror = onPiece;
-    attr.userData = reinterpret_cast<void*>(static_cast<intptr_t>(n));
-    emscripten_fetch(&attr, takeString(web_file_url(fp.pieces[static_cast<size_t>(n)].name.c_str())).c_str());
+    fetchPageFile(fp.pieces[static_cast<size_t>(n)].name.c_str(), onPiece,
+                  reinterpret_cast<void*>(static_cast<intptr_t>(n)));
   }
   showPieceState();
 }
@@ -468,13 +474,7 @@ void fetchPieceTable() {
   FontPieces& fp = fontPieces();
   if (fp.table != FontPieces::Table::Unasked) return;
   fp.table = FontPieces::Table::Loading;
-  emscripten_fetch_attr_t attr;
-  emscripten_fetch_attr_init(&attr);
-  std::strcpy(attr.requestMethod, "GET");
-  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.onsuccess = onPieceTable;
-  attr.onerror = onPieceTable;
-  emscripten_fetch(&attr, takeString(web_file_url(kPiecesTable)).c_str());
+  fetchPageFile(kPiecesTable, onPieceTable);
 }
 
 void present(Canvas& canvas) {
@@ -570,13 +570,7 @@ void onSimplifiedCore(emscripten_fetch_t* f) {
 }
 
 void fetchSimplifiedCore() {
-  emscripten_fetch_attr_t attr;
-  emscripten_fetch_attr_init(&attr);
-  std::strcpy(attr.requestMethod, "GET");
-  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.onsuccess = onSimplifiedCore;
-  attr.onerror = onSimplifiedCore;
-  emscripten_fetch(&attr, takeString(web_file_url(kSimplifiedCoreFile)).c_str());
+  fetchPageFile(kSimplifiedCoreFile, onSimplifiedCore);
 }
 
 }  // namespace
