@@ -748,10 +748,7 @@ Paginator::Flow::Step Paginator::Flow::next() {
   } else {
     line.fontSize = mFontSize;
     line.heading = false;
-    if (mPaginator.mOptions.punctuationRules)
-      mPaginator.setLineWithRules(line, textCache(), mLineHeight, mRest, mRz);
-    else
-      mPaginator.setPlainLine(line, textCache(), mLineHeight, mRest, mRz, &mCarry);
+    mPaginator.fillTextLine(line, textCache(), mLineHeight, mRest, mRz, &mCarry);
     line.paragraphEnd = mRest.empty();
   }
   line.byteBegin = begin;
